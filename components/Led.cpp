@@ -1,0 +1,177 @@
+#include "Led.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace {
+
+// Screen readers see an alarm LED as a check box that is lit or dark.
+class LedAccessible : public QAccessibleWidget
+{
+public:
+    explicit LedAccessible(QWidget *widget) : QAccessibleWidget(widget, QAccessible::CheckBox) {}
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.checkable = true;
+        s.checked = led()->GetOn();
+        return s;
+    }
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Value)
+            return led()->GetOn() ? QStringLiteral("Tänd") : QStringLiteral("Släckt");
+        return QAccessibleWidget::text(t);
+    }
+
+private:
+    TLed *led() const { return static_cast<TLed *>(widget()); }
+};
+
+QAccessibleInterface *ledFactory(const QString &className, QObject *object)
+{
+    if (className == QLatin1String("TLed") && object && object->isWidgetType())
+        return new LedAccessible(static_cast<QWidget *>(object));
+    return nullptr;
+}
+
+} // namespace
+
+void RegisterLedAccessibility()
+{
+    static bool installed = false;
+    if (!installed) {
+        QAccessible::installFactory(ledFactory);
+        installed = true;
+    }
+}
+
+TLed::TLed(QWidget *owner) : QWidget(owner), onColor_(clRed), offColor_(clBtnFace), brushColor_(clBtnFace)
+{
+    RegisterLedAccessibility();
+    resize(10, 10);
+    setFocusPolicy(Qt::NoFocus);
+}
+
+TLed::~TLed() = default;
+
+void TLed::SetOn(bool on)
+{
+    on_ = on;
+    if (on_)
+        LOn();
+    else
+        LOff();
+    stateChangedForAccessibility();
+}
+
+TColor TLed::LOn()
+{
+    SetBrushColor(onColor_);
+    return onColor_;
+}
+
+TColor TLed::LOff()
+{
+    SetBrushColor(offColor_);
+    return offColor_;
+}
+
+void TLed::SetBrushColor(TColor color)
+{
+    if (brushColor_ == color)
+        return;
+    brushColor_ = color;
+    update();
+}
+
+void TLed::SetPenColor(TColor color)
+{
+    if (penColor_ == color)
+        return;
+    penColor_ = color;
+    update();
+}
+
+void TLed::SetPenWidth(int width)
+{
+    if (penWidth_ == width)
+        return;
+    penWidth_ = width;
+    update();
+}
+
+void TLed::SetShape(TShapeType shape)
+{
+    if (shape_ == shape)
+        return;
+    shape_ = shape;
+    update();
+}
+
+void TLed::stateChangedForAccessibility()
+{
+    if (!QAccessible::isActive())
+        return;
+    QAccessible::State changed;
+    changed.checked = true;
+    QAccessibleStateChangeEvent event(this, changed);
+    QAccessible::updateAccessibility(&event);
+}
+
+void TLed::paintEvent(QPaintEvent *)
+{
+    ++paintCount_;
+    QPainter painter(this);
+    const int p = penWidth_;
+    int x = p / 2;
+    int y = p / 2;
+    int w = width() - p + 1;
+    int h = height() - p + 1;
+    if (p == 0) {
+        --w;
+        --h;
+    }
+    const int s = qMin(w, h);
+    if (shape_ == stSquare || shape_ == stRoundSquare || shape_ == stCircle) {
+        x += (w - s) / 2;
+        y += (h - s) / 2;
+        w = h = s;
+    }
+    if (p > 0) {
+        QPen pen(ToQColor(penColor_));
+        pen.setWidth(p);
+        pen.setJoinStyle(Qt::MiterJoin);
+        painter.setPen(pen);
+    } else {
+        painter.setPen(Qt::NoPen);
+    }
+    painter.setBrush(ToQColor(brushColor_));
+    // The outer edge is exclusive, as a shape's bounds are.
+    const QRect bounds(x, y, w - 1, h - 1);
+    switch (shape_) {
+    case stRectangle:
+    case stSquare:
+        painter.drawRect(bounds);
+        break;
+    case stRoundRect:
+    case stRoundSquare:
+        painter.drawRoundedRect(bounds, s / 8.0, s / 8.0);
+        break;
+    case stEllipse:
+    case stCircle:
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.drawEllipse(bounds);
+        break;
+    }
+}
+
+void TLed::mousePressEvent(QMouseEvent *event)
+{
+    OnMouseDown(this, ToMouseButton(event->button()), event->modifiers(), int(event->position().x()),
+                int(event->position().y()));
+}

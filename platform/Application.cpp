@@ -1,0 +1,80 @@
+#include "Application.h"
+
+#include "Exceptions.h"
+
+#include <QMessageBox>
+
+namespace {
+
+QString g_title;
+TMessageSink g_sink;
+
+void showBox(TMessageKind kind, const QString &message)
+{
+    if (g_sink) {
+        g_sink(kind, message);
+        return;
+    }
+    QMessageBox box(kind == TMessageKind::Error ? QMessageBox::Critical : QMessageBox::NoIcon,
+                    TApplication::Title(), message, QMessageBox::Ok, QApplication::activeWindow());
+    box.exec();
+}
+
+} // namespace
+
+TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv) {}
+
+QString TApplication::Title()
+{
+    return g_title;
+}
+
+void TApplication::SetTitle(const QString &title)
+{
+    g_title = title;
+    QGuiApplication::setApplicationDisplayName(title);
+}
+
+bool TApplication::notify(QObject *receiver, QEvent *event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception &error) {
+        ShowException(error);
+    } catch (...) {
+        ShowException(Exception());
+    }
+    return true;
+}
+
+QString TApplication::ExceptionText(const std::exception &error)
+{
+    QString message;
+    if (const auto *own = dynamic_cast<const Exception *>(&error))
+        message = own->Message();
+    else
+        message = QString::fromLocal8Bit(error.what());
+    if (!message.isEmpty() && message.at(message.size() - 1) > QChar(u'.'))
+        message += u'.';
+    return message;
+}
+
+void TApplication::ShowException(const std::exception &error)
+{
+    showBox(TMessageKind::Error, ExceptionText(error));
+}
+
+void ShowMessage(const QString &message)
+{
+    showBox(TMessageKind::Information, message);
+}
+
+void ShowErrorBox(const QString &message)
+{
+    showBox(TMessageKind::Error, message);
+}
+
+void SetMessageSink(TMessageSink sink)
+{
+    g_sink = std::move(sink);
+}

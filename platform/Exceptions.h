@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <exception>
+
+// Base of every failure the program reports to the user. The message is
+// what the exception display shows.
+class Exception : public std::exception
+{
+public:
+    explicit Exception(const QString &message = QString());
+    const QString &Message() const { return message_; }
+    const char *what() const noexcept override { return utf8_.constData(); }
+
+private:
+    QString message_;
+    QByteArray utf8_;
+};
+
+// A text that is not a number of the expected kind.
+class EConvertError : public Exception
+{
+public:
+    using Exception::Exception;
+};
+
+class EMathError : public Exception
+{
+public:
+    using Exception::Exception;
+};
+
+class EZeroDivide : public EMathError
+{
+public:
+    EZeroDivide();
+};
+
+class EInvalidOp : public EMathError
+{
+public:
+    EInvalidOp();
+};
+
+// Errors of the serial port; each carries the port layer's error code.
+class ESerialError : public Exception
+{
+public:
+    ESerialError(int code, const QString &message) : Exception(message), code_(code) {}
+    int ErrorCode() const { return code_; }
+
+private:
+    int code_;
+};
+
+class ENoPortSelected : public ESerialError
+{
+public:
+    ENoPortSelected();
+};
+
+class EBadId : public ESerialError
+{
+public:
+    EBadId();
+};
+
+class EAlreadyOpen : public ESerialError
+{
+public:
+    EAlreadyOpen();
+};
+
+class ECommNotOpen : public ESerialError
+{
+public:
+    ECommNotOpen();
+};
+
+// Builds a message from a pattern with one %s, as the conversion errors do.
+QString FormatMessage(const char *pattern, const QString &arg);
