@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+class TComPort;
+class TSmIOList;
+
+// What a transfer pass needs from whoever runs it: the window supplies its
+// connection LED, the frame label, message pumping and the message box; a
+// command-line tool supplies its own.
+class TTransferHost
+{
+public:
+    virtual ~TTransferHost() = default;
+    virtual void SetConnected(bool on) = 0;
+    virtual bool Connected() const = 0;
+    virtual void ShowFrame(const QByteArray &frame) = 0;
+    virtual void PumpMessages() = 0;
+    virtual void ShowMessage(const QString &message) = 0;
+    // True once the pass must stop at once, without a message (the window is closing).
+    virtual bool Aborted() const { return false; }
+};
+
+// The one exchange with the controller: every flagged point in list order,
+// one frame at a time, each answered within a second or the walk ends.
+class TTransfer
+{
+public:
+    TTransfer(TSmIOList &list, TComPort &port, TTransferHost &host);
+
+    void TransferPoints();
+    // False when a complete reply came and was decoded, true when it did not.
+    bool SendMsg(QByteArray frame);
+
+    static QString NoContactMessage();
+
+private:
+    void finish();
+
+    TSmIOList &list_;
+    TComPort &port_;
+    TTransferHost &host_;
+};

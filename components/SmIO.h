@@ -1,0 +1,100 @@
+#pragma once
+
+#include "Event.h"
+#include "Frames.h"
+#include "Graphics.h"
+#include "ThreadList.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+class QLineEdit;
+class TLed;
+
+enum IODir : quint8 { In = 0, Out = 1 };
+
+using TIOChangeEvent = TEvent<QObject *>;
+using TBitChangeEvent = TEvent<QObject *, int, int>;
+
+// One bit of a point's value, mirrored by an LED.
+class TSmBit : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TSmBit(QObject *owner);
+    TSmBit(QObject *owner, const QString &ioName, int bit);
+    ~TSmBit() override;
+
+    int Value() const { return value_; }
+    void SetValue(int value);
+    void UpdateWithNoEvent(int value);
+
+    void LedOnMouseDown(QObject *sender, TMouseButton button, TShiftState shift, int x, int y);
+
+    QString IOName;
+    int Bit = 0;
+    TBitChangeEvent OnBitChange;
+    bool ReadOnly = false;
+    bool Inverted = false;
+    // Not owned; the window destroys the LED and the bit together.
+    QPointer<TLed> LedControl;
+
+private:
+    bool store(int value);
+
+    int value_ = 0;
+};
+
+// One controller value: its raw 16-bit value, how it is shown and how it
+// travels to the controller.
+class TSmIO : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TSmIO(QObject *owner);
+    TSmIO(QObject *owner, const QString &title, char msgCode, IOType type, IODir direction, QLineEdit *edit);
+    ~TSmIO() override;
+
+    qint32 Value() const { return value_; }
+    // A change meant for the controller: shows v and raises OnIOChange when
+    // the stored 16-bit value changed.
+    void SetValue(qint32 value);
+    // A value that came from the controller: shows it and raises nothing.
+    void UpdateWithNoEvent(qint32 value);
+    // The shown number of a raw value, rounded up to two decimals.
+    long double ScaleValue(qint32 raw) const;
+
+    void AddBit(TSmBit *bit);
+    void OnBitChange(QObject *sender, int bit, int value);
+
+    // Reads the edit back into the point.
+    void EditExit(QObject *sender);
+    void EditKeyDown(QObject *sender, quint16 &key, TShiftState shift);
+
+    double Scale = 0.0;
+    char MsgCode = 0;
+    IODir Direction = In;
+    IOType Type = sBit;
+    QString Title;
+    TIOChangeEvent OnIOChange;
+    bool AutoScan = false;
+    bool UpdateRequest = false;
+    QString TextValue;
+
+    QLineEdit *EditControl = nullptr;
+    QByteArray WriteMsg;
+    bool WriteRequest = false;
+    // Created by the first AddBit; holds the bits without owning them.
+    TThreadList<TSmBit> *Bits = nullptr;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void show(qint32 n);
+    void showText(const QString &text);
+
+    qint32 value_ = 0;
+};

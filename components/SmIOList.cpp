@@ -1,0 +1,43 @@
+#include "SmIOList.h"
+
+#include "Win1252.h"
+
+TSmIOList::TSmIOList(QObject *owner) : QObject(owner) {}
+
+TSmIOList::~TSmIOList()
+{
+    Items.Clear();
+}
+
+void TSmIOList::AddIO(TSmIO *point)
+{
+    Items.Add(point);
+    point->OnIOChange = OnIOChange;
+}
+
+void TSmIOList::IOListOnIOChange(QObject *) {}
+
+void TSmIOList::UnpackMsg(QByteArray reply)
+{
+    if (reply.isEmpty())
+        return;
+    const char code = reply.at(0);
+    TThreadList<TSmIO>::Locked items(Items);
+    for (TSmIO *point : *items) {
+        if (point->MsgCode != code)
+            continue;
+        switch (point->Type) {
+        case sByte:
+        case sWord:
+        case SignsWord:
+            point->UpdateWithNoEvent(ReplyNumber(reply));
+            break;
+        case sString:
+            point->TextValue = FromWin1252(ReplyString(reply));
+            point->UpdateWithNoEvent(0);
+            break;
+        case sBit:
+            break;
+        }
+    }
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "SmIO.h"
+
+// The ordered list of points. It hands its change handler to each point it
+// adds and decodes the controller's replies into them.
+class TSmIOList : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TSmIOList(QObject *owner);
+    ~TSmIOList() override;
+
+    void AddIO(TSmIO *point);
+    void IOListOnIOChange(QObject *sender);
+    // One reply text (code and payload, without the space and the carriage
+    // return) into every point with the reply's code.
+    void UnpackMsg(QByteArray reply);
+
+    TIOChangeEvent OnIOChange;
+    TThreadList<TSmIO> Items;
+};
