@@ -7,18 +7,18 @@
 #include "Dialogs.h"
 #include "Frames.h"
 #include "Led.h"
+#include "ParameterFile.h"
 #include "SmIOList.h"
 #include "Win1252.h"
 
 #include <QCloseEvent>
+#include <QSet>
 #include <QLineEdit>
 #include <QTimer>
 
 TFormMain *FormMain = nullptr;
 
 namespace {
-
-constexpr double TimeScale = 0.065536;
 
 struct PointRow
 {
@@ -68,6 +68,11 @@ TLed *Ui::FormMain::*const larmLeds[8] = {
 
 TFormMain::TFormMain(QWidget *owner) : QMainWindow(owner), ui(std::make_unique<Ui::FormMain>())
 {
+    // The layout's places were made for a narrow font; where the original is
+    // missing, a condensed one keeps the captions whole.
+    QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
+                               {QStringLiteral("DejaVu Sans Condensed"), QStringLiteral("Liberation Sans Narrow"),
+                                QStringLiteral("Arial")});
     ui->setupUi(this);
 
     ComPort1 = new TComPort(this);
@@ -99,8 +104,12 @@ TFormMain::TFormMain(QWidget *owner) : QMainWindow(owner), ui(std::make_unique<U
     connect(ui->LaddaParametrar1, &QAction::triggered, this, [this] { LaddaParametrar1Click(ui->LaddaParametrar1); });
     connect(ui->Avsluta1, &QAction::triggered, this, [this] { Avsluta1Click(ui->Avsluta1); });
 
+    // The first command, not a value box, starts with the focus: leaving a
+    // box that shows no value yet is an error.
+    ui->ButtonUpdateAll->setFocus();
+
     move(215, 139);
-    resize(641, 511 + ui->menubar->sizeHint().height());
+    resize(641, 511 + ui->MainMenu1->sizeHint().height());
 
     FormCreate(this);
 }
@@ -122,6 +131,7 @@ TSmIO *TFormMain::Point(const QString &title) const
 void TFormMain::FormCreate(QObject *)
 {
     ui->LabelVersion->setText(QStringLiteral("Version 1.0 2002-12-31"));
+    ui->LabelVersion->adjustSize();
 }
 
 void TFormMain::FormClose(QObject *, TCloseAction &action)
@@ -181,6 +191,52 @@ void TFormMain::Button1Click(QObject *)
     LaddaParametrar1Click(this);
 }
 
+void TFormMain::LaddaParametrar1Click(QObject *)
+{
+    // The dialog gets its own filter back however the command ends.
+    struct FilterRestore
+    {
+        TOpenDialog &dialog;
+        QString saved;
+        ~FilterRestore() { dialog.Filter = saved; }
+    } restore{*OpenDialog1, OpenDialog1->Filter};
+
+    OpenDialog1->Filter = QStringLiteral("Parameterfil(*.Txt)|*.Txt");
+    if (!OpenDialog1->Execute(this))
+        return;
+
+    // The whole file is checked first: a value that cannot be meant as
+    // written must not reach the burner, nor any other value of that file.
+    const TParameterFileResult file = ReadParameterFile(OpenDialog1->FileName);
+    const QString problem = ParameterFileMessage(file);
+    if (!problem.isEmpty()) {
+        ShowMessage(problem);
+        return;
+    }
+
+    QSet<QString> named;
+    for (const TParameterValue &value : file.Values) {
+        if (TSmIO *point = Point(value.PointTitle)) {
+            point->SetValue(value.Value);
+            named.insert(value.PointTitle);
+        }
+    }
+
+    {
+        TThreadList<TSmIO>::Locked items(IOList->Items);
+        for (TSmIO *point : *items) {
+            if (point->MsgCode == 'V')
+                continue;
+            // Neither in the file nor ever read: there is no value to write.
+            if (!named.contains(point->Title) && !point->HasValue)
+                continue;
+            point->UpdateRequest = false;
+            IOChanged(point);
+        }
+    }
+    TransferPoints(this);
+}
+
 void TFormMain::setCommandsEnabled(bool enabled)
 {
     ui->ButtonUpdateAll->setEnabled(enabled);
@@ -191,7 +247,7 @@ void TFormMain::setCommandsEnabled(bool enabled)
 void TFormMain::TransferPoints(QObject *)
 {
     if (!transfer_)
-        transfer_ = std::make_unique<TTransfer>(*IOList, *ComPort1, *this);
+        transfer_ = std::make_unique<TTransfer>(*IOList, *ComPort1, static_cast<TTransferHost &>(*this));
 
     // One pass at a time: a nested one would make the outer pass report a
     // false loss of contact.
@@ -216,7 +272,7 @@ void TFormMain::TransferPoints(QObject *)
 bool TFormMain::SendMsg(QByteArray frame)
 {
     if (!transfer_)
-        transfer_ = std::make_unique<TTransfer>(*IOList, *ComPort1, *this);
+        transfer_ = std::make_unique<TTransfer>(*IOList, *ComPort1, static_cast<TTransferHost &>(*this));
     return transfer_->SendMsg(frame);
 }
 
@@ -233,6 +289,7 @@ bool TFormMain::Connected() const
 void TFormMain::ShowFrame(const QByteArray &frame)
 {
     ui->Label98->setText(FromWin1252(frame));
+    ui->Label98->adjustSize();
 }
 
 void TFormMain::PumpMessages()

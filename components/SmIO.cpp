@@ -118,6 +118,7 @@ void TSmIO::SetValue(qint32 value)
 {
     const qint32 old = value_;
     value_ = value & 0xFFFF;
+    HasValue = true;
     switch (Type) {
     case sByte:
         show(value);
@@ -144,6 +145,7 @@ void TSmIO::SetValue(qint32 value)
 void TSmIO::UpdateWithNoEvent(qint32 value)
 {
     value_ = value;
+    HasValue = true;
     switch (Type) {
     case sByte:
         show(value);

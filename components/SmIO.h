@@ -82,6 +82,9 @@ public:
     bool AutoScan = false;
     bool UpdateRequest = false;
     QString TextValue;
+    // Set once the point holds a known value: one read from the controller
+    // or one given for it. A value never known must not be written.
+    bool HasValue = false;
 
     QLineEdit *EditControl = nullptr;
     QByteArray WriteMsg;

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <QtGlobal>
+
+// Read-only INI file in Windows-1252 text. The whole file is read once, when
+// the reader is made; nothing is ever written back.
+//
+// Lines are "[Section]" headers and "key=value" pairs; lines starting with ';'
+// and lines without '=' are ignored. Section and key names match without
+// regard to case. A value has the blanks around it removed and, when it is
+// enclosed in one pair of matching single or double quotes, loses them. When a
+// key occurs more than once in a section, the first occurrence counts; a
+// section that occurs again continues the first one.
+class TIniFile
+{
+public:
+    explicit TIniFile(const QString &fileName);
+
+    const QString &FileName() const { return fileName_; }
+    // True when a file of that name exists.
+    bool Exists() const { return exists_; }
+    // True when the file existed and could be read.
+    bool IsReadable() const { return readable_; }
+
+    // True when the key is listed in the section, whatever its value.
+    bool ValueExists(const QString &section, const QString &key) const;
+    // The value text of a listed key, possibly empty; false when not listed.
+    bool TryReadValue(const QString &section, const QString &key, QString &value) const;
+
+    QString ReadString(const QString &section, const QString &key, const QString &def) const;
+    // The default for an absent or empty value, or one that is not a decimal
+    // number in the user's locale.
+    double ReadFloat(const QString &section, const QString &key, double def) const;
+    // The default for an absent or empty value, or one that is not an integer.
+    qint32 ReadInteger(const QString &section, const QString &key, qint32 def) const;
+
+private:
+    void Parse(const QString &text);
+
+    QString fileName_;
+    bool exists_ = false;
+    bool readable_ = false;
+    // Case-folded section name -> case-folded key -> value.
+    QHash<QString, QHash<QString, QString>> sections_;
+};

@@ -1,0 +1,344 @@
+#include "Application.h"
+#include "ComPort.h"
+#include "Dialogs.h"
+#include "Led.h"
+#include "ParamMain.h"
+#include "SmIOList.h"
+#include "ui_ParamMain.h"
+
+#include <QAccessible>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QtTest>
+
+namespace {
+
+struct Shown
+{
+    TMessageKind kind;
+    QString text;
+};
+
+} // namespace
+
+class TestFormMain : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TFormMain> form;
+    QList<Shown> shown;
+
+private slots:
+    void init()
+    {
+        shown.clear();
+        SetMessageSink([this](TMessageKind kind, const QString &text) { shown.append({kind, text}); });
+        form = std::make_unique<TFormMain>();
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    }
+    void cleanup()
+    {
+        form.reset();
+        SetMessageSink(nullptr);
+        QLocale::setDefault(QLocale::c());
+    }
+
+    // Every point as the controller knows it, in the order passes walk them.
+    void pointTable_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<char>("code");
+        QTest::addColumn<int>("type");
+        QTest::addColumn<int>("direction");
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<QString>("rowLabel");
+        const double t = 0.065536;
+        struct Row
+        {
+            const char *title;
+            char code;
+            IOType type;
+            IODir dir;
+            double scale;
+            const char *edit;
+            const char *label;
+        };
+        const Row rows[] = {
+            {"T1", 'M', sWord, In, t, "Edit7", "T1"},
+            {"T2", 'N', sWord, In, t, "Edit8", "T2"},
+            {"T2B", 'Q', sWord, In, t, "Edit9", "T2B"},
+            {"T3", 'O', sWord, In, t, "Edit10", "T3"},
+            {"T4", 'P', sWord, In, t, "Edit11", "T4"},
+            {"T6", '5', sWord, In, t, "Edit13", "Period"},
+            {"T7", 'S', sWord, In, t, "Edit14", "T7"},
+            {"T8", 'T', sWord, In, t, "Edit15", "T8"},
+            {"VMax", 'R', sWord, In, t, "Edit16", "VMax"},
+            {"VTill", '9', sWord, In, t, "Edit17", "VTill"},
+            {"EEN_FelInnanLarm", 'K', sByte, In, 1.0, "EditFelInnanLarm", "Max antal startförsök"},
+            {"EETempSet", 'U', sWord, In, 1.0, "EditTempSetpoint", "Önskad Temp"},
+            {"EEPulsKvotMax", '1', sByte, In, 1.0, "EditPulskvotMax", "PulskvotMax"},
+            {"EEPulsKvotMin", '2', sByte, In, 1.0, "EditPulskvotMin", "PulskvotMin"},
+            {"EEReduceringstid", '3', sWord, In, t, "EditReduceringsTid", "Reduceringstid"},
+            {"EEReduceringsprocent", '4', sByte, In, 1.0, "EditReduceringsProcent", "Reduceringsproc."},
+            {"EEDriftTid", '7', sWord, In, 1.0, "EditDriftTid", "Drifttid"},
+            {"EEDriftGrans", '8', sWord, In, 1.0, "EditDriftGrans", "Driftgräns"},
+            {"K-Värde Nämnare", 'b', sByte, In, 1.0, "EditPN", "K-Värde Nämnare"},
+            {"K-Värde Täljare", 'c', sByte, In, 1.0, "EditPT", "K-Värde Täljare"},
+            {"Integrator", 'd', sWord, In, 1.0, "EditIntegrator", "Ti.Integrator"},
+            {"Version", 'V', sString, In, 1.0, "EditVersion", "Program Version"},
+            {"LarmMask", 'g', sByte, Out, 1.0, "", ""},
+            {"EELarmTemp", 'h', sWord, In, 1.0, "EditLarmTemp", "LarmTemperatur"},
+            {"EEMaxtid", 'i', sWord, In, 1.0, "EditMaxTid", "MaxTid/Körning"},
+        };
+        int i = 0;
+        for (const Row &r : rows) {
+            QTest::newRow(r.title) << i++ << QString::fromUtf8(r.title) << r.code << int(r.type) << int(r.dir)
+                                   << r.scale << QString::fromLatin1(r.edit) << QString::fromUtf8(r.label);
+        }
+    }
+    void pointTable()
+    {
+        QFETCH(int, index);
+        QFETCH(QString, title);
+        QFETCH(char, code);
+        QFETCH(int, type);
+        QFETCH(int, direction);
+        QFETCH(double, scale);
+        QFETCH(QString, edit);
+        QFETCH(QString, rowLabel);
+
+        QList<TSmIO *> items;
+        {
+            TThreadList<TSmIO>::Locked locked(form->IOList->Items);
+            items = *locked;
+        }
+        QCOMPARE(items.size(), 25);
+        TSmIO *point = items.at(index);
+        QCOMPARE(point, form->Points.at(index));
+        QCOMPARE(point->parent(), form.get());
+        QCOMPARE(point->Title, title);
+        QCOMPARE(point->MsgCode, code);
+        QCOMPARE(int(point->Type), type);
+        QCOMPARE(int(point->Direction), direction);
+        QCOMPARE(point->Scale, scale);
+        QVERIFY(!point->AutoScan);
+        QVERIFY(point->UpdateRequest);
+        QVERIFY(!point->WriteRequest);
+        QCOMPARE(point->Value(), 0);
+        if (edit.isEmpty()) {
+            QVERIFY(!point->EditControl);
+        } else {
+            QVERIFY(point->EditControl);
+            QCOMPARE(point->EditControl->objectName(), edit);
+            QCOMPARE(point->EditControl->accessibleName(), rowLabel);
+            // The row label names the box for assistive technology and for the access key.
+            bool buddyFound = false;
+            for (QLabel *label : form->findChildren<QLabel *>()) {
+                if (label->buddy() == point->EditControl) {
+                    QCOMPARE(label->text(), rowLabel);
+                    buddyFound = true;
+                }
+            }
+            QVERIFY(buddyFound);
+        }
+        // Every point's change reaches the window.
+        if (point->Type != sString) {
+            point->SetValue(1);
+            QVERIFY(point->WriteRequest);
+        }
+    }
+
+    void larmMaskBits()
+    {
+        TSmIO *mask = form->Point(QStringLiteral("LarmMask"));
+        QVERIFY(mask);
+        const char *labels[] = {"Förregling", "Uraskning", "Pellets Slut", "IngenLågaDet.",
+                                "Maxtemperatur", "Rökdetektor", "Ej definerat", "Ej definierat"};
+        QCOMPARE(form->LarmBits.size(), 8);
+        QList<TSmBit *> bits;
+        {
+            TThreadList<TSmBit>::Locked locked(*mask->Bits);
+            bits = *locked;
+        }
+        QCOMPARE(bits, form->LarmBits);
+        for (int n = 0; n < 8; ++n) {
+            TSmBit *bit = bits.at(n);
+            QCOMPARE(bit->Bit, n);
+            QCOMPARE(bit->parent(), mask);
+            QVERIFY(bit->IOName.isEmpty());
+            QVERIFY(!bit->ReadOnly);
+            QCOMPARE(bit->LedControl->objectName(), QStringLiteral("Led%1").arg(30 + n));
+            QCOMPARE(bit->LedControl->accessibleName(), QString::fromUtf8(labels[n]));
+        }
+    }
+
+    void initialState()
+    {
+        QCOMPARE(QApplication::focusWidget(), form->ui->ButtonUpdateAll);
+        QCOMPARE(form->windowTitle(), QStringLiteral("Torvix för Kalo40"));
+        const QList<QLineEdit *> edits = form->findChildren<QLineEdit *>();
+        QCOMPARE(edits.size(), 24);
+        for (QLineEdit *edit : edits) {
+            QCOMPARE(edit->text(), QStringLiteral("***"));
+            QVERIFY(edit->isReadOnly());
+        }
+        for (TLed *led : form->findChildren<TLed *>())
+            QVERIFY2(!led->GetOn(), qPrintable(led->objectName()));
+        QCOMPARE(form->ui->Label98->text(), QStringLiteral("NoFrame"));
+        QCOMPARE(form->ui->LabelVersion->text(), QStringLiteral("Version 1.0 2002-12-31"));
+        QCOMPARE(form->ui->ButtonUpdateAll->text(), QStringLiteral("Styrsystem ==> Formulär"));
+        QCOMPARE(form->ui->Button1->text(), QStringLiteral("ParameterFil ==>Styrsystem"));
+        QVERIFY(!form->ComPort1->Open());
+        QVERIFY(!form->Timer1->isActive());
+        QCOMPARE(form->OpenDialog1->Filter, QStringLiteral("Hexfiles (*.Hex)|*.Hex"));
+        QCOMPARE(form->ui->centralwidget->size(), QSize(641, 492));
+        QCOMPARE(form->ui->StatusBar1->geometry().size(), QSize(641, 19));
+        QVERIFY(form->ui->StatusBar1->isSizeGripEnabled());
+        QCOMPARE(form->ui->StatusBar1->currentMessage(), QString());
+        // The version box alone is grey.
+        const QColor window = form->ui->EditTempSetpoint->palette().color(QPalette::Base);
+        QCOMPARE(form->ui->EditVersion->palette().color(QPalette::Base), form->palette().color(QPalette::Button));
+        QVERIFY(form->ui->EditTempSetpoint->palette().color(QPalette::Base) == window);
+    }
+
+    void tabOrder()
+    {
+        const QStringList expected{
+            "ButtonUpdateAll", "Button1", "Edit7", "Edit8", "Edit9", "Edit10", "Edit11", "Edit13", "Edit14",
+            "Edit15", "Edit16", "Edit17", "EditPT", "EditPN", "EditTempSetpoint", "EditPulskvotMin",
+            "EditPulskvotMax", "EditIntegrator", "EditFelInnanLarm", "EditReduceringsTid",
+            "EditReduceringsProcent", "EditDriftGrans", "EditLarmTemp", "EditMaxTid", "EditVersion",
+            "EditDriftTid"};
+        QWidget *w = form->ui->ButtonUpdateAll;
+        QStringList order;
+        for (int i = 0; i < expected.size(); ++i) {
+            order << w->objectName();
+            w = w->nextInFocusChain();
+            while (w && !(w->focusPolicy() & Qt::TabFocus))
+                w = w->nextInFocusChain();
+        }
+        QCOMPARE(order, expected);
+        for (TLed *led : form->findChildren<TLed *>())
+            QCOMPARE(led->focusPolicy(), Qt::NoFocus);
+    }
+
+    // A left click lights the LED and sets the bit; any other button clears it.
+    void alarmLedClicks()
+    {
+        TSmIO *mask = form->Point(QStringLiteral("LarmMask"));
+        TLed *led = form->ui->Led32;
+        QTest::mouseClick(led, Qt::LeftButton);
+        QVERIFY(led->GetOn());
+        QCOMPARE(mask->Value(), 0x04);
+        QVERIFY(mask->WriteRequest);
+        QCOMPARE(mask->WriteMsg, QByteArray(" Wg04\r"));
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(led);
+        QVERIFY(iface);
+        QVERIFY(iface->state().checked);
+        QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("Pellets Slut"));
+
+        QTest::mouseClick(form->ui->Led37, Qt::LeftButton);
+        QCOMPARE(mask->Value(), 0x84);
+        QCOMPARE(mask->WriteMsg, QByteArray(" Wg84\r"));
+
+        QTest::mouseClick(led, Qt::RightButton);
+        QVERIFY(!led->GetOn());
+        QCOMPARE(mask->Value(), 0x80);
+        QVERIFY(!iface->state().checked);
+        // Nothing was sent: the port stays closed until a pass runs.
+        QVERIFY(!form->ComPort1->Open());
+        QCOMPARE(form->ui->Label98->text(), QStringLiteral("NoFrame"));
+        QVERIFY(shown.isEmpty());
+    }
+
+    // A click runs the whole chain and raises the window's handler exactly once.
+    void clickRaisesOneChange()
+    {
+        TSmIO *mask = form->Point(QStringLiteral("LarmMask"));
+        int changes = 0;
+        TIOChangeEvent original = mask->OnIOChange;
+        struct Spy
+        {
+            int *count;
+            TIOChangeEvent next;
+            void Changed(QObject *sender)
+            {
+                ++*count;
+                next(sender);
+            }
+        } spy{&changes, original};
+        mask->OnIOChange = TIOChangeEvent(&spy, &Spy::Changed);
+        QTest::mouseClick(form->ui->Led30, Qt::LeftButton);
+        QCOMPARE(changes, 1);
+        QTest::mouseClick(form->ui->Led30, Qt::LeftButton);
+        QCOMPARE(changes, 1);
+        mask->OnIOChange = original;
+    }
+
+    // Leaving a box that still shows the placeholder reports the conversion error.
+    void editExitOnPlaceholder_data()
+    {
+        QTest::addColumn<bool>("byEnter");
+        QTest::newRow("enter") << true;
+        QTest::newRow("focus moves on") << false;
+    }
+    void editExitOnPlaceholder()
+    {
+        QFETCH(bool, byEnter);
+        QLineEdit *edit = form->ui->EditTempSetpoint;
+        TSmIO *point = form->Point(QStringLiteral("EETempSet"));
+        form->activateWindow();
+        edit->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(edit->hasFocus());
+        if (byEnter)
+            QTest::keyClick(edit, Qt::Key_Return);
+        else
+            form->ui->EditPT->setFocus(Qt::TabFocusReason);
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown.at(0).kind, TMessageKind::Error);
+        QCOMPARE(shown.at(0).text, QStringLiteral("'***' is not a valid floating point value."));
+        QCOMPARE(edit->text(), QStringLiteral("***"));
+        QCOMPARE(point->Value(), 0);
+        QVERIFY(!point->WriteRequest);
+    }
+
+    void versionBoxNeverConverts()
+    {
+        QLineEdit *edit = form->ui->EditVersion;
+        edit->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(edit, Qt::Key_Return);
+        QVERIFY(shown.isEmpty());
+    }
+
+    void avslutaCloses()
+    {
+        QVERIFY(form->isVisible());
+        form->ui->Avsluta1->trigger();
+        QVERIFY(!form->isVisible());
+        QVERIFY(shown.isEmpty());
+    }
+
+    void panelFollowsWidth()
+    {
+        form->resize(form->width() + 100, form->height());
+        QCOMPARE(form->ui->Panel1->width(), form->ui->centralwidget->width());
+        QCOMPARE(form->ui->StatusBar1->width(), form->width());
+        QCOMPARE(form->ui->GroupBox5->geometry(), QRect(384, 48, 249, 225));
+    }
+};
+
+int main(int argc, char **argv)
+{
+    TApplication app(argc, argv);
+    TApplication::SetTitle(QStringLiteral("Torvix"));
+    TestFormMain test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_formmain.moc"
