@@ -9,7 +9,7 @@ int main(int argc, char *argv[])
     TApplication application(argc, argv);
     try {
         TApplication::SetTitle(QStringLiteral("Torvix"));
-        application.setWindowIcon(QIcon(QStringLiteral(":/torvix.png")));
+        application.setWindowIcon(QIcon(QStringLiteral(":/layout/torvix.png")));
         TFormMain window;
         FormMain = &window;
         window.show();

@@ -1,0 +1,222 @@
+#include "ComPort.h"
+
+#include "Exceptions.h"
+#include "PortChooser.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QFileInfo>
+#include <QWidget>
+
+#include <cerrno>
+#include <climits>
+#include <poll.h>
+
+namespace {
+
+constexpr qint32 LineBaud = 19200;
+// Input that keeps streaming must not hold a caller's turn for ever.
+constexpr int MaxReadsPerTurn = 16;
+
+QString DevicePath(const QString &name)
+{
+    return name.startsWith(QLatin1Char('/')) ? name : QStringLiteral("/dev/") + name;
+}
+
+bool DefaultPrompt(QString &device, QObject *owner)
+{
+    // A program without widgets has no way to ask: that counts as Cancel.
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+        return false;
+    return TComSelectForm::Choose(device, qobject_cast<QWidget *>(owner));
+}
+
+} // namespace
+
+TComPort::TComPort(QObject *owner) : QObject(owner)
+{
+    port_.setBaudRate(LineBaud);
+    port_.setDataBits(QSerialPort::Data8);
+    port_.setParity(QSerialPort::NoParity);
+    port_.setStopBits(QSerialPort::OneStop);
+    port_.setFlowControl(QSerialPort::NoFlowControl);
+}
+
+TComPort::~TComPort()
+{
+    SetOpen(false);
+}
+
+void TComPort::SetOpen(bool open)
+{
+    if (!open) {
+        if (port_.isOpen())
+            port_.close();
+        return;
+    }
+    if (port_.isOpen())
+        return;
+    if (comName_.isEmpty())
+        ChoosePort();
+    OpenChosen();
+}
+
+void TComPort::ChoosePort()
+{
+    if (!PromptForPort)
+        throw ENoPortSelected();
+    QString device;
+    const bool chosen = PortPrompt ? PortPrompt(device) : DefaultPrompt(device, parent());
+    device = device.trimmed();
+    if (!chosen || device.isEmpty())
+        throw ENoPortSelected();
+    comName_ = device;
+}
+
+void TComPort::OpenChosen()
+{
+    port_.setPortName(comName_);
+    // QSerialPort takes its lock file and sets TIOCEXCL, so a second holder
+    // is refused with PermissionError.
+    if (!port_.open(QIODevice::ReadWrite))
+        FailOpening(port_.error(), port_.errorString());
+    port_.clearError();
+    AssertLine(&QSerialPort::setDataTerminalReady);
+    AssertLine(&QSerialPort::setRequestToSend);
+}
+
+void TComPort::AssertLine(bool (QSerialPort::*assert)(bool))
+{
+    if ((port_.*assert)(true))
+        return;
+    const QSerialPort::SerialPortError error = port_.error();
+    // A pseudo-terminal has no modem lines (ENOTTY); it carries data all the same.
+    if (error == QSerialPort::UnsupportedOperationError) {
+        port_.clearError();
+        return;
+    }
+    const QString text = port_.errorString();
+    port_.close();
+    FailOpening(error, text);
+}
+
+void TComPort::FailOpening(QSerialPort::SerialPortError error, const QString &text)
+{
+    port_.clearError();
+    if (error == QSerialPort::DeviceNotFoundError || !QFileInfo::exists(DevicePath(comName_)))
+        throw EBadId();
+    if (error == QSerialPort::PermissionError)
+        throw EAlreadyOpen();
+    throw ESerialError(ErrOpenFailed - int(error), text);
+}
+
+void TComPort::RequireOpen() const
+{
+    if (!port_.isOpen())
+        throw ECommNotOpen();
+}
+
+void TComPort::PutString(const QByteArray &bytes)
+{
+    RequireOpen();
+    port_.write(bytes);
+}
+
+void TComPort::PumpOutput()
+{
+    // Each call hands one chunk to the device, or finds it full and returns.
+    while (port_.bytesToWrite() > 0 && port_.waitForBytesWritten(0)) {
+    }
+    // A device that will not take more now is not an error.
+    port_.clearError();
+}
+
+void TComPort::PumpInput()
+{
+    for (int reads = 0; reads < MaxReadsPerTurn && port_.waitForReadyRead(0); ++reads) {
+    }
+    // Nothing waiting leaves TimeoutError behind; a device that went away
+    // shows up as a reply that never comes.
+    port_.clearError();
+}
+
+void TComPort::ProcessCommunications()
+{
+    if (!port_.isOpen())
+        return;
+    PumpOutput();
+    PumpInput();
+}
+
+bool TComPort::CharReady()
+{
+    RequireOpen();
+    if (port_.bytesAvailable() == 0)
+        PumpInput();
+    return port_.bytesAvailable() > 0;
+}
+
+char TComPort::GetChar()
+{
+    if (!CharReady())
+        throw ESerialError(ErrBufferEmpty, QStringLiteral("Inget mottaget tecken väntar"));
+    char byte = 0;
+    port_.getChar(&byte);
+    return byte;
+}
+
+bool TComPort::WaitForChar(int msecs)
+{
+    RequireOpen();
+    const QDeadlineTimer deadline(msecs < 0 ? QDeadlineTimer(QDeadlineTimer::Forever) : QDeadlineTimer(msecs));
+    for (;;) {
+        ProcessCommunications();
+        if (port_.bytesAvailable() > 0)
+            return true;
+        const qint64 left = deadline.remainingTime();
+        if (left == 0)
+            return false;
+        // Polled here rather than through waitForReadyRead, which spins when
+        // the device hangs up without data.
+        pollfd watch = {port_.handle(), POLLIN, 0};
+        if (port_.bytesToWrite() > 0)
+            watch.events |= POLLOUT;
+        const int ready = ::poll(&watch, 1, left < 0 ? -1 : int(qMin<qint64>(left, INT_MAX)));
+        if (ready < 0 && errno != EINTR)
+            return CharReady();
+        if (ready > 0 && (watch.revents & (POLLHUP | POLLERR | POLLNVAL)))
+            return CharReady();
+    }
+}
+
+void TComPort::FlushInBuffer()
+{
+    RequireOpen();
+    port_.clear(QSerialPort::Input);
+    port_.clearError();
+}
+
+void TComPort::FlushOutBuffer()
+{
+    RequireOpen();
+    port_.clear(QSerialPort::Output);
+    port_.clearError();
+}
+
+qint64 TComPort::InBuffUsed()
+{
+    RequireOpen();
+    PumpInput();
+    return port_.bytesAvailable();
+}
+
+qint64 TComPort::OutBuffUsed()
+{
+    RequireOpen();
+    return port_.bytesToWrite();
+}
+
+int TComPort::Handle() const
+{
+    return port_.isOpen() ? int(port_.handle()) : -1;
+}

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QSerialPort>
+#include <QString>
+
+#include <functional>
+
+// The serial port to the controller: 19200 baud, 8 data bits, no parity,
+// one stop bit, no flow control, DTR and RTS asserted while open.
+//
+// Bytes move only when the port is given a turn (ProcessCommunications,
+// CharReady on an empty buffer, WaitForChar), never through the event loop
+// alone, so the port works in a program that runs no event loop.
+//
+// Every operation except SetOpen, Open and ProcessCommunications throws
+// ECommNotOpen on a closed port: a window closing under a running pass must
+// stop it at its next CharReady.
+class TComPort : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TComPort(QObject *owner = nullptr);
+    ~TComPort() override;
+
+    // The device for the run: "/dev/ttyUSB0", "ttyUSB0" or a pty such as
+    // "/dev/pts/5"; empty while none has been chosen. A change takes effect
+    // at the next opening.
+    QString ComName() const { return comName_; }
+    void SetComName(const QString &name) { comName_ = name; }
+
+    // Whether SetOpen(true) asks for a device when none has been chosen.
+    bool PromptForPort = true;
+    // Asks for a device; false on Cancel. Empty: the port chooser dialog.
+    std::function<bool(QString &device)> PortPrompt;
+
+    bool Open() const { return port_.isOpen(); }
+    // Opening throws ENoPortSelected (nothing chosen), EBadId (no such
+    // device), EAlreadyOpen (held by someone else, or access refused) or
+    // ESerialError (anything else); the port then stays closed. Opening an
+    // open port and closing a closed one do nothing.
+    void SetOpen(bool open);
+
+    // Queues the bytes for sending, in order.
+    void PutString(const QByteArray &bytes);
+    // Returns at once: pushes queued bytes to the device as far as it takes
+    // them and moves bytes that have arrived into the receive buffer. Does
+    // nothing on a closed port; the caller's next CharReady reports that.
+    void ProcessCommunications();
+    bool CharReady();
+    // The oldest received byte; ESerialError(ErrBufferEmpty) when none waits.
+    char GetChar();
+    // Sleeps until a byte has arrived or msecs have passed (negative: no
+    // limit), then answers as CharReady. Returns early when the device hangs up.
+    bool WaitForChar(int msecs);
+    void FlushInBuffer();
+    void FlushOutBuffer();
+
+    // Received bytes not yet taken, and queued bytes not yet handed to the device.
+    qint64 InBuffUsed();
+    qint64 OutBuffUsed();
+
+    // The open device's file descriptor, -1 when closed.
+    int Handle() const;
+
+    // Error codes of ESerialError that have no exception class of their own:
+    // a failed opening gives ErrOpenFailed minus QSerialPort's error number.
+    static constexpr int ErrOpenFailed = -3000;
+    static constexpr int ErrBufferEmpty = -3100;
+
+private:
+    void RequireOpen() const;
+    void ChoosePort();
+    void OpenChosen();
+    void AssertLine(bool (QSerialPort::*assert)(bool));
+    void PumpInput();
+    void PumpOutput();
+    [[noreturn]] void FailOpening(QSerialPort::SerialPortError error, const QString &text);
+
+    QSerialPort port_;
+    QString comName_;
+};

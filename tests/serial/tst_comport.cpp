@@ -1,0 +1,550 @@
+#include "ComPort.h"
+#include "Exceptions.h"
+#include "SimulatorProcess.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QSerialPort>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtTest>
+
+#include <csignal>
+#include <functional>
+#include <sys/ioctl.h>
+#include <termios.h>
+
+using PortOperation = std::function<void(TComPort &)>;
+Q_DECLARE_METATYPE(PortOperation)
+
+namespace {
+
+constexpr int ReplyDeadlineMs = 10000;
+
+// Reads byte by byte until a carriage return, the way a caller without an
+// event loop would; stops early only at a generous deadline.
+QByteArray ReadReply(TComPort &port)
+{
+    QByteArray reply;
+    const QDeadlineTimer deadline(ReplyDeadlineMs);
+    while (!reply.endsWith('\r') && !deadline.hasExpired()) {
+        if (port.WaitForChar(int(deadline.remainingTime())))
+            reply.append(port.GetChar());
+    }
+    return reply;
+}
+
+QByteArray Exchange(TComPort &port, const QByteArray &frame)
+{
+    port.PutString(frame);
+    port.ProcessCommunications();
+    return ReadReply(port);
+}
+
+template <class Error>
+void ExpectFailure(const std::function<void()> &action, int code, const QString &message)
+{
+    try {
+        action();
+        QFAIL("no exception");
+    } catch (const Error &error) {
+        QCOMPARE(error.ErrorCode(), code);
+        QCOMPARE(error.Message(), message);
+    }
+}
+
+const QString NoPortMessage = QStringLiteral("The ComNumber property of the TApdComPort has not been set");
+const QString BadIdMessage = QStringLiteral("ie_BadId - Specified comport doesn't exist");
+const QString BusyMessage = QStringLiteral("ie_Open - device already open");
+const QString NotOpenMessage = QStringLiteral("ie_NOpen - device not open");
+
+} // namespace
+
+class TestComPort : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void exchangeWithController()
+    {
+        SimulatorProcess sim;
+        QVERIFY(sim.start());
+        TComPort port;
+        port.SetComName(sim.devicePath());
+        port.SetOpen(true);
+        QVERIFY(port.Open());
+
+        QCOMPARE(Exchange(port, " RM\r"), QByteArray(" M0098\r"));
+        QCOMPARE(Exchange(port, " WM001E\r"), QByteArray(" M001E\r"));
+        QCOMPARE(Exchange(port, " RM\r"), QByteArray(" M001E\r"));
+        QVERIFY(!port.CharReady());
+        QCOMPARE(sim.receivedFrames(), (QList<QByteArray>{" RM\r", " WM001E\r", " RM\r"}));
+    }
+
+    // The transfer pass's way: poll and take one byte per turn, never block.
+    void pollingWithoutWaiting()
+    {
+        SimulatorProcess sim({QStringLiteral("--byte-delay"), QStringLiteral("5")});
+        QVERIFY(sim.start());
+        TComPort port;
+        port.SetComName(sim.devicePath());
+        port.SetOpen(true);
+        port.PutString(" RV\r");
+        QByteArray reply;
+        const QDeadlineTimer deadline(ReplyDeadlineMs);
+        while (!reply.endsWith('\r') && !deadline.hasExpired()) {
+            port.ProcessCommunications();
+            if (port.CharReady())
+                reply.append(port.GetChar());
+            else
+                QThread::msleep(1);
+        }
+        QCOMPARE(reply, QByteArray(" VKalo40-v2.3\r"));
+    }
+
+    void lineSettings()
+    {
+        SimulatorProcess sim;
+        QVERIFY(sim.start());
+        TComPort port;
+        port.SetComName(sim.devicePath());
+        QCOMPARE(port.Handle(), -1);
+        port.SetOpen(true);
+        const int fd = port.Handle();
+        QVERIFY(fd >= 0);
+
+        termios settings = {};
+        QCOMPARE(tcgetattr(fd, &settings), 0);
+        QCOMPARE(cfgetospeed(&settings), speed_t(B19200));
+        QCOMPARE(cfgetispeed(&settings), speed_t(B19200));
+        QCOMPARE(settings.c_cflag & CSIZE, tcflag_t(CS8));
+        QCOMPARE(settings.c_cflag & (PARENB | CSTOPB | CRTSCTS), tcflag_t(0));
+        QCOMPARE(settings.c_iflag & (IXON | IXOFF | IXANY), tcflag_t(0));
+        // Raw: a carriage return must reach the reader untranslated.
+        QCOMPARE(settings.c_iflag & (ICRNL | IGNCR | INLCR), tcflag_t(0));
+        QCOMPARE(settings.c_lflag & (ICANON | ECHO), tcflag_t(0));
+
+        int exclusive = 0;
+        QCOMPARE(ioctl(fd, TIOCGEXCL, &exclusive), 0);
+        QCOMPARE(exclusive, 1);
+
+        port.SetOpen(false);
+        QVERIFY(!port.Open());
+        QCOMPARE(port.Handle(), -1);
+    }
+
+    void openingAnOpenPortDoesNothing()
+    {
+        SimulatorProcess sim;
+        QVERIFY(sim.start());
+        int prompts = 0;
+        TComPort port;
+        port.PortPrompt = [&](QString &device) {
+            ++prompts;
+            device = sim.devicePath();
+            return true;
+        };
+        port.SetOpen(true);
+        const int fd = port.Handle();
+        port.SetOpen(true);
+        QCOMPARE(port.Handle(), fd);
+        QCOMPARE(prompts, 1);
+        QCOMPARE(Exchange(port, " RN\r"), QByteArray(" N01CA\r"));
+    }
+
+    void noPortChosen_data()
+    {
+        QTest::addColumn<bool>("answer");
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("cancel") << false << QString();
+        QTest::newRow("cancel after typing a device") << false << QStringLiteral("/dev/ttyS0");
+        QTest::newRow("ok on an empty choice") << true << QString();
+        QTest::newRow("ok on blanks") << true << QStringLiteral("   ");
+    }
+    void noPortChosen()
+    {
+        QFETCH(bool, answer);
+        QFETCH(QString, typed);
+        int prompts = 0;
+        TComPort port;
+        port.PortPrompt = [&](QString &device) {
+            ++prompts;
+            device = typed;
+            return answer;
+        };
+        ExpectFailure<ENoPortSelected>([&] { port.SetOpen(true); }, -2011, NoPortMessage);
+        QVERIFY(!port.Open());
+        QVERIFY(port.ComName().isEmpty());
+        // Still unchosen: the next opening asks again.
+        ExpectFailure<ENoPortSelected>([&] { port.SetOpen(true); }, -2011, NoPortMessage);
+        QCOMPARE(prompts, 2);
+    }
+
+    void noPromptWhenPromptingIsOff()
+    {
+        int prompts = 0;
+        TComPort port;
+        port.PromptForPort = false;
+        port.PortPrompt = [&](QString &) {
+            ++prompts;
+            return true;
+        };
+        ExpectFailure<ENoPortSelected>([&] { port.SetOpen(true); }, -2011, NoPortMessage);
+        QCOMPARE(prompts, 0);
+    }
+
+    void choiceKeptForTheRun()
+    {
+        SimulatorProcess sim;
+        QVERIFY(sim.start());
+        int prompts = 0;
+        TComPort port;
+        port.PortPrompt = [&](QString &device) {
+            ++prompts;
+            device = sim.devicePath();
+            return true;
+        };
+        for (int pass = 0; pass < 3; ++pass) {
+            port.SetOpen(true);
+            QCOMPARE(Exchange(port, " RK\r"), QByteArray(" K03\r"));
+            port.SetOpen(false);
+        }
+        QCOMPARE(prompts, 1);
+        QCOMPARE(port.ComName(), sim.devicePath());
+    }
+
+    void failedChoiceKeptForTheRun()
+    {
+        QTemporaryDir dir;
+        const QString missing = dir.filePath(QStringLiteral("ttyGone"));
+        int prompts = 0;
+        TComPort port;
+        port.PortPrompt = [&](QString &device) {
+            ++prompts;
+            device = missing;
+            return true;
+        };
+        ExpectFailure<EBadId>([&] { port.SetOpen(true); }, -2001, BadIdMessage);
+        ExpectFailure<EBadId>([&] { port.SetOpen(true); }, -2001, BadIdMessage);
+        QCOMPARE(prompts, 1);
+        QCOMPARE(port.ComName(), missing);
+        QVERIFY(!port.Open());
+    }
+
+    void openFailures_data()
+    {
+        QTest::addColumn<QString>("device");
+        QTest::addColumn<int>("code"); // 0: a failure without a class of its own
+        QTest::addColumn<QString>("message");
+        QTest::newRow("missing path") << QStringLiteral("/dev/ttyTorvixMissing") << -2001 << BadIdMessage;
+        QTest::newRow("missing bare name") << QStringLiteral("ttyTorvixMissing") << -2001 << BadIdMessage;
+        QTest::newRow("missing pty") << QStringLiteral("/dev/pts/99999") << -2001 << BadIdMessage;
+        QTest::newRow("not a terminal") << QStringLiteral("/dev/null") << 0 << QString();
+        QTest::newRow("directory") << QStringLiteral("/dev") << 0 << QString();
+    }
+    void openFailures()
+    {
+        QFETCH(QString, device);
+        QFETCH(int, code);
+        QFETCH(QString, message);
+        TComPort port;
+        port.SetComName(device);
+        try {
+            port.SetOpen(true);
+            QFAIL("no exception");
+        } catch (const ESerialError &error) {
+            if (code != 0) {
+                QCOMPARE(error.ErrorCode(), code);
+                QCOMPARE(error.Message(), message);
+            } else {
+                QVERIFY2(error.ErrorCode() <= TComPort::ErrOpenFailed, qPrintable(error.Message()));
+                QVERIFY(!error.Message().isEmpty());
+            }
+        }
+        QVERIFY(!port.Open());
+        QCOMPARE(port.Handle(), -1);
+        QCOMPARE(port.ComName(), device);
+    }
+
+    void busyPort_data()
+    {
+        QTest::addColumn<bool>("holderIsComPort");
+        QTest::newRow("held by another TComPort") << true;
+        QTest::newRow("held by a QSerialPort") << false;
+    }
+    void busyPort()
+    {
+        QFETCH(bool, holderIsComPort);
+        SimulatorProcess sim;
+        QVERIFY(sim.start());
+        TComPort holder;
+        QSerialPort plainHolder(sim.devicePath());
+        if (holderIsComPort) {
+            holder.SetComName(sim.devicePath());
+            holder.SetOpen(true);
+        } else {
+            QVERIFY(plainHolder.open(QIODevice::ReadWrite));
+        }
+
+        TComPort port;
+        port.SetComName(sim.devicePath());
+        ExpectFailure<EAlreadyOpen>([&] { port.SetOpen(true); }, -2008, BusyMessage);
+        QVERIFY(!port.Open());
+
+        if (holderIsComPort) {
+            // The refused opening left the holder's line alone.
+            QCOMPARE(Exchange(holder, " RU\r"), QByteArray(" U0046\r"));
+            holder.SetOpen(false);
+        } else {
+            plainHolder.close();
+        }
+        port.SetOpen(true);
+        QCOMPARE(Exchange(port, " RU\r"), QByteArray(" U0046\r"));
+    }
+
+    void closedPort_data()
+    {
+        QTest::addColumn<bool>("usedBefore");
+        QTest::addColumn<PortOperation>("operation");
+        const QList<QPair<const char *, PortOperation>> operations = {
+            {"PutString", [](TComPort &port) { port.PutString(" RM\r"); }},
+            {"CharReady", [](TComPort &port) { port.CharReady(); }},
+            {"GetChar", [](TComPort &port) { port.GetChar(); }},
+            {"WaitForChar", [](TComPort &port) { port.WaitForChar(10); }},
+            {"FlushInBuffer", [](TComPort &port) { port.FlushInBuffer(); }},
+            {"FlushOutBuffer", [](TComPort &port) { port.FlushOutBuffer(); }},
+            {"InBuffUsed", [](TComPort &port) { port.InBuffUsed(); }},
+            {"OutBuffUsed", [](TComPort &port) { port.OutBuffUsed(); }},
+        };
+        for (const auto &[name, operation] : operations) {
+            QTest::addRow("%s, never opened", name) << false << operation;
+            QTest::addRow("%s, closed during an exchange", name) << true << operation;
+        }
+    }
+    void closedPort()
+    {
+        QFETCH(bool, usedBefore);
+        QFETCH(PortOperation, operation);
+        SimulatorProcess sim;
+        TComPort port;
+        if (usedBefore) {
+            QVERIFY(sim.start());
+            port.SetComName(sim.devicePath());
+            port.SetOpen(true);
+            port.PutString(" RM\r");
+            port.ProcessCommunications();
+            QVERIFY(sim.waitForHandled(1));
+            port.SetOpen(false);
+        }
+        // Only the caller's next use of the port reports it closed.
+        port.ProcessCommunications();
+        ExpectFailure<ECommNotOpen>([&] { operation(port); }, -2007, NotOpenMessage);
+    }
+
+    void getCharOnEmptyBuffer()
+    {
+        SimulatorProcess sim;
+        QVERIFY(sim.start());
+        TComPort port;
+        port.SetComName(sim.devicePath());
+        port.SetOpen(true);
+        QVERIFY(!port.CharReady());
+        try {
+            port.GetChar();
+            QFAIL("no exception");
+        } catch (const ESerialError &error) {
+            QCOMPARE(error.ErrorCode(), TComPort::ErrBufferEmpty);
+        }
+    }
+
+    void flushInBufferDropsReceivedBytes()
+    {
+        SimulatorProcess sim;
+        QVERIFY(sim.start());
+        TComPort port;
+        port.SetComName(sim.devicePath());
+        port.SetOpen(true);
+        port.PutString(" RM\r");
+        port.ProcessCommunications();
+        const QDeadlineTimer deadline(ReplyDeadlineMs);
+        while (port.InBuffUsed() < 7 && !deadline.hasExpired())
+            port.WaitForChar(int(deadline.remainingTime()));
+        QCOMPARE(port.InBuffUsed(), qint64(7));
+        port.FlushInBuffer();
+        QCOMPARE(port.InBuffUsed(), qint64(0));
+        QVERIFY(!port.CharReady());
+        QCOMPARE(Exchange(port, " RN\r"), QByteArray(" N01CA\r"));
+    }
+
+    void flushOutBufferDropsUnsentBytes()
+    {
+        SimulatorProcess sim;
+        QVERIFY(sim.start());
+        TComPort port;
+        port.SetComName(sim.devicePath());
+        port.SetOpen(true);
+        // Nothing moves until the port is given a turn.
+        port.PutString(" RM\r");
+        QCOMPARE(port.OutBuffUsed(), qint64(4));
+        port.FlushOutBuffer();
+        QCOMPARE(port.OutBuffUsed(), qint64(0));
+        QCOMPARE(Exchange(port, " RN\r"), QByteArray(" N01CA\r"));
+        QCOMPARE(sim.receivedFrames(), QList<QByteArray>{" RN\r"});
+    }
+
+    void putStringKeepsOrder()
+    {
+        SimulatorProcess sim;
+        QVERIFY(sim.start());
+        TComPort port;
+        port.SetComName(sim.devicePath());
+        port.SetOpen(true);
+        port.PutString(" R");
+        port.PutString("M\r RN");
+        port.PutString("\r");
+        port.ProcessCommunications();
+        QCOMPARE(ReadReply(port), QByteArray(" M0098\r"));
+        QCOMPARE(ReadReply(port), QByteArray(" N01CA\r"));
+        QCOMPARE(sim.receivedFrames(), (QList<QByteArray>{" RM\r", " RN\r"}));
+    }
+
+    void waitForCharGivesUpOnSilence()
+    {
+        SimulatorProcess sim({QStringLiteral("--silent")});
+        QVERIFY(sim.start());
+        TComPort port;
+        port.SetComName(sim.devicePath());
+        port.SetOpen(true);
+        port.PutString(" RM\r");
+        QVERIFY(!port.WaitForChar(50));
+        QVERIFY(sim.waitForHandled(1));
+        QVERIFY(!port.WaitForChar(0));
+        QVERIFY(!port.CharReady());
+    }
+
+    // The simulator going away must end a wait, not leave it spinning or hanging.
+    void hangUpEndsTheWait()
+    {
+        SimulatorProcess sim({QStringLiteral("--silent")});
+        QVERIFY(sim.start());
+        TComPort port;
+        port.SetComName(sim.devicePath());
+        port.SetOpen(true);
+        sim.stop();
+        QVERIFY(!port.WaitForChar(-1));
+        port.ProcessCommunications();
+        QVERIFY(!port.CharReady());
+        port.SetOpen(false);
+    }
+
+    void simulatorFaults_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QList<QByteArray>>("frames");
+        QTest::addColumn<QList<QByteArray>>("replies"); // empty: no answer
+
+        using Frames = QList<QByteArray>;
+        QTest::newRow("factory values") << QStringList{} << Frames{" RM\r", " RK\r", " Rg\r", " Ri\r"}
+                                        << Frames{" M0098\r", " K03\r", " g3F\r", " i00F0\r"};
+        QTest::newRow("write then read") << QStringList{} << Frames{" WK12C\r", " RK\r", " Wg05\r"}
+                                         << Frames{" K12C\r", " K12C\r", " g05\r"};
+        QTest::newRow("preset value") << QStringList{"--value", "U=01A2", "--value", "b=7"}
+                                      << Frames{" RU\r", " Rb\r"} << Frames{" U01A2\r", " b07\r"};
+        QTest::newRow("version text") << QStringList{"--version-text", "K40"} << Frames{" RV\r"}
+                                      << Frames{" VK40\r"};
+        QTest::newRow("noise") << QStringList{"--noise"} << Frames{" RM\r"}
+                               << Frames{QByteArray("AB\xC4\x07 M0098\r", 11)};
+        QTest::newRow("byte delay") << QStringList{"--byte-delay", "20"} << Frames{" RM\r"}
+                                    << Frames{" M0098\r"};
+        QTest::newRow("reply delay") << QStringList{"--reply-delay", "30"} << Frames{" RM\r"}
+                                     << Frames{" M0098\r"};
+        QTest::newRow("paced") << QStringList{"--pace"} << Frames{" RV\r"} << Frames{" VKalo40-v2.3\r"};
+        QTest::newRow("bad hex word") << QStringList{"--bad-hex", "M"} << Frames{" RM\r", " RN\r"}
+                                      << Frames{" M00G1\r", " N01CA\r"};
+        QTest::newRow("bad hex byte") << QStringList{"--bad-hex", "K"} << Frames{" RK\r"} << Frames{" K0G\r"};
+        QTest::newRow("wrong code") << QStringList{"--wrong-code"} << Frames{" RM\r", " Ri\r"}
+                                    << Frames{" N01CA\r", " M0098\r"};
+        QTest::newRow("cr only") << QStringList{"--cr-only", "M"} << Frames{" RM\r", " RN\r"}
+                                 << Frames{"\r", " N01CA\r"};
+        QTest::newRow("empty reply") << QStringList{"--empty", "M"} << Frames{" RM\r"} << Frames{" \r"};
+        QTest::newRow("stop after 2") << QStringList{"--stop-after", "2"} << Frames{" RM\r", " RN\r", " RQ\r"}
+                                      << Frames{" M0098\r", " N01CA\r", {}};
+        QTest::newRow("silent") << QStringList{"--silent"} << Frames{" RM\r", " WM0001\r"} << Frames{{}, {}};
+        QTest::newRow("ignored code") << QStringList{"--ignore", "N"} << Frames{" RM\r", " RN\r", " RQ\r"}
+                                      << Frames{" M0098\r", {}, " Q00E5\r"};
+        QTest::newRow("unknown code") << QStringList{} << Frames{" RZ\r", " RM\r"} << Frames{{}, " M0098\r"};
+        QTest::newRow("malformed frames") << QStringList{} << Frames{"RM\r", " XM\r", " WV12\r", " WMG\r"}
+                                          << Frames{{}, {}, {}, {}};
+        QTest::newRow("noise before a request") << QStringList{} << Frames{"AB RM\r"} << Frames{" M0098\r"};
+    }
+    void simulatorFaults()
+    {
+        QFETCH(QStringList, options);
+        QFETCH(QList<QByteArray>, frames);
+        QFETCH(QList<QByteArray>, replies);
+        SimulatorProcess sim(options);
+        QVERIFY(sim.start());
+        TComPort port;
+        port.SetComName(sim.devicePath());
+        port.SetOpen(true);
+        for (int i = 0; i < frames.size(); ++i) {
+            port.PutString(frames.at(i));
+            port.ProcessCommunications();
+            QVERIFY(sim.waitForHandled(i + 1));
+            if (replies.at(i).isEmpty())
+                QVERIFY2(!port.CharReady(), frames.at(i).constData());
+            else
+                QCOMPARE(ReadReply(port), replies.at(i));
+        }
+        QCOMPARE(sim.receivedFrames(), frames);
+        QList<QByteArray> sent;
+        for (const QByteArray &reply : replies) {
+            if (!reply.isEmpty())
+                sent.append(reply);
+        }
+        QCOMPARE(sim.sentReplies(), sent);
+    }
+
+    void simulatorEndsCleanly_data()
+    {
+        QTest::addColumn<int>("signalNumber");
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGINT") << int(SIGINT);
+    }
+    void simulatorEndsCleanly()
+    {
+        QFETCH(int, signalNumber);
+        SimulatorProcess sim;
+        QVERIFY(sim.start());
+        {
+            TComPort port;
+            port.SetComName(sim.devicePath());
+            port.SetOpen(true);
+            QCOMPARE(Exchange(port, " RM\r"), QByteArray(" M0098\r"));
+        }
+        QVERIFY(QFile::exists(sim.devicePath()));
+        sim.stop(signalNumber);
+        QCOMPARE(sim.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(sim.exitCode(), 0);
+        // The pty is gone with it.
+        QVERIFY(!QFile::exists(sim.devicePath()));
+    }
+
+    void simulatorRefusesBadOptions_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::newRow("unknown code") << QStringList{"--bad-hex", "Z"};
+        QTest::newRow("bad preset") << QStringList{"--value", "M=XYZ"};
+        QTest::newRow("preset of the text point") << QStringList{"--value", "V=1"};
+        QTest::newRow("negative count") << QStringList{"--stop-after", "-1"};
+    }
+    void simulatorRefusesBadOptions()
+    {
+        QFETCH(QStringList, options);
+        SimulatorProcess sim(options);
+        QVERIFY(!sim.start());
+    }
+};
+
+QTEST_MAIN(TestComPort)
+#include "tst_comport.moc"

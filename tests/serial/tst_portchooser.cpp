@@ -1,0 +1,214 @@
+#include "ComPort.h"
+#include "Exceptions.h"
+#include "PortChooser.h"
+#include "SimulatorProcess.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+#include <fcntl.h>
+#include <functional>
+#include <stdlib.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+namespace {
+
+using Port = QPair<QString, QString>;
+
+const QString Virtual = QStringLiteral("Virtuell serieport");
+
+QStringList Devices(const QList<Port> &ports)
+{
+    QStringList devices;
+    for (const Port &port : ports)
+        devices.append(port.first);
+    return devices;
+}
+
+} // namespace
+
+class TestPortChooser : public QObject
+{
+    Q_OBJECT
+
+    // Acts on the chooser as soon as it is shown modally.
+    void WhenShown(std::function<void(TComSelectForm *)> act)
+    {
+        auto *watch = new QTimer(this);
+        watch->setInterval(10);
+        connect(watch, &QTimer::timeout, this, [watch, act] {
+            if (auto *form = qobject_cast<TComSelectForm *>(QApplication::activeModalWidget())) {
+                watch->stop();
+                watch->deleteLater();
+                act(form);
+            }
+        });
+        watch->start();
+    }
+
+    static void Type(TComSelectForm *form, const QString &text)
+    {
+        QLineEdit *edit = form->PortList()->lineEdit();
+        edit->clear();
+        QTest::keyClicks(edit, text);
+    }
+
+private slots:
+    void texts()
+    {
+        TComSelectForm form;
+        QCOMPARE(form.windowTitle(), QStringLiteral("Select Port"));
+        QStringList lines;
+        for (const QLabel *label : form.findChildren<QLabel *>())
+            lines.append(label->text());
+        QVERIFY(lines.contains(QStringLiteral("The configured serial port is not valid.")));
+        QVERIFY(lines.contains(QStringLiteral("Please choose another port.")));
+        QCOMPARE(form.OKBtn()->text(), QStringLiteral("OK"));
+        QCOMPARE(form.CancelBtn()->text(), QStringLiteral("Cancel"));
+        QVERIFY(form.PortList()->isEditable());
+        QVERIFY(!form.PortList()->accessibleName().isEmpty());
+    }
+
+    void listsTheSimulatorAndPreselectsTheFirstEntry()
+    {
+        SimulatorProcess sim;
+        QVERIFY(sim.start());
+        const QList<Port> ports = TComSelectForm::AvailablePorts();
+        QVERIFY(ports.contains(Port(sim.devicePath(), Virtual)));
+
+        TComSelectForm form;
+        QComboBox *list = form.PortList();
+        QCOMPARE(list->count(), ports.size());
+        for (int i = 0; i < ports.size(); ++i)
+            QCOMPARE(list->itemText(i), TComSelectForm::EntryText(ports.at(i)));
+        QCOMPARE(list->currentIndex(), 0);
+        QCOMPARE(form.SelectedDevice(), ports.first().first);
+
+        list->setCurrentIndex(list->findText(sim.devicePath() + QStringLiteral(" \u2013 ") + Virtual));
+        QCOMPARE(form.SelectedDevice(), sim.devicePath());
+    }
+
+    void realPortsComeBeforePseudoTerminals()
+    {
+        const QList<Port> ports = TComSelectForm::AvailablePorts();
+        bool seenPseudo = false;
+        for (const Port &port : ports) {
+            const bool pseudo = port.first.startsWith(QStringLiteral("/dev/pts/"));
+            QVERIFY2(!seenPseudo || pseudo, qPrintable(port.first));
+            QCOMPARE(port.second == Virtual, pseudo);
+            seenPseudo = seenPseudo || pseudo;
+        }
+    }
+
+    // A pts that is some process's controlling terminal (a user's shell) is
+    // no serial line and stays out of the list.
+    void controllingTerminalsLeftOut()
+    {
+        const int master = posix_openpt(O_RDWR | O_NOCTTY);
+        QVERIFY(master >= 0);
+        QCOMPARE(grantpt(master), 0);
+        QCOMPARE(unlockpt(master), 0);
+        const QByteArray slave = ptsname(master);
+        QVERIFY(Devices(TComSelectForm::AvailablePorts()).contains(QString::fromLatin1(slave)));
+
+        QProcess shell;
+        shell.setChildProcessModifier([slave] {
+            ::setsid();
+            const int fd = ::open(slave.constData(), O_RDWR);
+            ::ioctl(fd, TIOCSCTTY, 0);
+        });
+        shell.start(QStringLiteral("sleep"), {QStringLiteral("60")});
+        QVERIFY(shell.waitForStarted());
+        QVERIFY(!Devices(TComSelectForm::AvailablePorts()).contains(QString::fromLatin1(slave)));
+        shell.kill();
+        shell.waitForFinished();
+        ::close(master);
+    }
+
+    void typedDevice_data()
+    {
+        QTest::addColumn<bool>("pressEnter");
+        QTest::newRow("OK button") << false;
+        QTest::newRow("Enter key") << true;
+    }
+    void typedDevice()
+    {
+        QFETCH(bool, pressEnter);
+        TComSelectForm form;
+        const int entries = form.PortList()->count();
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        Type(&form, QStringLiteral("  /dev/ttyTorvix7 "));
+        if (pressEnter)
+            QTest::keyClick(form.PortList()->lineEdit(), Qt::Key_Return);
+        else
+            QTest::mouseClick(form.OKBtn(), Qt::LeftButton);
+        QCOMPARE(form.result(), int(QDialog::Accepted));
+        QCOMPARE(form.SelectedDevice(), QStringLiteral("/dev/ttyTorvix7"));
+        QCOMPARE(form.PortList()->count(), entries);
+    }
+
+    void chooseReturnsTheAnswer_data()
+    {
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("OK") << true;
+        QTest::newRow("Cancel") << false;
+    }
+    void chooseReturnsTheAnswer()
+    {
+        QFETCH(bool, ok);
+        WhenShown([ok](TComSelectForm *form) {
+            Type(form, QStringLiteral("ttyTorvix3"));
+            QTest::mouseClick(ok ? form->OKBtn() : form->CancelBtn(), Qt::LeftButton);
+        });
+        QString device = QStringLiteral("unchanged");
+        QCOMPARE(TComSelectForm::Choose(device), ok);
+        QCOMPARE(device, ok ? QStringLiteral("ttyTorvix3") : QStringLiteral("unchanged"));
+    }
+
+    // Without a PortPrompt of its own the port asks through the chooser.
+    void portAsksThroughTheChooser()
+    {
+        SimulatorProcess sim;
+        QVERIFY(sim.start());
+        TComPort port;
+
+        int shown = 0;
+        WhenShown([&shown](TComSelectForm *form) {
+            ++shown;
+            form->reject();
+        });
+        try {
+            port.SetOpen(true);
+            QFAIL("no exception");
+        } catch (const ENoPortSelected &error) {
+            QCOMPARE(error.Message(), QStringLiteral("The ComNumber property of the TApdComPort has not been set"));
+        }
+        QCOMPARE(shown, 1);
+        QVERIFY(port.ComName().isEmpty());
+
+        WhenShown([&shown, &sim](TComSelectForm *form) {
+            ++shown;
+            Type(form, sim.devicePath());
+            QTest::mouseClick(form->OKBtn(), Qt::LeftButton);
+        });
+        port.SetOpen(true);
+        QVERIFY(port.Open());
+        QCOMPARE(shown, 2);
+        QCOMPARE(port.ComName(), sim.devicePath());
+
+        port.SetOpen(false);
+        port.SetOpen(true);
+        QCOMPARE(shown, 2);
+    }
+};
+
+QTEST_MAIN(TestPortChooser)
+#include "tst_portchooser.moc"

@@ -1,0 +1,174 @@
+#include "Controller.h"
+
+#include <cctype>
+
+// Line noise holds neither a space nor a carriage return, or it would be a
+// frame boundary rather than noise.
+const QByteArray Controller::Noise = QByteArray("AB\xC4\x07", 4);
+
+Controller::Controller()
+{
+    // Factory settings; times count periods of 0.065536 s.
+    points_ = {
+        {'M', Kind::Word, 152, {}},  // T1, 10 s
+        {'N', Kind::Word, 458, {}},  // T2, 30 s
+        {'Q', Kind::Word, 229, {}},  // T2B, 15 s
+        {'O', Kind::Word, 916, {}},  // T3, 60 s
+        {'P', Kind::Word, 305, {}},  // T4, 20 s
+        {'5', Kind::Word, 153, {}},  // T6, period 10 s
+        {'S', Kind::Word, 76, {}},   // T7, 5 s
+        {'T', Kind::Word, 458, {}},  // T8, 30 s
+        {'R', Kind::Word, 4578, {}}, // VMax, 300 s
+        {'9', Kind::Word, 1831, {}}, // VTill, 120 s
+        {'K', Kind::Byte, 3, {}},    // start attempts before alarm
+        {'U', Kind::Word, 70, {}},   // set-point temperature
+        {'1', Kind::Byte, 80, {}},   // pulse ratio max
+        {'2', Kind::Byte, 10, {}},   // pulse ratio min
+        {'3', Kind::Word, 2747, {}}, // reduction time, 180 s
+        {'4', Kind::Byte, 50, {}},   // reduction percentage
+        {'7', Kind::Word, 1250, {}}, // operating time
+        {'8', Kind::Word, 65, {}},   // operating limit
+        {'b', Kind::Byte, 4, {}},    // K denominator
+        {'c', Kind::Byte, 3, {}},    // K numerator
+        {'d', Kind::Word, 120, {}},  // integrator time
+        // A space would restart the reply on the program's side.
+        {'V', Kind::Text, 0, QByteArray("Kalo40-v2.3")},
+        {'g', Kind::Byte, 0x3F, {}}, // alarms that stop the burner
+        {'h', Kind::Word, 95, {}},   // alarm temperature
+        {'i', Kind::Word, 240, {}},  // maximum run time
+    };
+}
+
+Controller::Point *Controller::findPoint(char code)
+{
+    for (Point &point : points_) {
+        if (point.code == code)
+            return &point;
+    }
+    return nullptr;
+}
+
+const Controller::Point *Controller::find(char code) const
+{
+    return const_cast<Controller *>(this)->findPoint(code);
+}
+
+bool Controller::setValue(char code, quint16 value)
+{
+    Point *point = findPoint(code);
+    if (!point || point->kind == Kind::Text)
+        return false;
+    point->value = value;
+    return true;
+}
+
+bool Controller::setText(char code, const QByteArray &text)
+{
+    Point *point = findPoint(code);
+    if (!point || point->kind != Kind::Text)
+        return false;
+    point->text = text;
+    return true;
+}
+
+const Controller::Point &Controller::nextPoint(const Point &point) const
+{
+    const qsizetype at = &point - points_.constData();
+    return points_.at((at + 1) % points_.size());
+}
+
+QByteArray Controller::payload(const Point &point)
+{
+    switch (point.kind) {
+    case Kind::Byte:
+        // A byte point keeps whatever the program wrote, up to 16 bits.
+        return QByteArray::number(point.value, 16).toUpper().rightJustified(2, '0');
+    case Kind::Word:
+        return QByteArray::number(point.value, 16).toUpper().rightJustified(4, '0');
+    case Kind::Text:
+        return point.text;
+    }
+    return {};
+}
+
+QByteArray Controller::badPayload(const Point &point)
+{
+    switch (point.kind) {
+    case Kind::Byte:
+        return "0G";
+    case Kind::Word:
+        return "00G1";
+    case Kind::Text:
+        return point.text;
+    }
+    return {};
+}
+
+Controller::Answer Controller::handle(const QByteArray &frame)
+{
+    Answer answer;
+    // Like the program's receiver, the controller starts a frame afresh at
+    // every space.
+    const qsizetype start = frame.lastIndexOf(' ');
+    if (start < 0 || !frame.endsWith('\r')) {
+        answer.reason = "no frame start";
+        return answer;
+    }
+    const QByteArray body = frame.mid(start + 1, frame.size() - start - 2);
+    if (body.size() < 2) {
+        answer.reason = "too short";
+        return answer;
+    }
+    const char operation = body.at(0);
+    const char code = body.at(1);
+    Point *point = findPoint(code);
+    if (!point) {
+        answer.reason = "unknown code";
+        return answer;
+    }
+
+    bool validWrite = false;
+    quint16 written = 0;
+    if (operation == 'W' && point->kind != Kind::Text && body.size() >= 3 && body.size() <= 6) {
+        const uint number = body.mid(2).toUInt(&validWrite, 16);
+        written = quint16(number);
+        // toUInt takes a sign or a 0x prefix that no controller would.
+        for (char digit : body.mid(2))
+            validWrite = validWrite && std::isxdigit(static_cast<unsigned char>(digit));
+    }
+    if (!(operation == 'R' && body.size() == 2) && !validWrite) {
+        answer.reason = "malformed frame";
+        return answer;
+    }
+
+    // A dead line hears nothing: no value is stored either.
+    if (faults.silent) {
+        answer.reason = "silent";
+        return answer;
+    }
+    if (faults.stopAfter >= 0 && answered_ >= faults.stopAfter) {
+        answer.reason = "stopped";
+        return answer;
+    }
+    if (faults.ignore.contains(code)) {
+        answer.reason = "ignored code";
+        return answer;
+    }
+
+    if (validWrite)
+        point->value = written;
+    ++answered_;
+    answer.send = true;
+    if (faults.crOnly.contains(code)) {
+        answer.bytes = "\r";
+    } else if (faults.emptyReply.contains(code)) {
+        answer.bytes = " \r";
+    } else {
+        const Point &replying = faults.wrongCode ? nextPoint(*point) : *point;
+        answer.bytes = QByteArray(" ") + replying.code
+                       + (faults.badHex.contains(code) ? badPayload(replying) : payload(replying)) + '\r';
+    }
+    if (faults.noise)
+        answer.bytes.prepend(Noise);
+    return answer;
+}

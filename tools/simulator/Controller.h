@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QSet>
+#include <QtGlobal>
+
+// The controller's side of the line: its 25 points and how it answers a
+// frame, with the faults a test may ask for. Knows nothing of devices.
+class Controller
+{
+public:
+    enum class Kind { Byte, Word, Text };
+
+    struct Point
+    {
+        char code;
+        Kind kind;
+        quint16 value;
+        QByteArray text;
+    };
+
+    struct Faults
+    {
+        bool silent = false;
+        int stopAfter = -1; // answers this many frames, then none; -1: no limit
+        bool wrongCode = false;
+        bool noise = false;
+        QSet<char> badHex;
+        QSet<char> crOnly;
+        QSet<char> emptyReply;
+        QSet<char> ignore;
+    };
+
+    struct Answer
+    {
+        bool send = false;
+        QByteArray bytes;  // what goes on the line, noise included
+        QByteArray reason; // why nothing is sent
+    };
+
+    Controller();
+
+    const Point *find(char code) const;
+    bool setValue(char code, quint16 value);
+    bool setText(char code, const QByteArray &text);
+
+    // One received frame: the bytes since the previous carriage return, the
+    // carriage return included.
+    Answer handle(const QByteArray &frame);
+
+    Faults faults;
+
+    static const QByteArray Noise;
+
+private:
+    Point *findPoint(char code);
+    const Point &nextPoint(const Point &point) const;
+    static QByteArray payload(const Point &point);
+    static QByteArray badPayload(const Point &point);
+
+    QList<Point> points_;
+    int answered_ = 0;
+};
