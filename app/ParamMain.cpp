@@ -8,6 +8,7 @@
 #include "Frames.h"
 #include "Led.h"
 #include "ParameterFile.h"
+#include "PointTable.h"
 #include "SmIOList.h"
 #include "Win1252.h"
 
@@ -18,53 +19,6 @@
 
 TFormMain *FormMain = nullptr;
 
-namespace {
-
-struct PointRow
-{
-    const char *title;
-    char msgCode;
-    IOType type;
-    IODir direction;
-    double scale;
-    QLineEdit *Ui::FormMain::*edit;
-};
-
-// The controller's points in the order in which every pass walks them.
-const PointRow pointTable[] = {
-    {"T1", 'M', sWord, In, TimeScale, &Ui::FormMain::Edit7},
-    {"T2", 'N', sWord, In, TimeScale, &Ui::FormMain::Edit8},
-    {"T2B", 'Q', sWord, In, TimeScale, &Ui::FormMain::Edit9},
-    {"T3", 'O', sWord, In, TimeScale, &Ui::FormMain::Edit10},
-    {"T4", 'P', sWord, In, TimeScale, &Ui::FormMain::Edit11},
-    {"T6", '5', sWord, In, TimeScale, &Ui::FormMain::Edit13},
-    {"T7", 'S', sWord, In, TimeScale, &Ui::FormMain::Edit14},
-    {"T8", 'T', sWord, In, TimeScale, &Ui::FormMain::Edit15},
-    {"VMax", 'R', sWord, In, TimeScale, &Ui::FormMain::Edit16},
-    {"VTill", '9', sWord, In, TimeScale, &Ui::FormMain::Edit17},
-    {"EEN_FelInnanLarm", 'K', sByte, In, 1.0, &Ui::FormMain::EditFelInnanLarm},
-    {"EETempSet", 'U', sWord, In, 1.0, &Ui::FormMain::EditTempSetpoint},
-    {"EEPulsKvotMax", '1', sByte, In, 1.0, &Ui::FormMain::EditPulskvotMax},
-    {"EEPulsKvotMin", '2', sByte, In, 1.0, &Ui::FormMain::EditPulskvotMin},
-    {"EEReduceringstid", '3', sWord, In, TimeScale, &Ui::FormMain::EditReduceringsTid},
-    {"EEReduceringsprocent", '4', sByte, In, 1.0, &Ui::FormMain::EditReduceringsProcent},
-    {"EEDriftTid", '7', sWord, In, 1.0, &Ui::FormMain::EditDriftTid},
-    {"EEDriftGrans", '8', sWord, In, 1.0, &Ui::FormMain::EditDriftGrans},
-    {"K-Värde Nämnare", 'b', sByte, In, 1.0, &Ui::FormMain::EditPN},
-    {"K-Värde Täljare", 'c', sByte, In, 1.0, &Ui::FormMain::EditPT},
-    {"Integrator", 'd', sWord, In, 1.0, &Ui::FormMain::EditIntegrator},
-    {"Version", 'V', sString, In, 1.0, &Ui::FormMain::EditVersion},
-    {"LarmMask", 'g', sByte, Out, 1.0, nullptr},
-    {"EELarmTemp", 'h', sWord, In, 1.0, &Ui::FormMain::EditLarmTemp},
-    {"EEMaxtid", 'i', sWord, In, 1.0, &Ui::FormMain::EditMaxTid},
-};
-
-TLed *Ui::FormMain::*const larmLeds[8] = {
-    &Ui::FormMain::Led30, &Ui::FormMain::Led31, &Ui::FormMain::Led32, &Ui::FormMain::Led33,
-    &Ui::FormMain::Led34, &Ui::FormMain::Led35, &Ui::FormMain::Led36, &Ui::FormMain::Led37,
-};
-
-} // namespace
 
 TFormMain::TFormMain(QWidget *owner) : QMainWindow(owner), ui(std::make_unique<Ui::FormMain>())
 {
@@ -82,17 +36,17 @@ TFormMain::TFormMain(QWidget *owner) : QMainWindow(owner), ui(std::make_unique<U
 
     IOList = new TSmIOList(this);
     IOList->OnIOChange = TIOChangeEvent(this, &TFormMain::IOChanged);
-    for (const PointRow &row : pointTable) {
-        QLineEdit *edit = row.edit ? ui.get()->*row.edit : nullptr;
-        auto *point = new TSmIO(this, QString::fromUtf8(row.title), row.msgCode, row.type, row.direction, edit);
-        if (row.scale != 1.0)
-            point->Scale = row.scale;
+    for (const TPointRow &row : PointTable()) {
+        QLineEdit *edit = row.EditName ? findChild<QLineEdit *>(QLatin1String(row.EditName)) : nullptr;
+        auto *point = new TSmIO(this, QString::fromUtf8(row.Title), row.MsgCode, row.Type, row.Direction, edit);
+        if (row.Scale != 1.0)
+            point->Scale = row.Scale;
         IOList->AddIO(point);
         Points.append(point);
-        if (qstrcmp(row.title, "LarmMask") == 0) {
+        if (qstrcmp(row.Title, "LarmMask") == 0) {
             for (int n = 0; n < 8; ++n) {
                 auto *bit = new TSmBit(point, QString(), n);
-                bit->LedControl = ui.get()->*larmLeds[n];
+                bit->LedControl = findChild<TLed *>(QLatin1String(LarmLedNames()[n]));
                 point->AddBit(bit);
                 LarmBits.append(bit);
             }
@@ -239,9 +193,23 @@ void TFormMain::LaddaParametrar1Click(QObject *)
 
 void TFormMain::setCommandsEnabled(bool enabled)
 {
+    if (!enabled) {
+        // Disabling a focused button would hand the focus to the next value
+        // box, and leaving that box later would try to read "***" back.
+        QWidget *focused = focusWidget();
+        if (focused == ui->ButtonUpdateAll || focused == ui->Button1) {
+            focusBeforePass_ = focused;
+            focused->clearFocus();
+        }
+    }
     ui->ButtonUpdateAll->setEnabled(enabled);
     ui->Button1->setEnabled(enabled);
     ui->LaddaParametrar1->setEnabled(enabled);
+    if (enabled && focusBeforePass_) {
+        if (!focusWidget())
+            focusBeforePass_->setFocus();
+        focusBeforePass_ = nullptr;
+    }
 }
 
 void TFormMain::TransferPoints(QObject *)

@@ -3,6 +3,7 @@
 #include "Transfer.h"
 
 #include <QMainWindow>
+#include <QPointer>
 
 #include <memory>
 
@@ -68,6 +69,7 @@ private:
 
     std::unique_ptr<TTransfer> transfer_;
     int passDepth_ = 0;
+    QPointer<QWidget> focusBeforePass_;
     bool closing_ = false;
 };
 

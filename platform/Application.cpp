@@ -32,7 +32,8 @@ QString TApplication::Title()
 void TApplication::SetTitle(const QString &title)
 {
     g_title = title;
-    QGuiApplication::setApplicationDisplayName(title);
+    // Not the display name: Qt would append it to every window's caption.
+    QCoreApplication::setApplicationName(title);
 }
 
 bool TApplication::notify(QObject *receiver, QEvent *event)

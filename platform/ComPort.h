@@ -14,9 +14,9 @@
 // CharReady on an empty buffer, WaitForChar), never through the event loop
 // alone, so the port works in a program that runs no event loop.
 //
-// Every operation except SetOpen, Open and ProcessCommunications throws
-// ECommNotOpen on a closed port: a window closing under a running pass must
-// stop it at its next CharReady.
+// Every line operation except ProcessCommunications throws ECommNotOpen on a
+// closed port, the two flushes included: a window closing under a running
+// pass must stop it at its next CharReady.
 class TComPort : public QObject
 {
     Q_OBJECT

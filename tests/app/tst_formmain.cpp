@@ -7,6 +7,7 @@
 #include "ui_ParamMain.h"
 
 #include <QAccessible>
+#include <QWindow>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -182,6 +183,7 @@ private slots:
     {
         QCOMPARE(QApplication::focusWidget(), form->ui->ButtonUpdateAll);
         QCOMPARE(form->windowTitle(), QStringLiteral("Torvix för Kalo40"));
+        QCOMPARE(form->windowHandle()->title(), QStringLiteral("Torvix för Kalo40"));
         const QList<QLineEdit *> edits = form->findChildren<QLineEdit *>();
         QCOMPARE(edits.size(), 24);
         for (QLineEdit *edit : edits) {

@@ -122,6 +122,9 @@ private slots:
     void fullRead()
     {
         QVERIFY(startSimulator());
+        form->activateWindow();
+        form->ui->ButtonUpdateAll->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), form->ui->ButtonUpdateAll);
         bool litDuringPass = false;
         bool commandsDisabled = false;
         QTimer::singleShot(0, this, [&] {
@@ -129,10 +132,12 @@ private slots:
             commandsDisabled = !form->ui->ButtonUpdateAll->isEnabled() && !form->ui->Button1->isEnabled()
                                && !form->ui->LaddaParametrar1->isEnabled();
         });
-        readAll();
+        QTest::mouseClick(form->ui->ButtonUpdateAll, Qt::LeftButton);
 
         QVERIFY(shown.isEmpty());
         QCOMPARE(sim->receivedFrames().join(), readFrames(0, 25));
+        // The focus did not slip into a value box while the buttons were off.
+        QCOMPARE(QApplication::focusWidget(), form->ui->ButtonUpdateAll);
         for (TSmIO *point : points())
             QVERIFY2(!point->UpdateRequest, qPrintable(point->Title));
         QVERIFY(litDuringPass);

@@ -50,7 +50,11 @@ Controller::Point *Controller::findPoint(char code)
 
 const Controller::Point *Controller::find(char code) const
 {
-    return const_cast<Controller *>(this)->findPoint(code);
+    for (const Point &point : points_) {
+        if (point.code == code)
+            return &point;
+    }
+    return nullptr;
 }
 
 bool Controller::setValue(char code, quint16 value)
