@@ -133,6 +133,11 @@ void TComPort::PumpOutput()
 
 void TComPort::PumpInput()
 {
+    // A plain poll first: a wait that finds nothing costs Qt an error
+    // report, and the pass asks a thousand times a second.
+    pollfd watch = {port_.handle(), POLLIN, 0};
+    if (::poll(&watch, 1, 0) <= 0)
+        return;
     for (int reads = 0; reads < MaxReadsPerTurn && port_.waitForReadyRead(0); ++reads) {
     }
     // Nothing waiting leaves TimeoutError behind; a device that went away

@@ -19,6 +19,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/prctl.h>
+#include <time.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -60,6 +62,29 @@ bool sleepFor(long nanoseconds)
     timespec span = {nanoseconds / 1000000000L, nanoseconds % 1000000000L};
     ppoll(nullptr, 0, &span, &waitMask);
     return !stopRequested;
+}
+
+// Sleeps until an absolute time on the monotonic clock, so that pacing
+// does not drift by the scheduler's slack byte after byte.
+bool sleepUntil(const timespec &when)
+{
+    while (!stopRequested) {
+        timespec now;
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        const long left = (when.tv_sec - now.tv_sec) * 1000000000L + (when.tv_nsec - now.tv_nsec);
+        if (left <= 0)
+            return true;
+        timespec span = {left / 1000000000L, left % 1000000000L};
+        ppoll(nullptr, 0, &span, &waitMask);
+    }
+    return false;
+}
+
+void advance(timespec &t, long nanoseconds)
+{
+    t.tv_nsec += nanoseconds;
+    t.tv_sec += t.tv_nsec / 1000000000L;
+    t.tv_nsec %= 1000000000L;
 }
 
 bool writeAll(int fd, const char *data, qsizetype size)
@@ -104,13 +129,21 @@ bool send(int fd, const QByteArray &bytes, const Timing &timing)
         return false;
     if (timing.byteDelayNs == 0 && !timing.pace)
         return writeAll(fd, bytes.constData(), bytes.size());
+    timespec due;
+    clock_gettime(CLOCK_MONOTONIC, &due);
     for (qsizetype i = 0; i < bytes.size(); ++i) {
+        // A paced byte arrives when its last bit has been on the line.
+        if (timing.pace) {
+            advance(due, ByteTimeNs);
+            if (!sleepUntil(due))
+                return false;
+        }
         if (!writeAll(fd, bytes.constData() + i, 1))
-            return false;
-        if (timing.pace && !sleepFor(ByteTimeNs))
             return false;
         if (i + 1 < bytes.size() && !sleepFor(timing.byteDelayNs))
             return false;
+        if (timing.byteDelayNs > 0)
+            clock_gettime(CLOCK_MONOTONIC, &due);
     }
     return true;
 }
@@ -222,7 +255,7 @@ int main(int argc, char *argv[])
     const QCommandLineOption replyDelay(QStringLiteral("reply-delay"),
                                         QStringLiteral("Wait MS before each reply."), QStringLiteral("MS"));
     const QCommandLineOption pace(QStringLiteral("pace"),
-                                  QStringLiteral("Pace every byte sent like a 19200-baud line."));
+                                  QStringLiteral("Pace every byte, received and sent, like a 19200-baud line."));
     const QCommandLineOption noise(QStringLiteral("noise"),
                                    QStringLiteral("Put noise bytes before each reply's leading space."));
     const QCommandLineOption badHex(QStringLiteral("bad-hex"),
@@ -253,6 +286,8 @@ int main(int argc, char *argv[])
     faults.wrongCode = parser.isSet(wrongCode);
     faults.noise = parser.isSet(noise);
     timing.pace = parser.isSet(pace);
+    if (timing.pace)
+        prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
     if (parser.isSet(stopAfter)) {
         bool ok = false;
         faults.stopAfter = parser.value(stopAfter).toInt(&ok);
@@ -311,6 +346,9 @@ int main(int argc, char *argv[])
             if (buffer[i] != '\r')
                 continue;
             logLine("RX", frame.toHex().toUpper());
+            // On a real line the request itself took this long to arrive.
+            if (timing.pace && !sleepFor(long(frame.size()) * ByteTimeNs))
+                break;
             const Controller::Answer answer = controller.handle(frame);
             frame.clear();
             if (!answer.send) {
