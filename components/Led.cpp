@@ -128,20 +128,7 @@ void TLed::paintEvent(QPaintEvent *)
     ++paintCount_;
     QPainter painter(this);
     const int p = penWidth_;
-    int x = p / 2;
-    int y = p / 2;
-    int w = width() - p + 1;
-    int h = height() - p + 1;
-    if (p == 0) {
-        --w;
-        --h;
-    }
-    const int s = qMin(w, h);
-    if (shape_ == stSquare || shape_ == stRoundSquare || shape_ == stCircle) {
-        x += (w - s) / 2;
-        y += (h - s) / 2;
-        w = h = s;
-    }
+    const TShapeBounds b = ShapeBounds(shape_, width(), height(), p);
     if (p > 0) {
         QPen pen(ToQColor(penColor_));
         pen.setWidth(p);
@@ -152,7 +139,7 @@ void TLed::paintEvent(QPaintEvent *)
     }
     painter.setBrush(ToQColor(brushColor_));
     // The outer edge is exclusive, as a shape's bounds are.
-    const QRect bounds(x, y, w - 1, h - 1);
+    const QRect bounds(b.x, b.y, b.w - 1, b.h - 1);
     switch (shape_) {
     case stRectangle:
     case stSquare:
@@ -160,7 +147,7 @@ void TLed::paintEvent(QPaintEvent *)
         break;
     case stRoundRect:
     case stRoundSquare:
-        painter.drawRoundedRect(bounds, s / 8.0, s / 8.0);
+        painter.drawRoundedRect(bounds, b.s / 8.0, b.s / 8.0);
         break;
     case stEllipse:
     case stCircle:

@@ -126,20 +126,12 @@ void TLedButton::Paint(QPainter &canvas)
     lastPaint_.clear();
 
     const int p = pen_->Width();
-    int x = p / 2;
-    int y = p / 2;
-    int w = width() - p + 1;
-    int h = height() - p + 1;
-    if (p == 0) {
-        --w;
-        --h;
-    }
-    const int s = qMin(w, h);
-    if (shape_ == stSquare || shape_ == stRoundSquare || shape_ == stCircle) {
-        x += (w - s) / 2;
-        y += (h - s) / 2;
-        w = h = s;
-    }
+    const TShapeBounds b = ShapeBounds(shape_, width(), height(), p);
+    const int x = b.x;
+    const int y = b.y;
+    const int w = b.w;
+    const int h = b.h;
+    const int s = b.s;
 
     // Width 0 is Qt's one-pixel cosmetic pen, the same line a zero-width pen gives elsewhere.
     canvas.setPen(QPen(ToQColor(pen_->Color()), p, pen_->Style(), Qt::SquareCap, Qt::MiterJoin));

@@ -114,30 +114,43 @@ void TSmIO::show(qint32 n)
         showText(FloatToStr(ScaleValue(n)));
 }
 
-void TSmIO::SetValue(qint32 value)
+void TSmIO::display(qint32 value, bool showTextValue)
 {
-    const qint32 old = value_;
-    value_ = value & 0xFFFF;
-    HasValue = true;
     switch (Type) {
     case sByte:
-        show(value);
-        if (Bits) {
-            TThreadList<TSmBit>::Locked bits(*Bits);
-            for (TSmBit *bit : *bits)
-                bit->SetValue(bitOf(value, bit->Bit));
-        }
-        break;
     case sWord:
         show(value);
         break;
     case SignsWord:
         show(signed16(value));
         break;
-    case sBit:
     case sString:
+        if (showTextValue)
+            showText(TextValue);
+        break;
+    case sBit:
         break;
     }
+}
+
+template <class Apply>
+void TSmIO::forEachBit(Apply apply)
+{
+    if (Type != sByte || !Bits)
+        return;
+    TThreadList<TSmBit>::Locked bits(*Bits);
+    for (TSmBit *bit : *bits)
+        apply(bit);
+}
+
+void TSmIO::SetValue(qint32 value)
+{
+    const qint32 old = value_;
+    value_ = value & 0xFFFF;
+    HasValue = true;
+    // The box shows the value as given; only the stored value is cut to 16 bits.
+    display(value, false);
+    forEachBit([value](TSmBit *bit) { bit->SetValue(bitOf(value, bit->Bit)); });
     if (value_ != old)
         OnIOChange(this);
 }
@@ -146,27 +159,8 @@ void TSmIO::UpdateWithNoEvent(qint32 value)
 {
     value_ = value;
     HasValue = true;
-    switch (Type) {
-    case sByte:
-        show(value);
-        if (Bits) {
-            TThreadList<TSmBit>::Locked bits(*Bits);
-            for (TSmBit *bit : *bits)
-                bit->UpdateWithNoEvent(bitOf(value, bit->Bit));
-        }
-        break;
-    case sWord:
-        show(value);
-        break;
-    case SignsWord:
-        show(signed16(value));
-        break;
-    case sString:
-        showText(TextValue);
-        break;
-    case sBit:
-        break;
-    }
+    display(value, true);
+    forEachBit([value](TSmBit *bit) { bit->UpdateWithNoEvent(bitOf(value, bit->Bit)); });
 }
 
 void TSmIO::AddBit(TSmBit *bit)

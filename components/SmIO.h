@@ -98,6 +98,9 @@ protected:
 private:
     void show(qint32 n);
     void showText(const QString &text);
+    void display(qint32 value, bool showTextValue);
+    template <class Apply>
+    void forEachBit(Apply apply);
 
     qint32 value_ = 0;
 };

@@ -32,3 +32,20 @@ TMouseButton ToMouseButton(Qt::MouseButton button)
         return mbRight;
     }
 }
+
+TShapeBounds ShapeBounds(TShapeType shape, int width, int height, int penWidth)
+{
+    const int p = penWidth;
+    TShapeBounds b{p / 2, p / 2, width - p + 1, height - p + 1, 0};
+    if (p == 0) {
+        --b.w;
+        --b.h;
+    }
+    b.s = qMin(b.w, b.h);
+    if (shape == stSquare || shape == stRoundSquare || shape == stCircle) {
+        b.x += (b.w - b.s) / 2;
+        b.y += (b.h - b.s) / 2;
+        b.w = b.h = b.s;
+    }
+    return b;
+}

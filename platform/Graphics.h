@@ -20,6 +20,19 @@ QColor ToQColor(TColor color);
 
 enum TShapeType { stRectangle, stSquare, stRoundRect, stRoundSquare, stEllipse, stCircle };
 
+// Where a shape control draws its shape: from (x, y) to (x + w, y + h), the
+// far corner exclusive, inside the outline of a pen of the given width; the
+// square shapes take the largest centred square.
+struct TShapeBounds
+{
+    int x;
+    int y;
+    int w;
+    int h;
+    int s; // the smaller of the width and height before centring
+};
+TShapeBounds ShapeBounds(TShapeType shape, int width, int height, int penWidth);
+
 enum TMouseButton { mbLeft, mbRight, mbMiddle };
 
 using TShiftState = Qt::KeyboardModifiers;
