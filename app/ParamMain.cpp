@@ -13,12 +13,11 @@
 #include "Win1252.h"
 
 #include <QCloseEvent>
-#include <QSet>
 #include <QLineEdit>
+#include <QSet>
 #include <QTimer>
 
 TFormMain *FormMain = nullptr;
-
 
 TFormMain::TFormMain(QWidget *owner) : QMainWindow(owner), ui(std::make_unique<Ui::FormMain>())
 {
