@@ -3,6 +3,8 @@
 #include "Dialogs.h"
 #include "Led.h"
 #include "ParamMain.h"
+#include "ParameterFile.h"
+#include "PointTable.h"
 #include "SmIOList.h"
 #include "ui_ParamMain.h"
 
@@ -153,6 +155,22 @@ private slots:
             point->SetValue(1);
             QVERIFY(point->WriteRequest);
         }
+    }
+
+    // The parameter file's keys name points whose type and scale they repeat.
+    void parameterKeysMatchPoints()
+    {
+        QSet<QString> titles;
+        for (const TParameterKey &key : ParameterKeys()) {
+            TSmIO *point = form->Point(key.PointTitle.toString());
+            QVERIFY2(point, qPrintable(key.PointTitle.toString()));
+            QCOMPARE(point->Type, key.PointType);
+            QCOMPARE(point->Scale, key.Scale);
+            titles.insert(point->Title);
+        }
+        QCOMPARE(titles.size(), 24);
+        QVERIFY(!titles.contains(QStringLiteral("Version")));
+        QCOMPARE(PointTable().size(), size_t(25));
     }
 
     void larmMaskBits()
