@@ -52,6 +52,8 @@ TFormMain::TFormMain(QWidget *owner) : QMainWindow(owner), ui(std::make_unique<U
         }
     }
 
+    transfer_ = std::make_unique<TTransfer>(*IOList, *ComPort1, static_cast<TTransferHost &>(*this));
+
     connect(ui->ButtonUpdateAll, &QPushButton::clicked, this, [this] { ButtonUpdateAllClick(ui->ButtonUpdateAll); });
     connect(ui->Button1, &QPushButton::clicked, this, [this] { Button1Click(ui->Button1); });
     connect(ui->LaddaParametrar1, &QAction::triggered, this, [this] { LaddaParametrar1Click(ui->LaddaParametrar1); });
@@ -213,9 +215,6 @@ void TFormMain::setCommandsEnabled(bool enabled)
 
 void TFormMain::TransferPoints(QObject *)
 {
-    if (!transfer_)
-        transfer_ = std::make_unique<TTransfer>(*IOList, *ComPort1, static_cast<TTransferHost &>(*this));
-
     // One pass at a time: a nested one would make the outer pass report a
     // false loss of contact.
     struct Guard
@@ -238,8 +237,6 @@ void TFormMain::TransferPoints(QObject *)
 
 bool TFormMain::SendMsg(QByteArray frame)
 {
-    if (!transfer_)
-        transfer_ = std::make_unique<TTransfer>(*IOList, *ComPort1, static_cast<TTransferHost &>(*this));
     return transfer_->SendMsg(frame);
 }
 
