@@ -9,6 +9,7 @@
 #include "Led.h"
 #include "ParameterFile.h"
 #include "PointTable.h"
+#include "PortChooser.h"
 #include "SmIOList.h"
 #include "Win1252.h"
 
@@ -29,28 +30,18 @@ TFormMain::TFormMain(QWidget *owner) : QMainWindow(owner), ui(std::make_unique<U
     ui->setupUi(this);
 
     ComPort1 = new TComPort(this);
+    ComPort1->PortPrompt = TComSelectForm::Prompt(this);
     Timer1 = new QTimer(this);
     OpenDialog1 = std::make_unique<TOpenDialog>();
     OpenDialog1->Filter = QStringLiteral("Hexfiles (*.Hex)|*.Hex");
 
     IOList = new TSmIOList(this);
     IOList->OnIOChange = TIOChangeEvent(this, &TFormMain::IOChanged);
-    for (const TPointRow &row : PointTable()) {
-        QLineEdit *edit = row.EditName ? findChild<QLineEdit *>(QLatin1String(row.EditName)) : nullptr;
-        auto *point = new TSmIO(this, QString::fromUtf8(row.Title), row.MsgCode, row.Type, row.Direction, edit);
-        if (row.Scale != 1.0)
-            point->Scale = row.Scale;
-        IOList->AddIO(point);
-        Points.append(point);
-        if (qstrcmp(row.Title, "LarmMask") == 0) {
-            for (int n = 0; n < 8; ++n) {
-                auto *bit = new TSmBit(point, QString(), n);
-                bit->LedControl = findChild<TLed *>(QLatin1String(LarmLedNames()[n]));
-                point->AddBit(bit);
-                LarmBits.append(bit);
-            }
-        }
-    }
+    TPointSet points = CreatePoints(
+        this, *IOList, [this](const char *name) { return findChild<QLineEdit *>(QLatin1String(name)); },
+        [this](const char *name) { return findChild<TLed *>(QLatin1String(name)); });
+    Points = points.Points;
+    LarmBits = points.LarmBits;
 
     transfer_ = std::make_unique<TTransfer>(*IOList, *ComPort1, static_cast<TTransferHost &>(*this));
 
@@ -77,10 +68,7 @@ TFormMain::~TFormMain()
 
 TSmIO *TFormMain::Point(const QString &title) const
 {
-    for (TSmIO *point : Points)
-        if (point->Title == title)
-            return point;
-    return nullptr;
+    return TPointSet{Points, LarmBits}.Point(title);
 }
 
 void TFormMain::FormCreate(QObject *)
@@ -120,15 +108,8 @@ void TFormMain::Avsluta1Click(QObject *)
 
 void TFormMain::IOChanged(QObject *sender)
 {
-    auto *point = qobject_cast<TSmIO *>(sender);
-    if (!point)
-        return;
-    const QByteArray frame = WriteCommand(point->MsgCode, point->Type, point->Value());
-    // Bits and texts have no write command.
-    if (frame.isEmpty())
-        return;
-    point->WriteMsg = frame;
-    point->WriteRequest = true;
+    if (auto *point = qobject_cast<TSmIO *>(sender))
+        QueueWrite(*point);
 }
 
 void TFormMain::ButtonUpdateAllClick(QObject *)

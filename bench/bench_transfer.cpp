@@ -38,14 +38,7 @@ public:
 
 struct Rig
 {
-    explicit Rig(const QStringList &options) : sim(options)
-    {
-        for (const TPointRow &row : PointTable()) {
-            auto *point = new TSmIO(&owner, QString::fromUtf8(row.Title), row.MsgCode, row.Type, row.Direction, nullptr);
-            point->Scale = row.Scale;
-            list.AddIO(point);
-        }
-    }
+    explicit Rig(const QStringList &options) : sim(options) { CreatePoints(&owner, list); }
     bool start()
     {
         if (!sim.start())

@@ -1,16 +1,17 @@
 #include "ComPort.h"
 
 #include "Exceptions.h"
-#include "PortChooser.h"
 
-#include <QApplication>
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QFileInfo>
-#include <QWidget>
 
 #include <cerrno>
 #include <climits>
+#include <grp.h>
 #include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -23,12 +24,15 @@ QString DevicePath(const QString &name)
     return name.startsWith(QLatin1Char('/')) ? name : QStringLiteral("/dev/") + name;
 }
 
-bool DefaultPrompt(QString &device, QObject *owner)
+// The group that owns a device: its members may open it.
+QString DeviceGroup(const QByteArray &path)
 {
-    // A program without widgets has no way to ask: that counts as Cancel.
-    if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
-        return false;
-    return TComSelectForm::Choose(device, qobject_cast<QWidget *>(owner));
+    struct stat info = {};
+    if (::stat(path.constData(), &info) != 0)
+        return QString();
+    if (const group *owner = ::getgrgid(info.st_gid))
+        return QString::fromLocal8Bit(owner->gr_name);
+    return QString::number(info.st_gid);
 }
 
 } // namespace
@@ -56,21 +60,34 @@ void TComPort::SetOpen(bool open)
     }
     if (port_.isOpen())
         return;
-    if (comName_.isEmpty())
+    if (comName_.isEmpty() || (confirmChoice_ && PromptForPort && PortPrompt))
         ChoosePort();
     OpenChosen();
 }
 
+void TComPort::SetComName(const QString &name)
+{
+    comName_ = name;
+    confirmChoice_ = false;
+}
+
+bool TComPort::AskForPort()
+{
+    // Without a way to ask (a program with no window), that counts as Cancel.
+    QString device = comName_.isEmpty() ? suggestedName_ : comName_;
+    if (!PortPrompt || !PortPrompt(device))
+        return false;
+    device = device.trimmed();
+    if (device.isEmpty())
+        return false;
+    SetComName(device);
+    return true;
+}
+
 void TComPort::ChoosePort()
 {
-    if (!PromptForPort)
+    if (!PromptForPort || !AskForPort())
         throw ENoPortSelected();
-    QString device;
-    const bool chosen = PortPrompt ? PortPrompt(device) : DefaultPrompt(device, parent());
-    device = device.trimmed();
-    if (!chosen || device.isEmpty())
-        throw ENoPortSelected();
-    comName_ = device;
 }
 
 void TComPort::OpenChosen()
@@ -81,6 +98,7 @@ void TComPort::OpenChosen()
     if (!port_.open(QIODevice::ReadWrite))
         FailOpening(port_.error(), port_.errorString());
     port_.clearError();
+    confirmChoice_ = false;
     AssertLine(&QSerialPort::setDataTerminalReady);
     AssertLine(&QSerialPort::setRequestToSend);
 }
@@ -103,10 +121,18 @@ void TComPort::AssertLine(bool (QSerialPort::*assert)(bool))
 void TComPort::FailOpening(QSerialPort::SerialPortError error, const QString &text)
 {
     port_.clearError();
-    if (error == QSerialPort::DeviceNotFoundError || !QFileInfo::exists(DevicePath(comName_)))
+    confirmChoice_ = true;
+    const QString path = DevicePath(comName_);
+    if (error == QSerialPort::DeviceNotFoundError || !QFileInfo::exists(path))
         throw EBadId();
-    if (error == QSerialPort::PermissionError)
+    if (error == QSerialPort::PermissionError) {
+        // QSerialPort says the same for a device the user may not open and
+        // for one that someone else holds; only the first is the user's to mend.
+        const QByteArray native = QFile::encodeName(path);
+        if (::access(native.constData(), R_OK | W_OK) != 0 && errno == EACCES)
+            throw EPortPermission(path, DeviceGroup(native));
         throw EAlreadyOpen();
+    }
     throw ESerialError(ErrOpenFailed - int(error), text);
 }
 

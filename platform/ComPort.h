@@ -28,18 +28,30 @@ public:
     // "/dev/pts/5"; empty while none has been chosen. A change takes effect
     // at the next opening.
     QString ComName() const { return comName_; }
-    void SetComName(const QString &name) { comName_ = name; }
+    void SetComName(const QString &name);
+    // Offered first when the chooser is shown while no device is chosen
+    // (the one used last time, say).
+    QString SuggestedName() const { return suggestedName_; }
+    void SetSuggestedName(const QString &name) { suggestedName_ = name; }
 
     // Whether SetOpen(true) asks for a device when none has been chosen.
     bool PromptForPort = true;
-    // Asks for a device; false on Cancel. Empty: the port chooser dialog.
+    // Asks for a device, given the one to preselect (empty when none); false
+    // on Cancel. Without a prompt an opening with no device chosen fails.
     std::function<bool(QString &device)> PortPrompt;
+
+    // Asks for a device through PortPrompt, the current or suggested one
+    // preselected; the choice takes effect at the next opening. False on
+    // Cancel, or when there is no way to ask.
+    bool AskForPort();
 
     bool Open() const { return port_.isOpen(); }
     // Opening throws ENoPortSelected (nothing chosen), EBadId (no such
-    // device), EAlreadyOpen (held by someone else, or access refused) or
-    // ESerialError (anything else); the port then stays closed. Opening an
-    // open port and closing a closed one do nothing.
+    // device), EPortPermission (the user may not use the device),
+    // EAlreadyOpen (held by someone else) or ESerialError (anything else);
+    // the port then stays closed. A device that failed to open is offered
+    // again in the chooser at the next opening, where there is a way to ask.
+    // Opening an open port and closing a closed one do nothing.
     void SetOpen(bool open);
 
     // Queues the bytes for sending, in order.
@@ -80,4 +92,7 @@ private:
 
     QSerialPort port_;
     QString comName_;
+    QString suggestedName_;
+    // The chosen device failed to open: ask again before the next try.
+    bool confirmChoice_ = false;
 };

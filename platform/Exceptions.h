@@ -72,6 +72,15 @@ public:
     EAlreadyOpen();
 };
 
+// The device exists but the user may not open it. On Linux the cure is
+// membership of the group that owns the device (often dialout).
+class EPortPermission : public ESerialError
+{
+public:
+    EPortPermission(const QString &device, const QString &group);
+    static constexpr int Code = -3200;
+};
+
 class ECommNotOpen : public ESerialError
 {
 public:

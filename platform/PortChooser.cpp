@@ -1,81 +1,13 @@
 #include "PortChooser.h"
 
-#include <QCollator>
+#include "SerialPorts.h"
+
 #include <QComboBox>
 #include <QDialogButtonBox>
-#include <QDir>
-#include <QFile>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
-#include <QSerialPortInfo>
-#include <QSet>
 #include <QVBoxLayout>
-
-#include <algorithm>
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
-
-namespace {
-
-// The devices that are some process's controlling terminal, from the tty_nr
-// field of /proc/<pid>/stat.
-QSet<quint64> ControllingTerminals()
-{
-    QSet<quint64> terminals;
-    const QStringList pids = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString &pid : pids) {
-        bool numeric = false;
-        pid.toUInt(&numeric);
-        if (!numeric)
-            continue;
-        QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray stat = file.readAll();
-        // The command name may itself hold spaces and parentheses.
-        const int nameEnd = stat.lastIndexOf(')');
-        if (nameEnd < 0)
-            continue;
-        // After the name: state, ppid, pgrp, session, tty_nr.
-        const QList<QByteArray> fields = stat.mid(nameEnd + 1).simplified().split(' ');
-        if (fields.size() < 5)
-            continue;
-        const quint32 ttyNr = fields.at(4).toUInt();
-        if (ttyNr == 0)
-            continue;
-        const unsigned major = (ttyNr >> 8) & 0xfff;
-        const unsigned minor = (ttyNr & 0xff) | ((ttyNr >> 12) & 0xfff00);
-        terminals.insert(quint64(makedev(major, minor)));
-    }
-    return terminals;
-}
-
-QList<QPair<QString, QString>> FreePseudoTerminals()
-{
-    QList<QPair<QString, QString>> found;
-    const QDir pts(QStringLiteral("/dev/pts"));
-    QList<uint> numbers;
-    for (const QString &entry : pts.entryList(QDir::System | QDir::NoDotAndDotDot)) {
-        bool numeric = false;
-        const uint number = entry.toUInt(&numeric);
-        if (numeric)
-            numbers.append(number);
-    }
-    std::sort(numbers.begin(), numbers.end());
-    const QSet<quint64> controlling = ControllingTerminals();
-    for (uint number : numbers) {
-        const QString path = pts.filePath(QString::number(number));
-        struct stat info = {};
-        if (::stat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISCHR(info.st_mode))
-            continue;
-        if (controlling.contains(quint64(info.st_rdev)))
-            continue;
-        found.append({path, QStringLiteral("Virtuell serieport")});
-    }
-    return found;
-}
-
-} // namespace
 
 TComSelectForm::TComSelectForm(QWidget *parent) : QDialog(parent)
 {
@@ -93,8 +25,8 @@ TComSelectForm::TComSelectForm(QWidget *parent) : QDialog(parent)
     // A typed path is a choice for this opening, not a new entry.
     portList_->setInsertPolicy(QComboBox::NoInsert);
     portList_->setMinimumContentsLength(30);
-    for (const auto &port : AvailablePorts())
-        portList_->addItem(EntryText(port), port.first);
+    for (const auto &port : AvailableSerialPorts())
+        portList_->addItem(SerialPortEntryText(port), port.first);
     if (portList_->count() > 0)
         portList_->setCurrentIndex(0);
 
@@ -123,34 +55,29 @@ QString TComSelectForm::SelectedDevice() const
     return text.trimmed();
 }
 
+void TComSelectForm::Preselect(const QString &device)
+{
+    if (device.isEmpty())
+        return;
+    const int entry = portList_->findData(device);
+    if (entry >= 0)
+        portList_->setCurrentIndex(entry);
+    else
+        portList_->setEditText(device);
+}
+
+std::function<bool(QString &)> TComSelectForm::Prompt(QWidget *parent)
+{
+    QPointer<QWidget> owner(parent);
+    return [owner](QString &device) { return Choose(device, owner); };
+}
+
 bool TComSelectForm::Choose(QString &device, QWidget *parent)
 {
     TComSelectForm form(parent);
+    form.Preselect(device);
     if (form.exec() != QDialog::Accepted)
         return false;
     device = form.SelectedDevice();
     return true;
-}
-
-QList<QPair<QString, QString>> TComSelectForm::AvailablePorts()
-{
-    QList<QPair<QString, QString>> ports;
-    const QList<QSerialPortInfo> infos = QSerialPortInfo::availablePorts();
-    for (const QSerialPortInfo &info : infos) {
-        const QString description = info.description();
-        ports.append({info.portName(), description.isEmpty() ? QStringLiteral("Serieport") : description});
-    }
-    QCollator order;
-    order.setNumericMode(true);
-    std::sort(ports.begin(), ports.end(),
-              [&order](const auto &a, const auto &b) { return order.compare(a.first, b.first) < 0; });
-    ports.append(FreePseudoTerminals());
-    return ports;
-}
-
-QString TComSelectForm::EntryText(const QPair<QString, QString> &port)
-{
-    if (port.second.isEmpty())
-        return port.first;
-    return port.first + QStringLiteral(" \u2013 ") + port.second;
 }

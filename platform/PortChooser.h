@@ -1,9 +1,9 @@
 #pragma once
 
 #include <QDialog>
-#include <QList>
-#include <QPair>
 #include <QString>
+
+#include <functional>
 
 class QComboBox;
 class QPushButton;
@@ -24,15 +24,15 @@ public:
     QPushButton *OKBtn() const { return okBtn_; }
     QPushButton *CancelBtn() const { return cancelBtn_; }
 
-    // Shows the chooser modally; false on Cancel.
-    static bool Choose(QString &device, QWidget *parent = nullptr);
+    // Puts the entry of a device first in view, or its path as typed text.
+    void Preselect(const QString &device);
 
-    // (device, description) pairs: the serial ports present in name order,
-    // then the pseudo-terminal slaves that are no process's controlling
-    // terminal (virtual lines such as the simulator's; user shells are left out).
-    static QList<QPair<QString, QString>> AvailablePorts();
-    // "ttyUSB0 – FT232R USB UART"; the bare device when there is no description.
-    static QString EntryText(const QPair<QString, QString> &port);
+    // Shows the chooser modally, with device preselected when it is not
+    // empty; false on Cancel.
+    static bool Choose(QString &device, QWidget *parent = nullptr);
+    // A port's PortPrompt that asks through this chooser.
+    static std::function<bool(QString &)> Prompt(QWidget *parent);
+
 
 private:
     QComboBox *portList_;

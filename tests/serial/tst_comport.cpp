@@ -213,22 +213,32 @@ private slots:
         QCOMPARE(port.ComName(), sim.devicePath());
     }
 
-    void failedChoiceKeptForTheRun()
+    // A device that failed to open is offered again at the next opening,
+    // preselected; Cancel then leaves it chosen but unopened.
+    void failedChoiceAskedAgain()
     {
         QTemporaryDir dir;
         const QString missing = dir.filePath(QStringLiteral("ttyGone"));
-        int prompts = 0;
+        QStringList preselected;
+        bool answer = true;
         TComPort port;
+        port.SetSuggestedName(QStringLiteral("/dev/ttyLastTime"));
         port.PortPrompt = [&](QString &device) {
-            ++prompts;
+            preselected << device;
             device = missing;
-            return true;
+            return answer;
         };
         ExpectFailure<EBadId>([&] { port.SetOpen(true); }, -2001, BadIdMessage);
         ExpectFailure<EBadId>([&] { port.SetOpen(true); }, -2001, BadIdMessage);
-        QCOMPARE(prompts, 1);
+        answer = false;
+        ExpectFailure<ENoPortSelected>([&] { port.SetOpen(true); }, -2011, NoPortMessage);
+        QCOMPARE(preselected, (QStringList{QStringLiteral("/dev/ttyLastTime"), missing, missing}));
         QCOMPARE(port.ComName(), missing);
         QVERIFY(!port.Open());
+
+        // Without a way to ask, the same device is simply tried again.
+        port.PortPrompt = nullptr;
+        ExpectFailure<EBadId>([&] { port.SetOpen(true); }, -2001, BadIdMessage);
     }
 
     void openFailures_data()

@@ -1,6 +1,7 @@
 #include "ComPort.h"
 #include "Exceptions.h"
 #include "PortChooser.h"
+#include "SerialPorts.h"
 #include "SimulatorProcess.h"
 
 #include <QApplication>
@@ -80,7 +81,7 @@ private slots:
     {
         SimulatorProcess sim;
         QVERIFY(sim.start());
-        const QList<Port> ports = TComSelectForm::AvailablePorts();
+        const QList<Port> ports = AvailableSerialPorts();
         QVERIFY(ports.contains(Port(sim.devicePath(), Virtual)));
 
         // Other simulators may come and go meanwhile, so the form's list is
@@ -99,7 +100,7 @@ private slots:
 
     void realPortsComeBeforePseudoTerminals()
     {
-        const QList<Port> ports = TComSelectForm::AvailablePorts();
+        const QList<Port> ports = AvailableSerialPorts();
         bool seenPseudo = false;
         for (const Port &port : ports) {
             const bool pseudo = port.first.startsWith(QStringLiteral("/dev/pts/"));
@@ -118,7 +119,7 @@ private slots:
         QCOMPARE(grantpt(master), 0);
         QCOMPARE(unlockpt(master), 0);
         const QByteArray slave = ptsname(master);
-        QVERIFY(Devices(TComSelectForm::AvailablePorts()).contains(QString::fromLatin1(slave)));
+        QVERIFY(Devices(AvailableSerialPorts()).contains(QString::fromLatin1(slave)));
 
         QProcess shell;
         shell.setChildProcessModifier([slave] {
@@ -128,7 +129,7 @@ private slots:
         });
         shell.start(QStringLiteral("sleep"), {QStringLiteral("60")});
         QVERIFY(shell.waitForStarted());
-        QVERIFY(!Devices(TComSelectForm::AvailablePorts()).contains(QString::fromLatin1(slave)));
+        QVERIFY(!Devices(AvailableSerialPorts()).contains(QString::fromLatin1(slave)));
         shell.kill();
         shell.waitForFinished();
         ::close(master);
@@ -175,12 +176,13 @@ private slots:
         QCOMPARE(device, ok ? QStringLiteral("ttyTorvix3") : QStringLiteral("unchanged"));
     }
 
-    // Without a PortPrompt of its own the port asks through the chooser.
+    // With the chooser as its prompt the port asks through it.
     void portAsksThroughTheChooser()
     {
         SimulatorProcess sim;
         QVERIFY(sim.start());
         TComPort port;
+        port.PortPrompt = TComSelectForm::Prompt(nullptr);
 
         int shown = 0;
         WhenShown([&shown](TComSelectForm *form) {

@@ -1,5 +1,8 @@
 #include "PointTable.h"
 
+#include "Led.h"
+#include "SmIOList.h"
+
 namespace {
 
 constexpr double TimeScale = 0.065536;
@@ -43,4 +46,37 @@ const std::array<const char *, 8> &LarmLedNames()
     static const std::array<const char *, 8> names{
         {"Led30", "Led31", "Led32", "Led33", "Led34", "Led35", "Led36", "Led37"}};
     return names;
+}
+
+TSmIO *TPointSet::Point(const QString &title) const
+{
+    for (TSmIO *point : Points)
+        if (point->Title == title)
+            return point;
+    return nullptr;
+}
+
+TPointSet CreatePoints(QObject *owner, TSmIOList &list, const std::function<QLineEdit *(const char *)> &editFor,
+                       const std::function<TLed *(const char *)> &ledFor)
+{
+    TPointSet set;
+    for (const TPointRow &row : PointTable()) {
+        QLineEdit *edit = (row.EditName && editFor) ? editFor(row.EditName) : nullptr;
+        auto *point = new TSmIO(owner, QString::fromUtf8(row.Title), row.MsgCode, row.Type, row.Direction, edit);
+        if (row.Scale != 1.0)
+            point->Scale = row.Scale;
+        list.AddIO(point);
+        set.Points.append(point);
+        if (qstrcmp(row.Title, "LarmMask") == 0) {
+            for (int n = 0; n < 8; ++n) {
+                auto *bit = new TSmBit(point, QString(), n);
+                // The LED comes before AddBit, which binds its clicks.
+                if (ledFor)
+                    bit->LedControl = ledFor(LarmLedNames()[n]);
+                point->AddBit(bit);
+                set.LarmBits.append(bit);
+            }
+        }
+    }
+    return set;
 }

@@ -3,7 +3,10 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
 class TComPort;
+class TSmIO;
 class TSmIOList;
 
 // What a transfer pass needs from whoever runs it: the window supplies its
@@ -22,6 +25,15 @@ public:
     virtual bool Aborted() const { return false; }
 };
 
+enum class TTrafficDirection { Sent, Received };
+
+// How a pass ended, when it did not end by an exception.
+enum class TPassResult {
+    Completed, // every frame answered
+    NoContact, // a frame went unanswered; the host has shown the message
+    Aborted,   // the host asked the pass to stop
+};
+
 // The one exchange with the controller: every flagged point in list order,
 // one frame at a time, each answered within a second or the walk ends.
 class TTransfer
@@ -29,11 +41,15 @@ class TTransfer
 public:
     TTransfer(TSmIOList &list, TComPort &port, TTransferHost &host);
 
-    void TransferPoints();
+    TPassResult TransferPoints();
     // False when a complete reply came and was decoded, true when it did not.
     bool SendMsg(QByteArray frame);
 
     static QString NoContactMessage();
+
+    // Sees every frame sent and, per exchange, the bytes received, as they
+    // go over the line.
+    std::function<void(TTrafficDirection, const QByteArray &)> OnTraffic;
 
 private:
     void finish();
@@ -42,3 +58,8 @@ private:
     TComPort &port_;
     TTransferHost &host_;
 };
+
+// Leaves the point's write command pending for the next pass, made from the
+// value it holds now; only the latest one remains. Points without a write
+// command (bits, texts) are left alone.
+void QueueWrite(TSmIO &point);

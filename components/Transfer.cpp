@@ -19,7 +19,16 @@ QString TTransfer::NoContactMessage()
     return QStringLiteral("Ingen kontakt med styrsystemet!.\n\rKontrollera kabeln och att rätt serieport används.");
 }
 
-void TTransfer::TransferPoints()
+void QueueWrite(TSmIO &point)
+{
+    const QByteArray frame = WriteCommand(point.MsgCode, point.Type, point.Value());
+    if (frame.isEmpty())
+        return;
+    point.WriteMsg = frame;
+    point.WriteRequest = true;
+}
+
+TPassResult TTransfer::TransferPoints()
 {
     if (!port_.Open())
         port_.SetOpen(true);
@@ -66,8 +75,12 @@ void TTransfer::TransferPoints()
         throw;
     }
     finish();
-    if (failed && !host_.Aborted())
-        host_.ShowMessage(NoContactMessage());
+    if (host_.Aborted())
+        return TPassResult::Aborted;
+    if (!failed)
+        return TPassResult::Completed;
+    host_.ShowMessage(NoContactMessage());
+    return TPassResult::NoContact;
 }
 
 void TTransfer::finish()
@@ -90,8 +103,22 @@ bool TTransfer::SendMsg(QByteArray frame)
         return true;
     port_.PutString(frame);
     host_.ShowFrame(frame);
+    if (OnTraffic)
+        OnTraffic(TTrafficDirection::Sent, frame);
 
     TReplyAssembler reply;
+    QByteArray received;
+    // Whatever came, complete or not, is part of the record.
+    struct Record
+    {
+        const TTransfer &transfer;
+        const QByteArray &bytes;
+        ~Record()
+        {
+            if (transfer.OnTraffic && !bytes.isEmpty())
+                transfer.OnTraffic(TTrafficDirection::Received, bytes);
+        }
+    } record{*this, received};
     const QDeadlineTimer deadline(ReplyTimeoutMs, Qt::PreciseTimer);
     for (;;) {
         port_.ProcessCommunications();
@@ -99,8 +126,11 @@ bool TTransfer::SendMsg(QByteArray frame)
         if (!host_.Connected() || host_.Aborted())
             return true;
         if (port_.CharReady()) {
-            while (!reply.Complete() && port_.CharReady())
-                reply.Put(port_.GetChar());
+            while (!reply.Complete() && port_.CharReady()) {
+                const char byte = port_.GetChar();
+                received += byte;
+                reply.Put(byte);
+            }
         } else {
             port_.WaitForChar(1);
         }

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "SmIO.h"
+
+#include <QList>
+
+#include <array>
+#include <functional>
+
+class TSmIOList;
+
+// One controller point: how the controller knows it and where the window shows it.
+struct TPointRow
+{
+    const char *Title; // UTF-8
+    char MsgCode;
+    IOType Type;
+    IODir Direction;
+    double Scale;
+    const char *EditName; // the value box, or nullptr
+};
+
+// The 25 points in the order every transfer pass walks them.
+const std::array<TPointRow, 25> &PointTable();
+
+// The LEDs of the alarm-mask bits 0 to 7.
+const std::array<const char *, 8> &LarmLedNames();
+
+// The points of the table, made and added to a list in table order.
+struct TPointSet
+{
+    QList<TSmIO *> Points;
+    QList<TSmBit *> LarmBits; // bits 0 to 7 of "LarmMask"
+
+    // The point of a title ("T1", "LarmMask" ...), or none.
+    TSmIO *Point(const QString &title) const;
+};
+
+// Makes the 25 points with owner as their owner, adds each to the list (whose
+// change handler should already be in place) and gives "LarmMask" its eight
+// bits. editFor finds a point's value box by name and ledFor the LED of an
+// alarm bit; without them the points show nothing, as in a program with no
+// window.
+TPointSet CreatePoints(QObject *owner, TSmIOList &list,
+                       const std::function<QLineEdit *(const char *name)> &editFor = {},
+                       const std::function<TLed *(const char *name)> &ledFor = {});
