@@ -34,6 +34,9 @@ TFormMain::TFormMain(QWidget *owner) : QMainWindow(owner), ui(std::make_unique<U
     Timer1 = new QTimer(this);
     OpenDialog1 = std::make_unique<TOpenDialog>();
     OpenDialog1->Filter = QStringLiteral("Hexfiles (*.Hex)|*.Hex");
+    SaveDialog1 = std::make_unique<TSaveDialog>();
+    SaveDialog1->DefaultExt = QStringLiteral("*.txt");
+    SaveDialog1->Filter = QStringLiteral("Loggfiler (*.Log)|*.Log|AllFiles *.*|*.*");
 
     IOList = new TSmIOList(this);
     IOList->OnIOChange = TIOChangeEvent(this, &TFormMain::IOChanged);
@@ -132,7 +135,7 @@ void TFormMain::LaddaParametrar1Click(QObject *)
     // The dialog gets its own filter back however the command ends.
     struct FilterRestore
     {
-        TOpenDialog &dialog;
+        TFileDialog &dialog;
         QString saved;
         ~FilterRestore() { dialog.Filter = saved; }
     } restore{*OpenDialog1, OpenDialog1->Filter};

@@ -14,6 +14,7 @@ class FormMain;
 class QTimer;
 class TComPort;
 class TOpenDialog;
+class TSaveDialog;
 class TSmBit;
 class TSmIO;
 class TSmIOList;
@@ -51,6 +52,7 @@ public:
     TComPort *ComPort1 = nullptr;
     QTimer *Timer1 = nullptr;
     std::unique_ptr<TOpenDialog> OpenDialog1;
+    std::unique_ptr<TSaveDialog> SaveDialog1;
 
 protected:
     void closeEvent(QCloseEvent *event) override;

@@ -3,7 +3,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 
-QStringList TOpenDialog::QtFilters(const QString &filter)
+QStringList TFileDialog::QtFilters(const QString &filter)
 {
     QStringList result;
     const QStringList parts = filter.split(u'|');
@@ -15,18 +15,31 @@ QStringList TOpenDialog::QtFilters(const QString &filter)
     return result;
 }
 
-bool TOpenDialog::Execute(QWidget *parent)
+bool TFileDialog::Execute(QWidget *parent)
 {
     if (ExecuteHook)
         return ExecuteHook(*this);
     QFileDialog dialog(parent);
     dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setAcceptMode(Saving() ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setNameFilters(QtFilters(Filter));
+    const QString extension = Extension();
+    if (!extension.isEmpty())
+        dialog.setDefaultSuffix(extension);
+    if (!InitialDir.isEmpty())
+        dialog.setDirectory(InitialDir);
     if (!FileName.isEmpty())
         dialog.selectFile(FileName);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return false;
     FileName = QFileInfo(dialog.selectedFiles().constFirst()).absoluteFilePath();
     return true;
+}
+
+QString TSaveDialog::Extension() const
+{
+    QString extension = DefaultExt;
+    while (extension.startsWith(u'*') || extension.startsWith(u'.'))
+        extension.remove(0, 1);
+    return extension;
 }

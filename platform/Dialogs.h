@@ -6,19 +6,47 @@
 
 class QWidget;
 
-// A file-open dialog with a filter in the form "Name|*.ext[|Name|*.ext...]".
-class TOpenDialog
+// A file dialog with a filter in the form "Name|*.ext[|Name|*.ext...]".
+class TFileDialog
 {
 public:
+    virtual ~TFileDialog() = default;
+
     QString Filter;
     QString FileName;
+    // The folder the dialog opens in when FileName names none.
+    QString InitialDir;
 
     // Modal; true when the user chose a file (its full path is in FileName).
     bool Execute(QWidget *parent = nullptr);
 
     // Stands in for the dialog, so that tests can choose or cancel.
-    std::function<bool(TOpenDialog &)> ExecuteHook;
+    std::function<bool(TFileDialog &)> ExecuteHook;
 
     // "Name|*.ext" as Qt's "Name (*.ext)" filters.
     static QStringList QtFilters(const QString &filter);
+
+protected:
+    virtual bool Saving() const = 0;
+    // Appended to a typed name that has no extension; empty: nothing.
+    virtual QString Extension() const { return QString(); }
+};
+
+// Opens a file; a typed name of a file that does not exist is accepted.
+class TOpenDialog : public TFileDialog
+{
+protected:
+    bool Saving() const override { return false; }
+};
+
+// Chooses where to save; asks before an existing file is replaced.
+class TSaveDialog : public TFileDialog
+{
+public:
+    // ".Txt" or "*.txt": added to a name typed without an extension.
+    QString DefaultExt;
+
+protected:
+    bool Saving() const override { return true; }
+    QString Extension() const override;
 };

@@ -90,7 +90,7 @@ private:
 
     void chooseFile(const QString &path)
     {
-        form->OpenDialog1->ExecuteHook = [path](TOpenDialog &dialog) {
+        form->OpenDialog1->ExecuteHook = [path](TFileDialog &dialog) {
             dialog.FileName = path;
             return true;
         };
@@ -378,7 +378,7 @@ private slots:
                                        "PulsKvotMin=$0A\r\nDriftTid=\r\nDriftGrans=65535\r\nTempSet=70\r\nPT=3\r\n"
                                        "PN=4\r\nIntegrator=0x78\r\nLarmMask=0x3F\r\nLarmTemp=95\r\nMaxTid=\r\n");
         QString filterDuringChoice;
-        form->OpenDialog1->ExecuteHook = [&](TOpenDialog &dialog) {
+        form->OpenDialog1->ExecuteHook = [&](TFileDialog &dialog) {
             filterDuringChoice = dialog.Filter;
             dialog.FileName = path;
             return true;
@@ -470,7 +470,7 @@ private slots:
     void importCancelled()
     {
         QVERIFY(startSimulator());
-        form->OpenDialog1->ExecuteHook = [](TOpenDialog &) { return false; };
+        form->OpenDialog1->ExecuteHook = [](TFileDialog &) { return false; };
         form->LaddaParametrar1Click(form->ui->LaddaParametrar1);
         QVERIFY(shown.isEmpty());
         QVERIFY(sim->receivedFrames().isEmpty());
