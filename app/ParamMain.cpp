@@ -240,11 +240,6 @@ void TFormMain::ShowFrame(const QByteArray &frame)
     ui->Label98->adjustSize();
 }
 
-void TFormMain::PumpMessages()
-{
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
-}
-
 void TFormMain::ShowMessage(const QString &message)
 {
     ::ShowMessage(message);

@@ -44,6 +44,8 @@ public:
     // The point of a title ("T1", "LarmMask" ...), or none.
     TSmIO *Point(const QString &title) const;
     bool PassRunning() const { return passDepth_ > 0; }
+    // The window's pass, for whoever watches its traffic.
+    TTransfer &Transfer() { return *transfer_; }
 
     std::unique_ptr<Ui::FormMain> ui;
     TSmIOList *IOList = nullptr;
@@ -62,7 +64,6 @@ private:
     void SetConnected(bool on) override;
     bool Connected() const override;
     void ShowFrame(const QByteArray &frame) override;
-    void PumpMessages() override;
     void ShowMessage(const QString &message) override;
     bool Aborted() const override { return closing_; }
 

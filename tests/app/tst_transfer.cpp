@@ -365,6 +365,23 @@ private slots:
         QCOMPARE(sim->receivedFrames().size(), 1);
     }
 
+    // The controller going away while the pass waits ends the pass as no contact.
+    void hangUpDuringPass()
+    {
+        QVERIFY(startSimulator({QStringLiteral("--hang-up-after"), QStringLiteral("9"), QStringLiteral("--reply-delay"),
+                                QStringLiteral("50")}));
+        QTest::mouseClick(form->ui->ButtonUpdateAll, Qt::LeftButton);
+        QCOMPARE(sim->receivedFrames().join(), readFrames(0, 10));
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown.at(0).text, NoContact);
+        const QList<TSmIO *> all = points();
+        for (int i = 0; i < all.size(); ++i)
+            QCOMPARE(all.at(i)->UpdateRequest, i >= 9);
+        QVERIFY(!form->ui->LedConnected->GetOn());
+        QVERIFY(!form->ComPort1->Open());
+        QVERIFY(form->ui->ButtonUpdateAll->isEnabled());
+    }
+
     // ---- Sending a parameter file
 
     void importFullFile()
