@@ -247,19 +247,23 @@ private slots:
         QCOMPARE(sim->receivedFrames().size(), 25);
     }
 
-    // An alarm-mask click is not sent by a pass that reads the mask back.
+    // A read that answers the mask drops a click's pending write: the LEDs
+    // show the controller's mask again, and nothing else may go out later.
     void clickThenRead()
     {
         QVERIFY(startSimulator());
+        readAll();
         QTest::mouseClick(form->ui->Led37, Qt::LeftButton);
         TSmIO *mask = form->Point(QStringLiteral("LarmMask"));
-        QCOMPARE(mask->WriteMsg, QByteArray(" Wg80\r"));
+        QCOMPARE(mask->WriteMsg, QByteArray(" WgBF\r"));
         readAll();
         QVERIFY(writes().isEmpty());
-        QVERIFY(mask->WriteRequest);
+        QVERIFY(!mask->WriteRequest);
         QCOMPARE(mask->Value(), 0x3F);
         QVERIFY(!form->ui->Led37->GetOn());
         QVERIFY(form->ui->Led30->GetOn());
+        form->TransferPoints(form.get());
+        QVERIFY(writes().isEmpty());
     }
 
     // Only the latest value of a point goes out, in a pass that does not read it.
@@ -375,8 +379,8 @@ private slots:
                                        "[Parametrar]\r\nT1=10\r\nT2=2,5\r\nT2B=100\r\nT3=1\r\nT4=5\r\nPeriodtid=2,5\r\n"
                                        "T7=3\r\nT8=4\r\nVMax=73,728\r\nVTill=0\r\nReduceringstid=4294,9\r\n"
                                        "Reduceringsprocent=50\r\nN_FelInnanLarm=3\r\nPulsKvotMax=255\r\n"
-                                       "PulsKvotMin=$0A\r\nDriftTid=\r\nDriftGrans=65535\r\nTempSet=70\r\nPT=3\r\n"
-                                       "PN=4\r\nIntegrator=0x78\r\nLarmMask=0x3F\r\nLarmTemp=95\r\nMaxTid=\r\n");
+                                       "PulsKvotMin=$0A\r\nDriftTid=0\r\nDriftGrans=65535\r\nTempSet=70\r\nPT=3\r\n"
+                                       "PN=4\r\nIntegrator=0x78\r\nLarmMask=0x3F\r\nLarmTemp=95\r\nMaxTid=180\r\n");
         QString filterDuringChoice;
         form->OpenDialog1->ExecuteHook = [&](TFileDialog &dialog) {
             filterDuringChoice = dialog.Filter;
@@ -402,30 +406,29 @@ private slots:
             QVERIFY2(!point->WriteRequest, qPrintable(point->Title));
     }
 
-    // A value nobody knows is not written: neither in the file nor ever read.
-    void importWritesOnlyKnownValues_data()
+    // Only what the file names is written; a point never read is read.
+    void importWritesOnlyNamedKeys_data()
     {
         QTest::addColumn<bool>("readFirst");
-        QTest::addColumn<int>("writeCount");
-        QTest::newRow("never read") << false << 1;
-        QTest::newRow("after a read") << true << 24;
+        QTest::newRow("never read") << false;
+        QTest::newRow("after a read") << true;
     }
-    void importWritesOnlyKnownValues()
+    void importWritesOnlyNamedKeys()
     {
         QFETCH(bool, readFirst);
-        QFETCH(int, writeCount);
         QVERIFY(startSimulator());
         if (readFirst)
             readAll();
+        const int before = sim->receivedFrames().size();
         QTemporaryDir dir;
         chooseFile(writeFile(dir, "[parametrar]\nt1 = \"10\"\n"));
         form->LaddaParametrar1Click(form->ui->LaddaParametrar1);
         QVERIFY(shown.isEmpty());
-        const QList<QByteArray> sent = writes();
-        QCOMPARE(sent.size(), writeCount);
-        QCOMPARE(sent.first(), QByteArray(" WM0098\r"));
-        if (readFirst)
-            QVERIFY(sent.contains(" WU0046\r")); // the controller's own value back
+        QCOMPARE(writes(), QList<QByteArray>{" WM0098\r"});
+        const QList<QByteArray> pass = sim->receivedFrames().mid(before);
+        QCOMPARE(pass.size(), readFirst ? 1 : 25);
+        for (TSmIO *point : points())
+            QVERIFY(!point->UpdateRequest && !point->WriteRequest);
     }
 
     // A file that cannot be meant as written changes nothing and sends nothing.
