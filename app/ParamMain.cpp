@@ -31,7 +31,10 @@ TFormMain::TFormMain(QWidget *owner) : QMainWindow(owner), ui(std::make_unique<U
     ui->setupUi(this);
 
     ComPort1 = new TComPort(this);
-    ComPort1->PortPrompt = TComSelectForm::Prompt(this);
+    ComPort1->PortPrompt = [this](QString &device) {
+        return TComSelectForm::Choose(device, this,
+                                      changingPort_ ? TPortQuestion::Change : TPortQuestion::Invalid);
+    };
     Timer1 = new QTimer(this);
     OpenDialog1 = std::make_unique<TOpenDialog>();
     OpenDialog1->Filter = QStringLiteral("Hexfiles (*.Hex)|*.Hex");
@@ -101,13 +104,15 @@ void TFormMain::LarmLedMouseDown(QObject *sender, TMouseButton button, TShiftSta
 
 QString TFormMain::LarmMaskUnknownMessage()
 {
-    return QStringLiteral("Larmmasken är inte läst från styrsystemet och kan inte ändras än. "
-                          "Läs först med \"Styrsystem ==> Formulär\".");
+    return QStringLiteral("Larmmaskens värde i styrsystemet är inte känt, så den kan inte ändras. "
+                          "Läs först styrsystemet med \"Styrsystem ==> Formulär\".");
 }
 
 void TFormMain::BytSerieport1Click(QObject *)
 {
+    changingPort_ = true;
     ComPort1->AskForPort();
+    changingPort_ = false;
 }
 
 void TFormMain::FormCreate(QObject *)

@@ -85,6 +85,8 @@ private:
     int passDepth_ = 0;
     QPointer<QWidget> focusBeforePass_;
     bool closing_ = false;
+    // The chooser is open because the user asked to change the port.
+    bool changingPort_ = false;
 };
 
 extern TFormMain *FormMain;
