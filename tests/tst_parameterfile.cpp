@@ -483,6 +483,15 @@ private slots:
         QCOMPARE(describe(result.Values), QStringList({QStringLiteral("T1=T1=152"), QStringLiteral("VMax=VMax=18125"),
                                                        QStringLiteral("LarmMask=LarmMask=63")}));
     }
+
+    // The example in the repository is a parameter file that is taken whole.
+    void exampleFile()
+    {
+        QLocale::setDefault(QLocale(sv));
+        const TParameterFileResult result = ReadParameterFile(QStringLiteral(TORVIX_EXAMPLE_FILE));
+        QVERIFY2(result.Ok(), qPrintable(ParameterFileMessage(result)));
+        QCOMPARE(result.Values.size(), 24);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestParameterFile)
