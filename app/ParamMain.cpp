@@ -53,6 +53,12 @@ TFormMain::TFormMain(QWidget *owner) : QMainWindow(owner), ui(std::make_unique<U
         [this](const char *name) { return findChild<TLed *>(QLatin1String(name)); });
     Points = points.Points;
     LarmBits = points.LarmBits;
+    // A pending mask change shows as a bold title; the alarm names keep their weight.
+    for (QLabel *label : ui->GroupBox9->findChildren<QLabel *>()) {
+        QFont font = label->font();
+        font.setBold(false);
+        label->setFont(font);
+    }
     // A click reaches a bit only while the LEDs show a mask read from the controller.
     for (TSmBit *bit : LarmBits)
         bit->LedControl->OnMouseDown = TMouseEvent(this, &TFormMain::LarmLedMouseDown);
@@ -419,7 +425,9 @@ void TFormMain::showPendingChanges()
         return;
     ui->GroupBox9->setProperty("pending", maskPending);
     ui->GroupBox9->setTitle(maskPending ? QStringLiteral("Larmhantering *") : QStringLiteral("Larmhantering"));
-    ui->GroupBox9->setStyleSheet(maskPending ? QStringLiteral("QGroupBox::title { color: #b00000; }") : QString());
+    QFont font = ui->GroupBox9->font();
+    font.setBold(maskPending);
+    ui->GroupBox9->setFont(font);
     const QString note = maskPending ? QStringLiteral("Ändrad larmmask, inte skickad än: Fil → Skicka ändringar.")
                                      : QString();
     ui->GroupBox9->setToolTip(note);
