@@ -12,12 +12,17 @@
 #include "ParameterFile.h"
 #include "PointTable.h"
 #include "PortChooser.h"
+#include "Printing.h"
+#include "Probe.h"
 #include "SafeFile.h"
+#include "ServiceRecord.h"
+#include "ServiceRecordDialog.h"
 #include "SmIOList.h"
 #include "Win1252.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDateTime>
 #include <QDir>
 #include <QHash>
 #include <QLineEdit>
@@ -36,8 +41,12 @@ TFormMain::TFormMain(QWidget *owner) : QMainWindow(owner), ui(std::make_unique<U
 
     ComPort1 = new TComPort(this);
     ComPort1->PortPrompt = [this](QString &device) {
-        return TComSelectForm::Choose(device, this,
-                                      changingPort_ ? TPortQuestion::Change : TPortQuestion::Invalid);
+        return TComSelectForm::Choose(device, this, changingPort_ ? TPortQuestion::Change : TPortQuestion::Invalid,
+                                      [](const QString &port, QString &detail) {
+                                          const TProbeOutcome outcome = ProbeController(port);
+                                          detail = outcome.Detail;
+                                          return outcome.Answered;
+                                      });
     };
     Timer1 = new QTimer(this);
     OpenDialog1 = std::make_unique<TOpenDialog>();
@@ -45,6 +54,9 @@ TFormMain::TFormMain(QWidget *owner) : QMainWindow(owner), ui(std::make_unique<U
     SaveDialog1 = std::make_unique<TSaveDialog>();
     SaveDialog1->DefaultExt = QStringLiteral("*.txt");
     SaveDialog1->Filter = QStringLiteral("Loggfiler (*.Log)|*.Log|AllFiles *.*|*.*");
+    RecordDialog = std::make_unique<TSaveDialog>();
+    RecordDialog->DefaultExt = QStringLiteral(".pdf");
+    RecordDialog->Filter = QStringLiteral("PDF-fil (*.pdf)|*.pdf");
 
     IOList = new TSmIOList(this);
     IOList->OnIOChange = TIOChangeEvent(this, &TFormMain::IOChanged);
@@ -72,6 +84,8 @@ TFormMain::TFormMain(QWidget *owner) : QMainWindow(owner), ui(std::make_unique<U
     connect(ui->JamforParameterfil1, &QAction::triggered, this,
             [this] { JamforParameterfil1Click(ui->JamforParameterfil1); });
     connect(ui->SkickaAndringar1, &QAction::triggered, this, [this] { SkickaAndringar1Click(ui->SkickaAndringar1); });
+    connect(ui->Serviceprotokoll1, &QAction::triggered, this,
+            [this] { Serviceprotokoll1Click(ui->Serviceprotokoll1); });
     connect(ui->BytSerieport1, &QAction::triggered, this, [this] { BytSerieport1Click(ui->BytSerieport1); });
     connect(ui->Avsluta1, &QAction::triggered, this, [this] { Avsluta1Click(ui->Avsluta1); });
 
@@ -120,6 +134,39 @@ QString TFormMain::LarmMaskUnknownMessage()
 {
     return QStringLiteral("Larmmaskens värde i styrsystemet är inte känt, så den kan inte ändras. "
                           "Läs först styrsystemet med \"Styrsystem ==> Formulär\".");
+}
+
+void TFormMain::Serviceprotokoll1Click(QObject *)
+{
+    TServiceRecordDialog dialog(recordInstaller_, recordSite_, PrinterAvailable(), this);
+    const int choice = RecordDialogHook ? RecordDialogHook(dialog) : dialog.exec();
+    if (choice != TServiceRecordDialog::SavePdf && choice != TServiceRecordDialog::Print)
+        return;
+    recordInstaller_ = dialog.Installer();
+    recordSite_ = dialog.Site();
+
+    TServiceRecord record;
+    record.Installer = dialog.Installer();
+    record.Site = dialog.Site();
+    record.Notes = dialog.Notes();
+    record.Port = ComPort1->ComName();
+    record.When = QDateTime::currentDateTime();
+    if (choice == TServiceRecordDialog::Print) {
+        PrintPages(this, QStringLiteral("Serviceprotokoll"),
+                   [this, &record](QPagedPaintDevice &printer) { record.Paint(printer, *IOList); });
+        return;
+    }
+    if (RecordDialog->FileName.isEmpty())
+        RecordDialog->FileName = QStringLiteral("serviceprotokoll-%1.pdf").arg(record.When.toString(QStringLiteral("yyyy-MM-dd")));
+    if (!RecordDialog->Execute(this))
+        return;
+    QString error;
+    const QString shownPath = QDir::toNativeSeparators(RecordDialog->FileName);
+    if (!record.WritePdf(RecordDialog->FileName, *IOList, error)) {
+        ShowMessage(QStringLiteral("Serviceprotokollet kunde inte sparas:\n%1\n%2").arg(shownPath, error));
+        return;
+    }
+    ui->StatusBar1->showMessage(QStringLiteral("Serviceprotokollet är sparat i %1.").arg(shownPath), StatusMessageMs);
 }
 
 void TFormMain::BytSerieport1Click(QObject *)
@@ -382,6 +429,7 @@ void TFormMain::setCommandsEnabled(bool enabled)
     ui->SparaParametrar1->setEnabled(enabled);
     ui->JamforParameterfil1->setEnabled(enabled);
     ui->BytSerieport1->setEnabled(enabled);
+    ui->Serviceprotokoll1->setEnabled(enabled);
     showPendingChanges();
     if (enabled && focusBeforePass_) {
         if (!focusWidget())

@@ -20,6 +20,7 @@ class TFileDialog;
 class TOpenDialog;
 struct TParameterKey;
 class TSaveDialog;
+class TServiceRecordDialog;
 class TSmBit;
 class TSmIO;
 class TSmIOList;
@@ -47,6 +48,8 @@ public:
     void JamforParameterfil1Click(QObject *sender);
     // Sends the pending changes (alarm-mask clicks), then reads them back.
     void SkickaAndringar1Click(QObject *sender);
+    // Makes a service record of the values read, as a PDF or on paper.
+    void Serviceprotokoll1Click(QObject *sender);
     // Shows the port chooser without running a pass.
     void BytSerieport1Click(QObject *sender);
     // An alarm LED's click, passed to its bit only while the mask is known.
@@ -71,6 +74,10 @@ public:
     QString KeyCaption(const TParameterKey &key) const;
     // Stands in for the comparison dialog's exec, so that tests can act on it.
     std::function<int(TCompareDialog &)> CompareDialogHook;
+    // Stands in for the service record dialog's exec.
+    std::function<int(TServiceRecordDialog &)> RecordDialogHook;
+    // The save dialog of service records (a PDF file).
+    std::unique_ptr<TSaveDialog> RecordDialog;
     // How long a short note stays in the status bar.
     static constexpr int StatusMessageMs = 15000;
 
@@ -111,6 +118,8 @@ private:
     bool closing_ = false;
     // The chooser is open because the user asked to change the port.
     bool changingPort_ = false;
+    QString recordInstaller_;
+    QString recordSite_;
 };
 
 extern TFormMain *FormMain;
