@@ -3,19 +3,29 @@
 #include "ui_ParamMain.h"
 
 #include "Application.h"
+#include "CompareDialog.h"
 #include "ComPort.h"
 #include "Dialogs.h"
 #include "Frames.h"
+#include "ParameterPoints.h"
 #include "Led.h"
 #include "ParameterFile.h"
 #include "PointTable.h"
 #include "PortChooser.h"
+#include "Printing.h"
+#include "Probe.h"
+#include "SafeFile.h"
+#include "ServiceRecord.h"
+#include "ServiceRecordDialog.h"
 #include "SmIOList.h"
 #include "Win1252.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QDateTime>
+#include <QDir>
+#include <QHash>
 #include <QLineEdit>
-#include <QSet>
 #include <QTimer>
 
 TFormMain *FormMain = nullptr;
@@ -30,13 +40,23 @@ TFormMain::TFormMain(QWidget *owner) : QMainWindow(owner), ui(std::make_unique<U
     ui->setupUi(this);
 
     ComPort1 = new TComPort(this);
-    ComPort1->PortPrompt = TComSelectForm::Prompt(this);
+    ComPort1->PortPrompt = [this](QString &device) {
+        return TComSelectForm::Choose(device, this, changingPort_ ? TPortQuestion::Change : TPortQuestion::Invalid,
+                                      [](const QString &port, QString &detail) {
+                                          const TProbeOutcome outcome = ProbeController(port);
+                                          detail = outcome.Detail;
+                                          return outcome.Answered;
+                                      });
+    };
     Timer1 = new QTimer(this);
     OpenDialog1 = std::make_unique<TOpenDialog>();
     OpenDialog1->Filter = QStringLiteral("Hexfiles (*.Hex)|*.Hex");
     SaveDialog1 = std::make_unique<TSaveDialog>();
     SaveDialog1->DefaultExt = QStringLiteral("*.txt");
     SaveDialog1->Filter = QStringLiteral("Loggfiler (*.Log)|*.Log|AllFiles *.*|*.*");
+    RecordDialog = std::make_unique<TSaveDialog>();
+    RecordDialog->DefaultExt = QStringLiteral(".pdf");
+    RecordDialog->Filter = QStringLiteral("PDF-fil (*.pdf)|*.pdf");
 
     IOList = new TSmIOList(this);
     IOList->OnIOChange = TIOChangeEvent(this, &TFormMain::IOChanged);
@@ -45,12 +65,28 @@ TFormMain::TFormMain(QWidget *owner) : QMainWindow(owner), ui(std::make_unique<U
         [this](const char *name) { return findChild<TLed *>(QLatin1String(name)); });
     Points = points.Points;
     LarmBits = points.LarmBits;
+    // A pending mask change shows as a bold title; the alarm names keep their weight.
+    for (QLabel *label : ui->GroupBox9->findChildren<QLabel *>()) {
+        QFont font = label->font();
+        font.setBold(false);
+        label->setFont(font);
+    }
+    // A click reaches a bit only while the LEDs show a mask read from the controller.
+    for (TSmBit *bit : LarmBits)
+        bit->LedControl->OnMouseDown = TMouseEvent(this, &TFormMain::LarmLedMouseDown);
 
     transfer_ = std::make_unique<TTransfer>(*IOList, *ComPort1, static_cast<TTransferHost &>(*this));
 
     connect(ui->ButtonUpdateAll, &QPushButton::clicked, this, [this] { ButtonUpdateAllClick(ui->ButtonUpdateAll); });
     connect(ui->Button1, &QPushButton::clicked, this, [this] { Button1Click(ui->Button1); });
     connect(ui->LaddaParametrar1, &QAction::triggered, this, [this] { LaddaParametrar1Click(ui->LaddaParametrar1); });
+    connect(ui->SparaParametrar1, &QAction::triggered, this, [this] { SparaParametrar1Click(ui->SparaParametrar1); });
+    connect(ui->JamforParameterfil1, &QAction::triggered, this,
+            [this] { JamforParameterfil1Click(ui->JamforParameterfil1); });
+    connect(ui->SkickaAndringar1, &QAction::triggered, this, [this] { SkickaAndringar1Click(ui->SkickaAndringar1); });
+    connect(ui->Serviceprotokoll1, &QAction::triggered, this,
+            [this] { Serviceprotokoll1Click(ui->Serviceprotokoll1); });
+    connect(ui->BytSerieport1, &QAction::triggered, this, [this] { BytSerieport1Click(ui->BytSerieport1); });
     connect(ui->Avsluta1, &QAction::triggered, this, [this] { Avsluta1Click(ui->Avsluta1); });
 
     // The first command, not a value box, starts with the focus: leaving a
@@ -71,7 +107,73 @@ TFormMain::~TFormMain()
 
 TSmIO *TFormMain::Point(const QString &title) const
 {
-    return TPointSet{Points, LarmBits}.Point(title);
+    return IOList->Find(title);
+}
+
+bool TFormMain::LarmMaskKnown() const
+{
+    const TSmIO *mask = Point(QStringLiteral("LarmMask"));
+    return mask->HasValue && !mask->UpdateRequest;
+}
+
+void TFormMain::LarmLedMouseDown(QObject *sender, TMouseButton button, TShiftState shift, int x, int y)
+{
+    for (TSmBit *bit : LarmBits) {
+        if (bit->LedControl != sender)
+            continue;
+        // Bits set on an unknown mask would send zeros for every other alarm.
+        if (!LarmMaskKnown()) {
+            ui->StatusBar1->showMessage(LarmMaskUnknownMessage(), StatusMessageMs);
+            return;
+        }
+        bit->LedOnMouseDown(sender, button, shift, x, y);
+    }
+}
+
+QString TFormMain::LarmMaskUnknownMessage()
+{
+    return QStringLiteral("Larmmaskens värde i styrsystemet är inte känt, så den kan inte ändras. "
+                          "Läs först styrsystemet med \"Styrsystem ==> Formulär\".");
+}
+
+void TFormMain::Serviceprotokoll1Click(QObject *)
+{
+    TServiceRecordDialog dialog(recordInstaller_, recordSite_, PrinterAvailable(), this);
+    const int choice = RecordDialogHook ? RecordDialogHook(dialog) : dialog.exec();
+    if (choice != TServiceRecordDialog::SavePdf && choice != TServiceRecordDialog::Print)
+        return;
+    recordInstaller_ = dialog.Installer();
+    recordSite_ = dialog.Site();
+
+    TServiceRecord record;
+    record.Installer = dialog.Installer();
+    record.Site = dialog.Site();
+    record.Notes = dialog.Notes();
+    record.Port = ComPort1->ComName();
+    record.When = QDateTime::currentDateTime();
+    if (choice == TServiceRecordDialog::Print) {
+        PrintPages(this, QStringLiteral("Serviceprotokoll"),
+                   [this, &record](QPagedPaintDevice &printer) { record.Paint(printer, *IOList); });
+        return;
+    }
+    if (RecordDialog->FileName.isEmpty())
+        RecordDialog->FileName = QStringLiteral("serviceprotokoll-%1.pdf").arg(record.When.toString(QStringLiteral("yyyy-MM-dd")));
+    if (!RecordDialog->Execute(this))
+        return;
+    QString error;
+    const QString shownPath = QDir::toNativeSeparators(RecordDialog->FileName);
+    if (!record.WritePdf(RecordDialog->FileName, *IOList, error)) {
+        ShowMessage(QStringLiteral("Serviceprotokollet kunde inte sparas:\n%1\n%2").arg(shownPath, error));
+        return;
+    }
+    ui->StatusBar1->showMessage(QStringLiteral("Serviceprotokollet är sparat i %1.").arg(shownPath), StatusMessageMs);
+}
+
+void TFormMain::BytSerieport1Click(QObject *)
+{
+    changingPort_ = true;
+    ComPort1->AskForPort();
+    changingPort_ = false;
 }
 
 void TFormMain::FormCreate(QObject *)
@@ -113,6 +215,7 @@ void TFormMain::IOChanged(QObject *sender)
 {
     if (auto *point = qobject_cast<TSmIO *>(sender))
         QueueWrite(*point);
+    showPendingChanges();
 }
 
 void TFormMain::ButtonUpdateAllClick(QObject *)
@@ -130,50 +233,183 @@ void TFormMain::Button1Click(QObject *)
     LaddaParametrar1Click(this);
 }
 
-void TFormMain::LaddaParametrar1Click(QObject *)
+QString TFormMain::chooseParameterFile(TFileDialog &dialog)
 {
-    // The dialog gets its own filter back however the command ends.
-    struct FilterRestore
+    // The dialog gets its own settings back however the command ends.
+    struct Restore
     {
         TFileDialog &dialog;
-        QString saved;
-        ~FilterRestore() { dialog.Filter = saved; }
-    } restore{*OpenDialog1, OpenDialog1->Filter};
+        QString filter;
+        ~Restore() { dialog.Filter = filter; }
+    } restore{dialog, dialog.Filter};
+    dialog.Filter = QStringLiteral("Parameterfil(*.Txt)|*.Txt");
+    return dialog.Execute(this) ? dialog.FileName : QString();
+}
 
-    OpenDialog1->Filter = QStringLiteral("Parameterfil(*.Txt)|*.Txt");
-    if (!OpenDialog1->Execute(this))
+void TFormMain::LaddaParametrar1Click(QObject *)
+{
+    const QString path = chooseParameterFile(*OpenDialog1);
+    if (path.isEmpty())
         return;
 
     // The whole file is checked first: a value that cannot be meant as
     // written must not reach the burner, nor any other value of that file.
-    const TParameterFileResult file = ReadParameterFile(OpenDialog1->FileName);
+    const TParameterFileResult file = ReadParameterFile(path);
     const QString problem = ParameterFileMessage(file);
     if (!problem.isEmpty()) {
         ShowMessage(problem);
         return;
     }
+    ApplyParameterValues(*IOList, file.Values);
+    TransferPoints(this);
+}
 
-    QSet<QString> named;
-    for (const TParameterValue &value : file.Values) {
-        if (TSmIO *point = Point(value.PointTitle)) {
-            point->SetValue(value.Value);
-            named.insert(value.PointTitle);
-        }
+void TFormMain::SparaParametrar1Click(QObject *)
+{
+    struct Restore
+    {
+        TSaveDialog &dialog;
+        QString extension;
+        ~Restore() { dialog.DefaultExt = extension; }
+    } restore{*SaveDialog1, SaveDialog1->DefaultExt};
+    SaveDialog1->DefaultExt = QStringLiteral(".Txt");
+    const QString path = chooseParameterFile(*SaveDialog1);
+    if (path.isEmpty())
+        return;
+
+    QStringList leftOut;
+    const QList<TParameterValue> values = HeldValues(*IOList, &leftOut);
+    if (values.isEmpty()) {
+        ShowMessage(QStringLiteral("Inga värden är lästa från styrsystemet, så det finns inget att spara. "
+                                   "Läs först med \"Styrsystem ==> Formulär\"."));
+        return;
     }
+    const TSmIO *version = Point(QStringLiteral("Version"));
+    const QByteArray bytes = FormatParameterFile(
+        SavedFileComments(ComPort1->ComName(), version->HasValue ? version->TextValue : QString()), values);
+    const QString shownPath = QDir::toNativeSeparators(path);
+    QString error;
+    if (!WriteFileSafely(path, bytes, error)) {
+        ShowMessage(QStringLiteral("Parameterfilen kunde inte sparas:\n%1\n%2\n\nEn tidigare fil med samma namn "
+                                   "är orörd.")
+                        .arg(shownPath, error));
+        return;
+    }
+    if (leftOut.isEmpty()) {
+        ui->StatusBar1->showMessage(QStringLiteral("Parametrarna är sparade i %1.").arg(shownPath), StatusMessageMs);
+        return;
+    }
+    ShowMessage(QStringLiteral("Parameterfilen är sparad:\n%1\n\nDessa värden är inte lästa från styrsystemet och "
+                               "finns inte med i filen:\n%2")
+                    .arg(shownPath, leftOut.join(QStringLiteral(", "))));
+}
 
+QString TFormMain::KeyCaption(const TParameterKey &key) const
+{
+    const TSmIO *point = Point(key.PointTitle.toString());
+    if (point && point->EditControl)
+        return point->EditControl->accessibleName();
+    if (key.Key == u"LarmMask")
+        return QStringLiteral("Stanna vid larm (larmmask)");
+    return key.PointTitle.toString();
+}
+
+void TFormMain::JamforParameterfil1Click(QObject *)
+{
+    const QString path = chooseParameterFile(*OpenDialog1);
+    if (path.isEmpty())
+        return;
+    const TParameterFileResult file = ReadParameterFile(path);
+    const QString problem = ParameterFileMessage(file);
+    if (!problem.isEmpty()) {
+        ShowMessage(problem);
+        return;
+    }
+    // A comparison with values the controller did not give is worth nothing.
     {
         TThreadList<TSmIO>::Locked items(IOList->Items);
-        for (TSmIO *point : *items) {
-            if (point->MsgCode == 'V')
-                continue;
-            // Neither in the file nor ever read: there is no value to write.
-            if (!named.contains(point->Title) && !point->HasValue)
-                continue;
-            point->UpdateRequest = false;
-            IOChanged(point);
+        for (TSmIO *point : *items)
+            point->UpdateRequest = true;
+    }
+    if (RunPass() != TPassResult::Completed)
+        return;
+
+    TCompareDialog dialog(file.Path, CompareWithFile(*IOList, file.Values),
+                          [this](const TParameterKey &key) { return KeyCaption(key); }, this);
+    dialog.OnSend = [this, &file](const QList<TKeyComparison> &differing) {
+        QList<TParameterValue> values;
+        for (const TKeyComparison &row : differing)
+            values.append({row.Key->Key.toString(), row.Key->PointTitle.toString(), row.FileValue});
+        SendAndReadBack(ApplyParameterValues(*IOList, values));
+        QList<TKeyComparison> after;
+        for (const TKeyComparison &row : CompareWithFile(*IOList, file.Values))
+            for (const TKeyComparison &sent : differing)
+                if (sent.Key == row.Key)
+                    after.append(row);
+        return after;
+    };
+    if (CompareDialogHook)
+        CompareDialogHook(dialog);
+    else
+        dialog.exec();
+}
+
+void TFormMain::SkickaAndringar1Click(QObject *)
+{
+    QList<TSmIO *> pending;
+    QHash<TSmIO *, qint32> sent;
+    for (TSmIO *point : Points) {
+        if (point->WriteRequest) {
+            pending.append(point);
+            sent.insert(point, point->Value());
         }
     }
-    TransferPoints(this);
+    if (pending.isEmpty())
+        return;
+    if (SendAndReadBack(pending) != TPassResult::Completed)
+        return;
+    QStringList differing;
+    for (TSmIO *point : pending) {
+        if (point->UpdateRequest || point->Value() != sent.value(point)) {
+            const TParameterKey *key = ParameterKeyOf(point->Title);
+            differing.append(key ? KeyCaption(*key) : point->Title);
+        }
+    }
+    if (differing.isEmpty())
+        ui->StatusBar1->showMessage(QStringLiteral("Ändringarna är skickade och bekräftade av styrsystemet."),
+                                    StatusMessageMs);
+    else
+        ShowMessage(QStringLiteral("Styrsystemet har inte tagit emot alla ändringar. Dessa värden avviker när de "
+                                   "läses tillbaka:\n%1")
+                        .arg(differing.join(QStringLiteral(", "))));
+}
+
+TPassResult TFormMain::SendAndReadBack(const QList<TSmIO *> &points)
+{
+    // Other points waiting to be read wait for a later pass: this one
+    // sends, and reads only what it sent.
+    QList<TSmIO *> waiting;
+    for (TSmIO *point : Points) {
+        if (point->UpdateRequest && !points.contains(point))
+            waiting.append(point);
+        point->UpdateRequest = false;
+    }
+    struct Restore
+    {
+        const QList<TSmIO *> &waiting;
+        ~Restore()
+        {
+            for (TSmIO *point : waiting)
+                point->UpdateRequest = true;
+        }
+    } restore{waiting};
+
+    TPassResult result = RunPass();
+    if (result != TPassResult::Completed)
+        return result;
+    for (TSmIO *point : points)
+        point->UpdateRequest = true;
+    return RunPass();
 }
 
 void TFormMain::setCommandsEnabled(bool enabled)
@@ -190,6 +426,11 @@ void TFormMain::setCommandsEnabled(bool enabled)
     ui->ButtonUpdateAll->setEnabled(enabled);
     ui->Button1->setEnabled(enabled);
     ui->LaddaParametrar1->setEnabled(enabled);
+    ui->SparaParametrar1->setEnabled(enabled);
+    ui->JamforParameterfil1->setEnabled(enabled);
+    ui->BytSerieport1->setEnabled(enabled);
+    ui->Serviceprotokoll1->setEnabled(enabled);
+    showPendingChanges();
     if (enabled && focusBeforePass_) {
         if (!focusWidget())
             focusBeforePass_->setFocus();
@@ -197,7 +438,56 @@ void TFormMain::setCommandsEnabled(bool enabled)
     }
 }
 
+void TFormMain::markStaleValues()
+{
+    for (TSmIO *point : Points) {
+        QLineEdit *edit = point->EditControl;
+        if (!edit)
+            continue;
+        // A value the last pass did not get to may no longer be the controller's.
+        const bool stale = point->HasValue && (point->UpdateRequest || point->WriteRequest);
+        if (edit->property("stale").toBool() == stale)
+            continue;
+        edit->setProperty("stale", stale);
+        QPalette palette = edit->palette();
+        const QPalette normal = QApplication::palette(edit);
+        for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+            palette.setColor(group, QPalette::Text,
+                             stale ? normal.color(group, QPalette::PlaceholderText) : normal.color(group, QPalette::Text));
+        edit->setPalette(palette);
+        const QString note = stale ? QStringLiteral("Inte läst vid senaste försöket: värdet kan vara inaktuellt.") : QString();
+        edit->setToolTip(note);
+        edit->setAccessibleDescription(note);
+    }
+}
+
+void TFormMain::showPendingChanges()
+{
+    bool pending = false;
+    for (const TSmIO *point : Points)
+        pending = pending || point->WriteRequest;
+    ui->SkickaAndringar1->setEnabled(pending && passDepth_ == 0);
+
+    const bool maskPending = Point(QStringLiteral("LarmMask"))->WriteRequest;
+    if (ui->GroupBox9->property("pending").toBool() == maskPending)
+        return;
+    ui->GroupBox9->setProperty("pending", maskPending);
+    ui->GroupBox9->setTitle(maskPending ? QStringLiteral("Larmhantering *") : QStringLiteral("Larmhantering"));
+    QFont font = ui->GroupBox9->font();
+    font.setBold(maskPending);
+    ui->GroupBox9->setFont(font);
+    const QString note = maskPending ? QStringLiteral("Ändrad larmmask, inte skickad än: Fil → Skicka ändringar.")
+                                     : QString();
+    ui->GroupBox9->setToolTip(note);
+    ui->GroupBox9->setAccessibleDescription(note);
+}
+
 void TFormMain::TransferPoints(QObject *)
+{
+    RunPass();
+}
+
+TPassResult TFormMain::RunPass()
 {
     // One pass at a time: a nested one would make the outer pass report a
     // false loss of contact.
@@ -211,12 +501,14 @@ void TFormMain::TransferPoints(QObject *)
         }
         ~Guard()
         {
-            if (--form.passDepth_ == 0)
-                form.setCommandsEnabled(true);
+            if (--form.passDepth_ != 0)
+                return;
+            form.setCommandsEnabled(true);
+            form.markStaleValues();
         }
     } guard(*this);
 
-    transfer_->TransferPoints();
+    return transfer_->TransferPoints();
 }
 
 bool TFormMain::SendMsg(QByteArray frame)

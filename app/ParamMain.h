@@ -1,10 +1,12 @@
 #pragma once
 
+#include "Graphics.h"
 #include "Transfer.h"
 
 #include <QMainWindow>
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 
 namespace Ui {
@@ -13,8 +15,12 @@ class FormMain;
 
 class QTimer;
 class TComPort;
+class TCompareDialog;
+class TFileDialog;
 class TOpenDialog;
+struct TParameterKey;
 class TSaveDialog;
+class TServiceRecordDialog;
 class TSmBit;
 class TSmIO;
 class TSmIOList;
@@ -36,9 +42,25 @@ public:
     void ButtonUpdateAllClick(QObject *sender);
     void Button1Click(QObject *sender);
     void LaddaParametrar1Click(QObject *sender);
+    // Saves the values held now to a parameter file.
+    void SparaParametrar1Click(QObject *sender);
+    // Reads the controller and compares it with a parameter file.
+    void JamforParameterfil1Click(QObject *sender);
+    // Sends the pending changes (alarm-mask clicks), then reads them back.
+    void SkickaAndringar1Click(QObject *sender);
+    // Makes a service record of the values read, as a PDF or on paper.
+    void Serviceprotokoll1Click(QObject *sender);
+    // Shows the port chooser without running a pass.
+    void BytSerieport1Click(QObject *sender);
+    // An alarm LED's click, passed to its bit only while the mask is known.
+    void LarmLedMouseDown(QObject *sender, TMouseButton button, TShiftState shift, int x, int y);
 
     void IOChanged(QObject *sender);
     void TransferPoints(QObject *sender);
+    TPassResult RunPass();
+    // Writes the pending writes of these points in a pass that reads nothing,
+    // then reads them back; other points keep their flags for a later pass.
+    TPassResult SendAndReadBack(const QList<TSmIO *> &points);
     bool SendMsg(QByteArray frame);
 
     // The point of a title ("T1", "LarmMask" ...), or none.
@@ -46,6 +68,20 @@ public:
     bool PassRunning() const { return passDepth_ > 0; }
     // The window's pass, for whoever watches its traffic.
     TTransfer &Transfer() { return *transfer_; }
+    // "LarmMask" holds a value read from the controller (or sent to it) that
+    // no later read has put in doubt.
+    bool LarmMaskKnown() const;
+    static QString LarmMaskUnknownMessage();
+    // The name a parameter-file key has in the window: its row label.
+    QString KeyCaption(const TParameterKey &key) const;
+    // Stands in for the comparison dialog's exec, so that tests can act on it.
+    std::function<int(TCompareDialog &)> CompareDialogHook;
+    // Stands in for the service record dialog's exec.
+    std::function<int(TServiceRecordDialog &)> RecordDialogHook;
+    // The save dialog of service records (a PDF file).
+    std::unique_ptr<TSaveDialog> RecordDialog;
+    // How long a short note stays in the status bar.
+    static constexpr int StatusMessageMs = 15000;
 
     std::unique_ptr<Ui::FormMain> ui;
     TSmIOList *IOList = nullptr;
@@ -68,12 +104,23 @@ private:
     bool Aborted() const override { return closing_; }
 
     void setCommandsEnabled(bool enabled);
+    void markStaleValues();
+    // The alarm group shows a change that waits to be sent; "Skicka
+    // ändringar" is there while anything waits.
+    void showPendingChanges();
+    // Runs a file dialog with the parameter-file filter; the chosen path, or
+    // an empty text on Cancel.
+    QString chooseParameterFile(TFileDialog &dialog);
     void importParameterFile();
 
     std::unique_ptr<TTransfer> transfer_;
     int passDepth_ = 0;
     QPointer<QWidget> focusBeforePass_;
     bool closing_ = false;
+    // The chooser is open because the user asked to change the port.
+    bool changingPort_ = false;
+    QString recordInstaller_;
+    QString recordSite_;
 };
 
 extern TFormMain *FormMain;

@@ -5,15 +5,16 @@
 #include <QLocale>
 
 #include <charconv>
+#include <cmath>
 #include <string>
 
-namespace {
-
-QChar decimalSeparator()
+QChar DecimalSeparator()
 {
     const QString point = QLocale().decimalPoint();
     return point.isEmpty() ? QChar(u'.') : point.at(0);
 }
+
+namespace {
 
 bool isBlank(QChar c)
 {
@@ -44,13 +45,13 @@ QString FloatToStr(long double value)
     }
 
     QString out = QString::fromLatin1(text.c_str());
-    out.replace(u'.', decimalSeparator());
+    out.replace(u'.', DecimalSeparator());
     return out;
 }
 
 bool TryStrToFloat(const QString &text, long double &value)
 {
-    const QChar separator = decimalSeparator();
+    const QChar separator = DecimalSeparator();
     const int n = text.size();
     int i = 0;
     while (i < n && isBlank(text.at(i)))
@@ -186,6 +187,14 @@ qint32 StrToInt(const QString &text)
     if (!TryStrToInt(text, value))
         throw EConvertError(FormatMessage("'%s' is not a valid integer value", text));
     return value;
+}
+
+long double ScaleRaw(qint32 raw, double scale)
+{
+    const long double product = (static_cast<long double>(raw) * static_cast<long double>(scale)) * 100.0L;
+    const double rounded = static_cast<double>(product);
+    const double ceiling = std::ceil(rounded);
+    return static_cast<long double>(ceiling) * 0.01L;
 }
 
 QString IntToStr(qint64 value)

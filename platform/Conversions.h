@@ -6,6 +6,9 @@
 // Number <-> text conversions in the user's locale (QLocale()): the locale's
 // decimal separator both ways, an ASCII minus, never digit grouping.
 
+// The user's decimal separator: a comma on a Swedish system.
+QChar DecimalSeparator();
+
 // General format, at most 15 significant digits, trailing zeros dropped.
 QString FloatToStr(long double value);
 
@@ -22,6 +25,10 @@ long double StrToFloat(const QString &text);
 bool TryStrToInt(const QString &text, qint32 &value);
 // As TryStrToInt; throws EConvertError "'%s' is not a valid integer value".
 qint32 StrToInt(const QString &text);
+
+// The number shown for a raw value: raw times scale, rounded up to two
+// decimals, computed in extended precision (30 units of 0.065536 s show 1.97).
+long double ScaleRaw(qint32 raw, double scale);
 
 // The decimal text of an integer, with an ASCII minus.
 QString IntToStr(qint64 value);

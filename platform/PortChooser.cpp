@@ -3,19 +3,26 @@
 #include "SerialPorts.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QPlainTextEdit>
 #include <QDialogButtonBox>
 #include <QLabel>
-#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TComSelectForm::TComSelectForm(QWidget *parent) : QDialog(parent)
+TComSelectForm::TComSelectForm(QWidget *parent, TPortQuestion question, TPortProbe probe)
+    : QDialog(parent), probe_(std::move(probe))
 {
-    setWindowTitle(QStringLiteral("Select Port"));
+    const bool change = question == TPortQuestion::Change;
+    setWindowTitle(change ? QStringLiteral("Byt serieport") : QStringLiteral("Select Port"));
 
-    auto *label1 = new QLabel(QStringLiteral("The configured serial port is not valid."), this);
+    auto *label1 = new QLabel(change ? QStringLiteral("Välj den serieport som styrsystemet är anslutet till.")
+                                     : QStringLiteral("The configured serial port is not valid."),
+                              this);
     label1->setObjectName(QStringLiteral("Label1"));
-    auto *label2 = new QLabel(QStringLiteral("Please choose another port."), this);
+    auto *label2 = new QLabel(change ? QStringLiteral("Den används från nästa överföring.")
+                                     : QStringLiteral("Please choose another port."),
+                              this);
     label2->setObjectName(QStringLiteral("Label2"));
 
     portList_ = new QComboBox(this);
@@ -34,7 +41,8 @@ TComSelectForm::TComSelectForm(QWidget *parent) : QDialog(parent)
     okBtn_ = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
     okBtn_->setObjectName(QStringLiteral("OKBtn"));
     okBtn_->setDefault(true);
-    cancelBtn_ = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
+    cancelBtn_ = buttons->addButton(change ? QStringLiteral("Avbryt") : QStringLiteral("Cancel"),
+                                    QDialogButtonBox::RejectRole);
     cancelBtn_->setObjectName(QStringLiteral("CancelBtn"));
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -43,7 +51,58 @@ TComSelectForm::TComSelectForm(QWidget *parent) : QDialog(parent)
     layout->addWidget(label1);
     layout->addWidget(label2);
     layout->addWidget(portList_);
+    if (probe_) {
+        searchBtn_ = buttons->addButton(QStringLiteral("Sök styrsystem"), QDialogButtonBox::ActionRole);
+        searchBtn_->setObjectName(QStringLiteral("SearchBtn"));
+        searchBtn_->setAutoDefault(false);
+        connect(searchBtn_, &QPushButton::clicked, this, [this] { Search(); });
+        searchLog_ = new QPlainTextEdit(this);
+        searchLog_->setObjectName(QStringLiteral("SearchLog"));
+        searchLog_->setAccessibleName(QStringLiteral("Sökresultat"));
+        searchLog_->setReadOnly(true);
+        searchLog_->setMaximumBlockCount(200);
+        searchLog_->hide();
+        layout->addWidget(searchLog_);
+    }
     layout->addWidget(buttons);
+}
+
+QString TComSelectForm::Search()
+{
+    if (!probe_)
+        return QString();
+    searchLog_->show();
+    searchBtn_->setEnabled(false);
+    okBtn_->setEnabled(false);
+    QStringList log;
+    QString found;
+    const int ports = portList_->count();
+    for (int i = 0; i < ports && found.isEmpty(); ++i) {
+        // Closing the chooser stops the search after the port being asked.
+        if (!isVisible() && i > 0)
+            break;
+        const QString device = portList_->itemData(i).toString();
+        searchLog_->setPlainText((log + QStringList{QStringLiteral("%1: frågar (%2 av %3) …").arg(device).arg(i + 1).arg(ports)})
+                                     .join(u'\n'));
+        QCoreApplication::processEvents();
+        QString detail;
+        const bool answered = probe_(device, detail);
+        log.append(answered ? QStringLiteral("%1: styrsystemet svarar (%2)").arg(device, detail)
+                            : QStringLiteral("%1: hoppas över, %2").arg(device, detail));
+        if (answered) {
+            found = device;
+            portList_->setCurrentIndex(i);
+        }
+    }
+    if (found.isEmpty())
+        log.append(ports == 0 ? QStringLiteral("Det finns inga serieportar att söka på.")
+                              : QStringLiteral("Inget styrsystem svarade."));
+    searchLog_->setPlainText(log.join(u'\n'));
+    searchBtn_->setEnabled(true);
+    okBtn_->setEnabled(true);
+    // Enter now takes the port found.
+    okBtn_->setFocus();
+    return found;
 }
 
 QString TComSelectForm::SelectedDevice() const
@@ -66,15 +125,9 @@ void TComSelectForm::Preselect(const QString &device)
         portList_->setEditText(device);
 }
 
-std::function<bool(QString &)> TComSelectForm::Prompt(QWidget *parent)
+bool TComSelectForm::Choose(QString &device, QWidget *parent, TPortQuestion question, const TPortProbe &probe)
 {
-    QPointer<QWidget> owner(parent);
-    return [owner](QString &device) { return Choose(device, owner); };
-}
-
-bool TComSelectForm::Choose(QString &device, QWidget *parent)
-{
-    TComSelectForm form(parent);
+    TComSelectForm form(parent, question, probe);
     form.Preselect(device);
     if (form.exec() != QDialog::Accepted)
         return false;

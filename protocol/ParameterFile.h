@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 #include <QtGlobal>
 
@@ -20,7 +21,6 @@ enum class TParameterKind : quint8 {
 struct TParameterKey {
     QStringView Key;        // as written in the file
     TParameterKind Kind;
-    double Default;         // for a key present with an empty value
     QStringView PointTitle; // the point that takes the value
     IOType PointType;       // decides the range a value must be in
     double Scale;           // seconds per raw unit of the point
@@ -33,9 +33,15 @@ extern const QString ParameterSection;
 // The 24 keys in the order they are read.
 const std::array<TParameterKey, 24> &ParameterKeys();
 
+// The key that feeds a point, or none ("Version" has none).
+const TParameterKey *ParameterKeyOf(const QString &pointTitle);
+
 // Seconds to raw units: the quotient in extended precision, truncated toward
 // zero (10 s gives 152, 73.728 s gives 1124).
 long double SecondsToUnits(double seconds, double scale);
+
+// Larger files are no parameter file; reading them would only cost time.
+inline constexpr qint64 MaxParameterFileBytes = 1 << 20;
 
 struct TParameterValue {
     QString Key;
@@ -47,27 +53,56 @@ struct TParameterProblem {
     QString Key;
     QString Text;  // the value as it stands in the file
     QString Range; // what the value must be, e.g. "ett heltal mellan 0 och 255"
+    QString Hint;  // what to do about it, when there is more to say than the range
     QString Describe() const;
+};
+
+// Why a file is not used. A refused file changes no point.
+enum class TFileRefusal : quint8 {
+    None,
+    Missing,
+    NotRegular, // a folder, a FIFO, a device ...
+    TooLarge,
+    Unreadable,
+    BadValues,    // see Problems
+    NoParameters, // section "Parametrar" names none of the keys
 };
 
 struct TParameterFileResult {
     QString Path; // full path, in the system's notation
-    bool Exists = false;
-    bool Readable = false;
-    // The keys present, in key order. Empty whenever anything is wrong, so
-    // that a bad file changes no point.
+    TFileRefusal Refusal = TFileRefusal::None;
+    // The keys present, in key order. Empty whenever the file is refused.
     QList<TParameterValue> Values;
     QList<TParameterProblem> Problems;
 
-    bool Ok() const { return Exists && Readable && Problems.isEmpty(); }
+    bool Ok() const { return Refusal == TFileRefusal::None; }
 };
 
 // Reads and checks the whole file. Never writes to it.
 TParameterFileResult ReadParameterFile(const QString &path);
+// The same for contents already read.
+TParameterFileResult CheckParameterText(const QString &path, const QByteArray &contents);
 
-// The one message naming every bad key.
-QString FormatProblems(const QList<TParameterProblem> &problems);
-QString MissingFileMessage(const QString &path);
-QString UnreadableFileMessage(const QString &path);
+// One key's text read as a file's value is: the raw value for the point, or
+// false when the text is no number of the key's kind or lies outside the
+// point's range.
+bool ParameterValue(const TParameterKey &key, const QString &text, qint32 &raw);
+
+// The text a parameter file holds for a raw value, chosen so that reading
+// the file gives back exactly that raw value: for a time the seconds the
+// window shows where they survive the reading (which truncates), else the
+// shortest longer decimal that does. Empty when the value lies outside the
+// key's range and so cannot be read back.
+QString ParameterText(const TParameterKey &key, qint32 raw);
+
+// A whole parameter file: the comment lines (";" is added), section
+// "Parametrar" and the given values in key order, in Windows-1252 with CR LF
+// line ends.
+QByteArray FormatParameterFile(const QStringList &comments, const QList<TParameterValue> &values);
+
+// A value as a message quotes it: control characters made visible, and cut
+// to at most 40 characters.
+QString QuoteValue(const QString &text);
+
 // The message to show for a result, or an empty text when its values may be used.
 QString ParameterFileMessage(const TParameterFileResult &result);

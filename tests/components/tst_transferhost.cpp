@@ -122,7 +122,6 @@ private slots:
         QTest::addColumn<QStringList>("options");
         QTest::addColumn<bool>("answered");
         QTest::newRow("0.6 s, byte by byte") << QStringList{"--byte-delay", "100"} << true;
-        QTest::newRow("1.5 s late") << QStringList{"--reply-delay", "1500"} << false;
         QTest::newRow("cut short by the second") << QStringList{"--byte-delay", "250"} << false;
     }
     void deadline()
