@@ -2,6 +2,7 @@
 
 #include "ui_ParamMain.h"
 
+#include "About.h"
 #include "Application.h"
 #include "ComPort.h"
 #include "Dialogs.h"
@@ -10,12 +11,21 @@
 #include "ParameterFile.h"
 #include "PointTable.h"
 #include "PortChooser.h"
+#include "Settings.h"
 #include "SmIOList.h"
+#include "TrafficLog.h"
+#include "TrafficView.h"
 #include "Win1252.h"
+#include "WindowPlacement.h"
 
 #include <QCloseEvent>
+#include <algorithm>
+#include <QLabel>
 #include <QLineEdit>
+#include <QScreen>
 #include <QSet>
+#include <QStatusBar>
+#include <QTime>
 #include <QTimer>
 
 TFormMain *FormMain = nullptr;
@@ -37,6 +47,8 @@ TFormMain::TFormMain(QWidget *owner) : QMainWindow(owner), ui(std::make_unique<U
     SaveDialog1 = std::make_unique<TSaveDialog>();
     SaveDialog1->DefaultExt = QStringLiteral("*.txt");
     SaveDialog1->Filter = QStringLiteral("Loggfiler (*.Log)|*.Log|AllFiles *.*|*.*");
+    OpenDialog1->SettingsKey = QStringLiteral("parameterfil");
+    ComPort1->SetSuggestedName(TSettings::LastPort());
 
     IOList = new TSmIOList(this);
     IOList->OnIOChange = TIOChangeEvent(this, &TFormMain::IOChanged);
@@ -47,18 +59,32 @@ TFormMain::TFormMain(QWidget *owner) : QMainWindow(owner), ui(std::make_unique<U
     LarmBits = points.LarmBits;
 
     transfer_ = std::make_unique<TTransfer>(*IOList, *ComPort1, static_cast<TTransferHost &>(*this));
+    TrafficLog = new TTrafficLog(TTrafficLog::DefaultCapacity, this);
+    transfer_->OnTraffic = [log = TrafficLog](TTrafficDirection direction, const QByteArray &bytes) {
+        log->Append(direction, bytes);
+    };
+
+    // A label rather than the bar's message, so that a passing message
+    // leaves it in place.
+    StatusText = new QLabel(
+        QStringLiteral("Anslut kabeln till styrsystemet och tryck på \"Styrsystem ==> Formulär\" för att läsa värdena."),
+        ui->StatusBar1);
+    StatusText->setObjectName(QStringLiteral("StatusText"));
+    ui->StatusBar1->addWidget(StatusText, 1);
 
     connect(ui->ButtonUpdateAll, &QPushButton::clicked, this, [this] { ButtonUpdateAllClick(ui->ButtonUpdateAll); });
     connect(ui->Button1, &QPushButton::clicked, this, [this] { Button1Click(ui->Button1); });
     connect(ui->LaddaParametrar1, &QAction::triggered, this, [this] { LaddaParametrar1Click(ui->LaddaParametrar1); });
     connect(ui->Avsluta1, &QAction::triggered, this, [this] { Avsluta1Click(ui->Avsluta1); });
+    connect(ui->VisaTrafik1, &QAction::triggered, this, [this] { VisaTrafik1Click(ui->VisaTrafik1); });
+    connect(ui->OmTorvix1, &QAction::triggered, this, [this] { OmTorvix1Click(ui->OmTorvix1); });
 
     // The first command, not a value box, starts with the focus: leaving a
     // box that shows no value yet is an error.
     ui->ButtonUpdateAll->setFocus();
 
-    move(215, 139);
     resize(641, 511 + ui->MainMenu1->sizeHint().height());
+    placeWindow();
 
     FormCreate(this);
 }
@@ -89,8 +115,26 @@ void TFormMain::FormClose(QObject *, TCloseAction &action)
     action = caFree;
 }
 
+void TFormMain::placeWindow()
+{
+    const std::optional<QPoint> remembered = TSettings::WindowPosition();
+    const QPoint wanted = remembered.value_or(QPoint(215, 139));
+    QScreen *screen = QGuiApplication::screenAt(wanted);
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    // The frame is not known before the window is shown: allow for a
+    // caption bar and borders.
+    const QMargins frame(4, 32, 4, 4);
+    const QRect placed = FitWindow(QRect(wanted, size().grownBy(frame)), screen ? screen->availableGeometry() : QRect());
+    resize(placed.size().shrunkBy(frame));
+    move(placed.topLeft());
+    placedAt_ = placed.topLeft();
+}
+
 void TFormMain::closeEvent(QCloseEvent *event)
 {
+    if (pos() != placedAt_)
+        TSettings::SetWindowPosition(pos());
     TCloseAction action = caHide;
     // A pass waiting for a reply must end without touching the window again.
     closing_ = true;
@@ -107,6 +151,21 @@ void TFormMain::resizeEvent(QResizeEvent *event)
 void TFormMain::Avsluta1Click(QObject *)
 {
     close();
+}
+
+void TFormMain::VisaTrafik1Click(QObject *)
+{
+    if (!FormTraffic)
+        FormTraffic = new TFormTraffic(*TrafficLog, this);
+    FormTraffic->SaveButton()->setEnabled(!PassRunning());
+    FormTraffic->show();
+    FormTraffic->raise();
+    FormTraffic->activateWindow();
+}
+
+void TFormMain::OmTorvix1Click(QObject *)
+{
+    ShowAbout(this);
 }
 
 void TFormMain::IOChanged(QObject *sender)
@@ -190,6 +249,9 @@ void TFormMain::setCommandsEnabled(bool enabled)
     ui->ButtonUpdateAll->setEnabled(enabled);
     ui->Button1->setEnabled(enabled);
     ui->LaddaParametrar1->setEnabled(enabled);
+    // Choosing a file would hold up the pass.
+    if (FormTraffic)
+        FormTraffic->SaveButton()->setEnabled(enabled);
     if (enabled && focusBeforePass_) {
         if (!focusWidget())
             focusBeforePass_->setFocus();
@@ -216,7 +278,55 @@ void TFormMain::TransferPoints(QObject *)
         }
     } guard(*this);
 
-    transfer_->TransferPoints();
+    QList<TSmIO *> toRead, toWrite;
+    {
+        TThreadList<TSmIO>::Locked items(IOList->Items);
+        for (TSmIO *point : *items) {
+            if (point->UpdateRequest)
+                toRead << point;
+            else if (point->WriteRequest)
+                toWrite << point;
+        }
+    }
+    try {
+        transfer_->TransferPoints();
+    } catch (...) {
+        passEnded(toRead, toWrite);
+        throw;
+    }
+    passEnded(toRead, toWrite);
+}
+
+void TFormMain::passEnded(const QList<TSmIO *> &toRead, const QList<TSmIO *> &toWrite)
+{
+    if (closing_)
+        return;
+    // A point's flag is cleared once the controller has answered its frame.
+    const auto read = std::count_if(toRead.begin(), toRead.end(), [](TSmIO *p) { return !p->UpdateRequest; });
+    const auto written = std::count_if(toWrite.begin(), toWrite.end(), [](TSmIO *p) { return !p->WriteRequest; });
+    if (read == 0 && written == 0)
+        return;
+
+    const QString time = QTime::currentTime().toString(QStringLiteral("HH:mm"));
+    const auto values = [](qsizetype n, const char *one, const char *many) {
+        return n == 1 ? QStringLiteral("1 värde %1").arg(QString::fromUtf8(one))
+                      : QStringLiteral("%1 värden %2").arg(n).arg(QString::fromUtf8(many));
+    };
+    QString text;
+    if (written == 0)
+        text = QStringLiteral("%1 från styrsystemet kl. %2.").arg(values(read, "läst", "lästa"), time);
+    else if (read == 0)
+        text = QStringLiteral("%1 till styrsystemet kl. %2.").arg(values(written, "skrivet", "skrivna"), time);
+    else
+        text = QStringLiteral("%1 till och %2 från styrsystemet kl. %3.")
+                   .arg(values(written, "skrivet", "skrivna"), values(read, "läst", "lästa"), time);
+    StatusText->setText(text);
+
+    // The controller answered on this port, so it is the one to offer next
+    // time; a pseudo-terminal goes away with the program behind it.
+    const QString port = ComPort1->ComName();
+    if (!port.isEmpty() && !port.startsWith(QLatin1String("/dev/pts/")))
+        TSettings::SetLastPort(port);
 }
 
 bool TFormMain::SendMsg(QByteArray frame)

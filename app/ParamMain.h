@@ -11,13 +11,16 @@ namespace Ui {
 class FormMain;
 }
 
+class QLabel;
 class QTimer;
 class TComPort;
+class TFormTraffic;
 class TOpenDialog;
 class TSaveDialog;
 class TSmBit;
 class TSmIO;
 class TSmIOList;
+class TTrafficLog;
 
 enum TCloseAction { caNone, caHide, caFree, caMinimize };
 
@@ -36,6 +39,8 @@ public:
     void ButtonUpdateAllClick(QObject *sender);
     void Button1Click(QObject *sender);
     void LaddaParametrar1Click(QObject *sender);
+    void VisaTrafik1Click(QObject *sender);
+    void OmTorvix1Click(QObject *sender);
 
     void IOChanged(QObject *sender);
     void TransferPoints(QObject *sender);
@@ -53,6 +58,11 @@ public:
     QTimer *Timer1 = nullptr;
     std::unique_ptr<TOpenDialog> OpenDialog1;
     std::unique_ptr<TSaveDialog> SaveDialog1;
+    // Every frame of the run; the traffic window shows it once asked for.
+    TTrafficLog *TrafficLog = nullptr;
+    TFormTraffic *FormTraffic = nullptr;
+    // The steady text of the status bar: what to do first, then what the last pass did.
+    QLabel *StatusText = nullptr;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -68,11 +78,15 @@ private:
 
     void setCommandsEnabled(bool enabled);
     void importParameterFile();
+    void placeWindow();
+    void passEnded(const QList<TSmIO *> &toRead, const QList<TSmIO *> &toWrite);
 
     std::unique_ptr<TTransfer> transfer_;
     int passDepth_ = 0;
     QPointer<QWidget> focusBeforePass_;
     bool closing_ = false;
+    // Where the window was put at start; a different place at close is the user's.
+    QPoint placedAt_;
 };
 
 extern TFormMain *FormMain;
