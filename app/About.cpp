@@ -23,7 +23,7 @@ QMessageBox *ShowAbout(QWidget *parent)
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setTextFormat(Qt::RichText);
     box->setTextInteractionFlags(Qt::TextBrowserInteraction);
-    box->setIconPixmap(QPixmap(QStringLiteral(":/layout/torvix.png")).scaled(64, 64, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    box->setIconPixmap(QPixmap(QStringLiteral(":/icons/64x64/example.torvix.Torvix.png")));
     box->open();
     return box;
 }

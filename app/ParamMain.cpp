@@ -19,7 +19,6 @@
 #include "WindowPlacement.h"
 
 #include <QCloseEvent>
-#include <algorithm>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScreen>
@@ -27,6 +26,8 @@
 #include <QStatusBar>
 #include <QTime>
 #include <QTimer>
+
+#include <algorithm>
 
 TFormMain *FormMain = nullptr;
 

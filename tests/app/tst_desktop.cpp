@@ -466,6 +466,7 @@ private slots:
         QVERIFY(box->isVisible());
         QCOMPARE(box->windowTitle(), QStringLiteral("Om Torvix"));
         QCOMPARE(box->text(), text);
+        QVERIFY(!box->iconPixmap().isNull());
         box->accept();
     }
 
