@@ -37,7 +37,7 @@ TCommandLine ParseCommandLine(const QStringList &arguments)
     const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
                                      QStringLiteral("Visar programmets version och avslutar."));
     const QCommandLineOption port({QStringLiteral("p"), QStringLiteral("port")},
-                                  QStringLiteral("Väljer serieporten i förväg, till exempel /dev/ttyUSB0."),
+                                  QStringLiteral("Förväljer PORT i portväljaren, till exempel /dev/ttyUSB0."),
                                   QStringLiteral("PORT"));
     parser.addOptions({help, version, port});
     for (const auto &qt : QtOptions) {
@@ -64,7 +64,7 @@ TCommandLine ParseCommandLine(const QStringList &arguments)
     if (parser.isSet(help)) {
         result.Action = TCommandLine::Help;
         result.Message = QStringLiteral("Användning: %1 [flaggor]\n\n"
-                                        "Torvix läser och ställer in parametrarna i styrsystemet till "
+                                        "Torvix läser och ställer in parametrarna i styrsystemet till\n"
                                         "pelletsbrännaren Kalo40 över en serieport.\n\n"
                                         "Flaggor:\n"
                                         "  -h, --help       %2\n"
