@@ -4,14 +4,16 @@
 
 #include "About.h"
 #include "Application.h"
+#include "CompareDialog.h"
 #include "ComPort.h"
 #include "Dialogs.h"
 #include "Frames.h"
-#include "Import.h"
+#include "ParameterPoints.h"
 #include "Led.h"
 #include "ParameterFile.h"
 #include "PointTable.h"
 #include "PortChooser.h"
+#include "SafeFile.h"
 #include "Settings.h"
 #include "SmIOList.h"
 #include "TrafficLog.h"
@@ -21,6 +23,8 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScreen>
@@ -83,6 +87,10 @@ TFormMain::TFormMain(QWidget *owner) : QMainWindow(owner), ui(std::make_unique<U
     connect(ui->ButtonUpdateAll, &QPushButton::clicked, this, [this] { ButtonUpdateAllClick(ui->ButtonUpdateAll); });
     connect(ui->Button1, &QPushButton::clicked, this, [this] { Button1Click(ui->Button1); });
     connect(ui->LaddaParametrar1, &QAction::triggered, this, [this] { LaddaParametrar1Click(ui->LaddaParametrar1); });
+    connect(ui->SparaParametrar1, &QAction::triggered, this, [this] { SparaParametrar1Click(ui->SparaParametrar1); });
+    connect(ui->JamforParameterfil1, &QAction::triggered, this,
+            [this] { JamforParameterfil1Click(ui->JamforParameterfil1); });
+    connect(ui->SkickaAndringar1, &QAction::triggered, this, [this] { SkickaAndringar1Click(ui->SkickaAndringar1); });
     connect(ui->BytSerieport1, &QAction::triggered, this, [this] { BytSerieport1Click(ui->BytSerieport1); });
     connect(ui->Avsluta1, &QAction::triggered, this, [this] { Avsluta1Click(ui->Avsluta1); });
     connect(ui->VisaTrafik1, &QAction::triggered, this, [this] { VisaTrafik1Click(ui->VisaTrafik1); });
@@ -214,6 +222,7 @@ void TFormMain::IOChanged(QObject *sender)
 {
     if (auto *point = qobject_cast<TSmIO *>(sender))
         QueueWrite(*point);
+    showPendingChanges();
 }
 
 void TFormMain::ButtonUpdateAllClick(QObject *)
@@ -231,23 +240,28 @@ void TFormMain::Button1Click(QObject *)
     LaddaParametrar1Click(this);
 }
 
-void TFormMain::LaddaParametrar1Click(QObject *)
+QString TFormMain::chooseParameterFile(TFileDialog &dialog)
 {
-    // The dialog gets its own filter back however the command ends.
-    struct FilterRestore
+    // The dialog gets its own settings back however the command ends.
+    struct Restore
     {
         TFileDialog &dialog;
-        QString saved;
-        ~FilterRestore() { dialog.Filter = saved; }
-    } restore{*OpenDialog1, OpenDialog1->Filter};
+        QString filter;
+        ~Restore() { dialog.Filter = filter; }
+    } restore{dialog, dialog.Filter};
+    dialog.Filter = QStringLiteral("Parameterfil(*.Txt)|*.Txt");
+    return dialog.Execute(this) ? dialog.FileName : QString();
+}
 
-    OpenDialog1->Filter = QStringLiteral("Parameterfil(*.Txt)|*.Txt");
-    if (!OpenDialog1->Execute(this))
+void TFormMain::LaddaParametrar1Click(QObject *)
+{
+    const QString path = chooseParameterFile(*OpenDialog1);
+    if (path.isEmpty())
         return;
 
     // The whole file is checked first: a value that cannot be meant as
     // written must not reach the burner, nor any other value of that file.
-    const TParameterFileResult file = ReadParameterFile(OpenDialog1->FileName);
+    const TParameterFileResult file = ReadParameterFile(path);
     const QString problem = ParameterFileMessage(file);
     if (!problem.isEmpty()) {
         ShowMessage(problem);
@@ -255,6 +269,154 @@ void TFormMain::LaddaParametrar1Click(QObject *)
     }
     ApplyParameterValues(*IOList, file.Values);
     TransferPoints(this);
+}
+
+void TFormMain::SparaParametrar1Click(QObject *)
+{
+    struct Restore
+    {
+        TSaveDialog &dialog;
+        QString extension;
+        ~Restore() { dialog.DefaultExt = extension; }
+    } restore{*SaveDialog1, SaveDialog1->DefaultExt};
+    SaveDialog1->DefaultExt = QStringLiteral(".Txt");
+    const QString path = chooseParameterFile(*SaveDialog1);
+    if (path.isEmpty())
+        return;
+
+    QStringList leftOut;
+    const QList<TParameterValue> values = HeldValues(*IOList, &leftOut);
+    if (values.isEmpty()) {
+        ShowMessage(QStringLiteral("Inga värden är lästa från styrsystemet, så det finns inget att spara. "
+                                   "Läs först med \"Styrsystem ==> Formulär\"."));
+        return;
+    }
+    const TSmIO *version = Point(QStringLiteral("Version"));
+    const QByteArray bytes = FormatParameterFile(
+        SavedFileComments(ComPort1->ComName(), version->HasValue ? version->TextValue : QString()), values);
+    const QString shownPath = QDir::toNativeSeparators(path);
+    QString error;
+    if (!WriteFileSafely(path, bytes, error)) {
+        ShowMessage(QStringLiteral("Parameterfilen kunde inte sparas:\n%1\n%2\n\nEn tidigare fil med samma namn "
+                                   "är orörd.")
+                        .arg(shownPath, error));
+        return;
+    }
+    if (leftOut.isEmpty()) {
+        ui->StatusBar1->showMessage(QStringLiteral("Parametrarna är sparade i %1.").arg(shownPath), StatusMessageMs);
+        return;
+    }
+    ShowMessage(QStringLiteral("Parameterfilen är sparad:\n%1\n\nDessa värden är inte lästa från styrsystemet och "
+                               "finns inte med i filen:\n%2")
+                    .arg(shownPath, leftOut.join(QStringLiteral(", "))));
+}
+
+QString TFormMain::KeyCaption(const TParameterKey &key) const
+{
+    const TSmIO *point = Point(key.PointTitle.toString());
+    if (point && point->EditControl)
+        return point->EditControl->accessibleName();
+    if (key.Key == u"LarmMask")
+        return QStringLiteral("Stanna vid larm (larmmask)");
+    return key.PointTitle.toString();
+}
+
+void TFormMain::JamforParameterfil1Click(QObject *)
+{
+    const QString path = chooseParameterFile(*OpenDialog1);
+    if (path.isEmpty())
+        return;
+    const TParameterFileResult file = ReadParameterFile(path);
+    const QString problem = ParameterFileMessage(file);
+    if (!problem.isEmpty()) {
+        ShowMessage(problem);
+        return;
+    }
+    // A comparison with values the controller did not give is worth nothing.
+    {
+        TThreadList<TSmIO>::Locked items(IOList->Items);
+        for (TSmIO *point : *items)
+            point->UpdateRequest = true;
+    }
+    if (RunPass() != TPassResult::Completed)
+        return;
+
+    TCompareDialog dialog(file.Path, CompareWithFile(*IOList, file.Values),
+                          [this](const TParameterKey &key) { return KeyCaption(key); }, this);
+    dialog.OnSend = [this, &file](const QList<TKeyComparison> &differing) {
+        QList<TParameterValue> values;
+        for (const TKeyComparison &row : differing)
+            values.append({row.Key->Key.toString(), row.Key->PointTitle.toString(), row.FileValue});
+        SendAndReadBack(ApplyParameterValues(*IOList, values));
+        QList<TKeyComparison> after;
+        for (const TKeyComparison &row : CompareWithFile(*IOList, file.Values))
+            for (const TKeyComparison &sent : differing)
+                if (sent.Key == row.Key)
+                    after.append(row);
+        return after;
+    };
+    if (CompareDialogHook)
+        CompareDialogHook(dialog);
+    else
+        dialog.exec();
+}
+
+void TFormMain::SkickaAndringar1Click(QObject *)
+{
+    QList<TSmIO *> pending;
+    QHash<TSmIO *, qint32> sent;
+    for (TSmIO *point : Points) {
+        if (point->WriteRequest) {
+            pending.append(point);
+            sent.insert(point, point->Value());
+        }
+    }
+    if (pending.isEmpty())
+        return;
+    if (SendAndReadBack(pending) != TPassResult::Completed)
+        return;
+    QStringList differing;
+    for (TSmIO *point : pending) {
+        if (point->UpdateRequest || point->Value() != sent.value(point)) {
+            const TParameterKey *key = ParameterKeyOf(point->Title);
+            differing.append(key ? KeyCaption(*key) : point->Title);
+        }
+    }
+    if (differing.isEmpty())
+        ui->StatusBar1->showMessage(QStringLiteral("Ändringarna är skickade och bekräftade av styrsystemet."),
+                                    StatusMessageMs);
+    else
+        ShowMessage(QStringLiteral("Styrsystemet har inte tagit emot alla ändringar. Dessa värden avviker när de "
+                                   "läses tillbaka:\n%1")
+                        .arg(differing.join(QStringLiteral(", "))));
+}
+
+TPassResult TFormMain::SendAndReadBack(const QList<TSmIO *> &points)
+{
+    // Other points waiting to be read wait for a later pass: this one
+    // sends, and reads only what it sent.
+    QList<TSmIO *> waiting;
+    for (TSmIO *point : Points) {
+        if (point->UpdateRequest && !points.contains(point))
+            waiting.append(point);
+        point->UpdateRequest = false;
+    }
+    struct Restore
+    {
+        const QList<TSmIO *> &waiting;
+        ~Restore()
+        {
+            for (TSmIO *point : waiting)
+                point->UpdateRequest = true;
+        }
+    } restore{waiting};
+
+    TPassResult result = RunPass();
+    if (result != TPassResult::Completed)
+        return result;
+    for (TSmIO *point : points)
+        point->UpdateRequest = true;
+    return RunPass();
 }
 
 void TFormMain::setCommandsEnabled(bool enabled)
@@ -271,7 +433,10 @@ void TFormMain::setCommandsEnabled(bool enabled)
     ui->ButtonUpdateAll->setEnabled(enabled);
     ui->Button1->setEnabled(enabled);
     ui->LaddaParametrar1->setEnabled(enabled);
+    ui->SparaParametrar1->setEnabled(enabled);
+    ui->JamforParameterfil1->setEnabled(enabled);
     ui->BytSerieport1->setEnabled(enabled);
+    showPendingChanges();
     // Choosing a file would hold up the pass.
     if (FormTraffic)
         FormTraffic->SaveButton()->setEnabled(enabled);
@@ -305,7 +470,31 @@ void TFormMain::markStaleValues()
     }
 }
 
+void TFormMain::showPendingChanges()
+{
+    bool pending = false;
+    for (const TSmIO *point : Points)
+        pending = pending || point->WriteRequest;
+    ui->SkickaAndringar1->setEnabled(pending && passDepth_ == 0);
+
+    const bool maskPending = Point(QStringLiteral("LarmMask"))->WriteRequest;
+    if (ui->GroupBox9->property("pending").toBool() == maskPending)
+        return;
+    ui->GroupBox9->setProperty("pending", maskPending);
+    ui->GroupBox9->setTitle(maskPending ? QStringLiteral("Larmhantering *") : QStringLiteral("Larmhantering"));
+    ui->GroupBox9->setStyleSheet(maskPending ? QStringLiteral("QGroupBox::title { color: #b00000; }") : QString());
+    const QString note = maskPending ? QStringLiteral("Ändrad larmmask, inte skickad än: Fil → Skicka ändringar.")
+                                     : QString();
+    ui->GroupBox9->setToolTip(note);
+    ui->GroupBox9->setAccessibleDescription(note);
+}
+
 void TFormMain::TransferPoints(QObject *)
+{
+    RunPass();
+}
+
+TPassResult TFormMain::RunPass()
 {
     // One pass at a time: a nested one would make the outer pass report a
     // false loss of contact.
@@ -336,13 +525,15 @@ void TFormMain::TransferPoints(QObject *)
                 toWrite << point;
         }
     }
+    TPassResult result;
     try {
-        transfer_->TransferPoints();
+        result = transfer_->TransferPoints();
     } catch (...) {
         passEnded(toRead, toWrite);
         throw;
     }
     passEnded(toRead, toWrite);
+    return result;
 }
 
 void TFormMain::passEnded(const QList<TSmIO *> &toRead, const QList<TSmIO *> &toWrite)

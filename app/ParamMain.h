@@ -6,6 +6,7 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 
 namespace Ui {
@@ -15,8 +16,11 @@ class FormMain;
 class QLabel;
 class QTimer;
 class TComPort;
+class TCompareDialog;
+class TFileDialog;
 class TFormTraffic;
 class TOpenDialog;
+struct TParameterKey;
 class TSaveDialog;
 class TSmBit;
 class TSmIO;
@@ -40,6 +44,12 @@ public:
     void ButtonUpdateAllClick(QObject *sender);
     void Button1Click(QObject *sender);
     void LaddaParametrar1Click(QObject *sender);
+    // Saves the values held now to a parameter file.
+    void SparaParametrar1Click(QObject *sender);
+    // Reads the controller and compares it with a parameter file.
+    void JamforParameterfil1Click(QObject *sender);
+    // Sends the pending changes (alarm-mask clicks), then reads them back.
+    void SkickaAndringar1Click(QObject *sender);
     void VisaTrafik1Click(QObject *sender);
     void OmTorvix1Click(QObject *sender);
     // Shows the port chooser without running a pass.
@@ -49,6 +59,10 @@ public:
 
     void IOChanged(QObject *sender);
     void TransferPoints(QObject *sender);
+    TPassResult RunPass();
+    // Writes the pending writes of these points in a pass that reads nothing,
+    // then reads them back; other points keep their flags for a later pass.
+    TPassResult SendAndReadBack(const QList<TSmIO *> &points);
     bool SendMsg(QByteArray frame);
 
     // The point of a title ("T1", "LarmMask" ...), or none.
@@ -58,6 +72,10 @@ public:
     // no later read has put in doubt.
     bool LarmMaskKnown() const;
     static QString LarmMaskUnknownMessage();
+    // The name a parameter-file key has in the window: its row label.
+    QString KeyCaption(const TParameterKey &key) const;
+    // Stands in for the comparison dialog's exec, so that tests can act on it.
+    std::function<int(TCompareDialog &)> CompareDialogHook;
     // How long a short note stays in the status bar.
     static constexpr int StatusMessageMs = 15000;
 
@@ -89,6 +107,12 @@ private:
 
     void setCommandsEnabled(bool enabled);
     void markStaleValues();
+    // The alarm group shows a change that waits to be sent; "Skicka
+    // ändringar" is there while anything waits.
+    void showPendingChanges();
+    // Runs a file dialog with the parameter-file filter; the chosen path, or
+    // an empty text on Cancel.
+    QString chooseParameterFile(TFileDialog &dialog);
     void importParameterFile();
     void placeWindow();
     void passEnded(const QList<TSmIO *> &toRead, const QList<TSmIO *> &toWrite);

@@ -92,10 +92,7 @@ TSmIO::~TSmIO()
 
 long double TSmIO::ScaleValue(qint32 raw) const
 {
-    const long double product = (static_cast<long double>(raw) * static_cast<long double>(Scale)) * 100.0L;
-    const double rounded = static_cast<double>(product);
-    const double ceiling = std::ceil(rounded);
-    return static_cast<long double>(ceiling) * 0.01L;
+    return ScaleRaw(raw, Scale);
 }
 
 void TSmIO::showText(const QString &text)
