@@ -411,6 +411,7 @@ TPassResult TFormMain::SendAndReadBack(const QList<TSmIO *> &points)
         }
     } restore{waiting};
 
+    TStatusBatch batch(*this);
     TPassResult result = RunPass();
     if (result != TPassResult::Completed)
         return result;
@@ -545,7 +546,25 @@ void TFormMain::passEnded(const QList<TSmIO *> &toRead, const QList<TSmIO *> &to
     const auto written = std::count_if(toWrite.begin(), toWrite.end(), [](TSmIO *p) { return !p->WriteRequest; });
     if (read == 0 && written == 0)
         return;
+    passesRead_ += read;
+    passesWritten_ += written;
 
+    // The controller answered on this port, so it is the one to offer next
+    // time; a pseudo-terminal goes away with the program behind it.
+    const QString port = ComPort1->ComName();
+    if (!port.isEmpty() && !port.startsWith(QLatin1String("/dev/pts/")))
+        TSettings::SetLastPort(port);
+
+    if (statusBatchDepth_ == 0)
+        showPassCounts();
+}
+
+void TFormMain::showPassCounts()
+{
+    const qsizetype read = passesRead_, written = passesWritten_;
+    passesRead_ = passesWritten_ = 0;
+    if (closing_ || (read == 0 && written == 0))
+        return;
     const QString time = QTime::currentTime().toString(QStringLiteral("HH:mm"));
     const auto values = [](qsizetype n, const char *one, const char *many) {
         return n == 1 ? QStringLiteral("1 värde %1").arg(QString::fromUtf8(one))
@@ -560,12 +579,6 @@ void TFormMain::passEnded(const QList<TSmIO *> &toRead, const QList<TSmIO *> &to
         text = QStringLiteral("%1 till och %2 från styrsystemet kl. %3.")
                    .arg(values(written, "skrivet", "skrivna"), values(read, "läst", "lästa"), time);
     StatusText->setText(text);
-
-    // The controller answered on this port, so it is the one to offer next
-    // time; a pseudo-terminal goes away with the program behind it.
-    const QString port = ComPort1->ComName();
-    if (!port.isEmpty() && !port.startsWith(QLatin1String("/dev/pts/")))
-        TSettings::SetLastPort(port);
 }
 
 bool TFormMain::SendMsg(QByteArray frame)

@@ -116,6 +116,7 @@ private:
     void importParameterFile();
     void placeWindow();
     void passEnded(const QList<TSmIO *> &toRead, const QList<TSmIO *> &toWrite);
+    void showPassCounts();
 
     std::unique_ptr<TTransfer> transfer_;
     int passDepth_ = 0;
@@ -123,6 +124,20 @@ private:
     bool closing_ = false;
     // Where the window was put at start; a different place at close is the user's.
     QPoint placedAt_;
+    // The passes of one command report together in the status bar.
+    struct TStatusBatch
+    {
+        TFormMain &form;
+        explicit TStatusBatch(TFormMain &f) : form(f) { ++form.statusBatchDepth_; }
+        ~TStatusBatch()
+        {
+            if (--form.statusBatchDepth_ == 0)
+                form.showPassCounts();
+        }
+    };
+    int statusBatchDepth_ = 0;
+    qsizetype passesRead_ = 0;
+    qsizetype passesWritten_ = 0;
     // The chooser is open because the user asked to change the port.
     bool changingPort_ = false;
 };

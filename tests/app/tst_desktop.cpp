@@ -413,6 +413,20 @@ private slots:
             QStringLiteral("^24 värden skrivna till styrsystemet kl\\. \\d\\d:\\d\\d\\.$"));
         QVERIFY2(written.match(form->StatusText->text()).hasMatch(), qPrintable(form->StatusText->text()));
     }
+    // Sending changes writes and reads them back: one command, one report.
+    void statusBarAfterSendingChanges()
+    {
+        form = newForm();
+        QVERIFY(startSimulator(*form));
+        form->ButtonUpdateAllClick(form->ui->ButtonUpdateAll);
+        QTest::mouseClick(form->ui->Led37, Qt::LeftButton);
+        QVERIFY(form->ui->SkickaAndringar1->isEnabled());
+        form->ui->SkickaAndringar1->trigger();
+        QVERIFY2(shown.isEmpty(), shown.isEmpty() ? "" : qPrintable(shown.first()));
+        const QRegularExpression both(
+            QStringLiteral("^1 värde skrivet till och 1 värde läst från styrsystemet kl\\. \\d\\d:\\d\\d\\.$"));
+        QVERIFY2(both.match(form->StatusText->text()).hasMatch(), qPrintable(form->StatusText->text()));
+    }
     void statusBarAfterPartialPass()
     {
         form = newForm();
