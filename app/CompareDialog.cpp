@@ -32,6 +32,7 @@ TCompareDialog::TCompareDialog(const QString &path, const QList<TKeyComparison> 
                                        QStringLiteral("Styrsystemet"), QStringLiteral("Filen"),
                                        QStringLiteral("Skiljer"), QStringLiteral("Kontroll")});
     table_->verticalHeader()->hide();
+    table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 6);
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->setAccessibleName(QStringLiteral("Jämförelse"));
@@ -52,7 +53,7 @@ TCompareDialog::TCompareDialog(const QString &path, const QList<TKeyComparison> 
     fill();
     table_->resizeColumnsToContents();
     table_->horizontalHeader()->setStretchLastSection(true);
-    resize(680, 560);
+    resize(720, 150 + 25 * table_->verticalHeader()->defaultSectionSize());
 }
 
 void TCompareDialog::fill()
@@ -73,6 +74,7 @@ void TCompareDialog::fill()
                 QFont font = item->font();
                 font.setBold(true);
                 item->setFont(font);
+                item->setBackground(QColor(255, 236, 179));
             }
             table_->setItem(r, c, item);
         }

@@ -13,7 +13,11 @@
 #include "ParameterFile.h"
 #include "PointTable.h"
 #include "PortChooser.h"
+#include "Printing.h"
+#include "Probe.h"
 #include "SafeFile.h"
+#include "ServiceRecord.h"
+#include "ServiceRecordDialog.h"
 #include "Settings.h"
 #include "SmIOList.h"
 #include "TrafficLog.h"
@@ -23,6 +27,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDateTime>
 #include <QDir>
 #include <QHash>
 #include <QLabel>
@@ -47,8 +52,12 @@ TFormMain::TFormMain(QWidget *owner) : QMainWindow(owner), ui(std::make_unique<U
 
     ComPort1 = new TComPort(this);
     ComPort1->PortPrompt = [this](QString &device) {
-        return TComSelectForm::Choose(device, this,
-                                      changingPort_ ? TPortQuestion::Change : TPortQuestion::Invalid);
+        return TComSelectForm::Choose(device, this, changingPort_ ? TPortQuestion::Change : TPortQuestion::Invalid,
+                                      [](const QString &port, QString &detail) {
+                                          const TProbeOutcome outcome = ProbeController(port);
+                                          detail = outcome.Detail;
+                                          return outcome.Answered;
+                                      });
     };
     Timer1 = new QTimer(this);
     OpenDialog1 = std::make_unique<TOpenDialog>();
@@ -56,7 +65,13 @@ TFormMain::TFormMain(QWidget *owner) : QMainWindow(owner), ui(std::make_unique<U
     SaveDialog1 = std::make_unique<TSaveDialog>();
     SaveDialog1->DefaultExt = QStringLiteral("*.txt");
     SaveDialog1->Filter = QStringLiteral("Loggfiler (*.Log)|*.Log|AllFiles *.*|*.*");
+    RecordDialog = std::make_unique<TSaveDialog>();
+    RecordDialog->DefaultExt = QStringLiteral(".pdf");
+    RecordDialog->Filter = QStringLiteral("PDF-fil (*.pdf)|*.pdf");
+    // Each file dialog opens where it was last used.
     OpenDialog1->SettingsKey = QStringLiteral("parameterfil");
+    SaveDialog1->SettingsKey = QStringLiteral("sparaparametrar");
+    RecordDialog->SettingsKey = QStringLiteral("serviceprotokoll");
     ComPort1->SetSuggestedName(TSettings::LastPort());
 
     IOList = new TSmIOList(this);
@@ -66,6 +81,12 @@ TFormMain::TFormMain(QWidget *owner) : QMainWindow(owner), ui(std::make_unique<U
         [this](const char *name) { return findChild<TLed *>(QLatin1String(name)); });
     Points = points.Points;
     LarmBits = points.LarmBits;
+    // A pending mask change shows as a bold title; the alarm names keep their weight.
+    for (QLabel *label : ui->GroupBox9->findChildren<QLabel *>()) {
+        QFont font = label->font();
+        font.setBold(false);
+        label->setFont(font);
+    }
     // A click reaches a bit only while the LEDs show a mask read from the controller.
     for (TSmBit *bit : LarmBits)
         bit->LedControl->OnMouseDown = TMouseEvent(this, &TFormMain::LarmLedMouseDown);
@@ -91,6 +112,8 @@ TFormMain::TFormMain(QWidget *owner) : QMainWindow(owner), ui(std::make_unique<U
     connect(ui->JamforParameterfil1, &QAction::triggered, this,
             [this] { JamforParameterfil1Click(ui->JamforParameterfil1); });
     connect(ui->SkickaAndringar1, &QAction::triggered, this, [this] { SkickaAndringar1Click(ui->SkickaAndringar1); });
+    connect(ui->Serviceprotokoll1, &QAction::triggered, this,
+            [this] { Serviceprotokoll1Click(ui->Serviceprotokoll1); });
     connect(ui->BytSerieport1, &QAction::triggered, this, [this] { BytSerieport1Click(ui->BytSerieport1); });
     connect(ui->Avsluta1, &QAction::triggered, this, [this] { Avsluta1Click(ui->Avsluta1); });
     connect(ui->VisaTrafik1, &QAction::triggered, this, [this] { VisaTrafik1Click(ui->VisaTrafik1); });
@@ -141,6 +164,39 @@ QString TFormMain::LarmMaskUnknownMessage()
 {
     return QStringLiteral("Larmmaskens värde i styrsystemet är inte känt, så den kan inte ändras. "
                           "Läs först styrsystemet med \"Styrsystem ==> Formulär\".");
+}
+
+void TFormMain::Serviceprotokoll1Click(QObject *)
+{
+    TServiceRecordDialog dialog(recordInstaller_, recordSite_, PrinterAvailable(), this);
+    const int choice = RecordDialogHook ? RecordDialogHook(dialog) : dialog.exec();
+    if (choice != TServiceRecordDialog::SavePdf && choice != TServiceRecordDialog::Print)
+        return;
+    recordInstaller_ = dialog.Installer();
+    recordSite_ = dialog.Site();
+
+    TServiceRecord record;
+    record.Installer = dialog.Installer();
+    record.Site = dialog.Site();
+    record.Notes = dialog.Notes();
+    record.Port = ComPort1->ComName();
+    record.When = QDateTime::currentDateTime();
+    if (choice == TServiceRecordDialog::Print) {
+        PrintPages(this, QStringLiteral("Serviceprotokoll"),
+                   [this, &record](QPagedPaintDevice &printer) { record.Paint(printer, *IOList); });
+        return;
+    }
+    if (RecordDialog->FileName.isEmpty())
+        RecordDialog->FileName = QStringLiteral("serviceprotokoll-%1.pdf").arg(record.When.toString(QStringLiteral("yyyy-MM-dd")));
+    if (!RecordDialog->Execute(this))
+        return;
+    QString error;
+    const QString shownPath = QDir::toNativeSeparators(RecordDialog->FileName);
+    if (!record.WritePdf(RecordDialog->FileName, *IOList, error)) {
+        ShowMessage(QStringLiteral("Serviceprotokollet kunde inte sparas:\n%1\n%2").arg(shownPath, error));
+        return;
+    }
+    ui->StatusBar1->showMessage(QStringLiteral("Serviceprotokollet är sparat i %1.").arg(shownPath), StatusMessageMs);
 }
 
 void TFormMain::BytSerieport1Click(QObject *)
@@ -437,6 +493,7 @@ void TFormMain::setCommandsEnabled(bool enabled)
     ui->SparaParametrar1->setEnabled(enabled);
     ui->JamforParameterfil1->setEnabled(enabled);
     ui->BytSerieport1->setEnabled(enabled);
+    ui->Serviceprotokoll1->setEnabled(enabled);
     showPendingChanges();
     // Choosing a file would hold up the pass.
     if (FormTraffic)
@@ -483,7 +540,9 @@ void TFormMain::showPendingChanges()
         return;
     ui->GroupBox9->setProperty("pending", maskPending);
     ui->GroupBox9->setTitle(maskPending ? QStringLiteral("Larmhantering *") : QStringLiteral("Larmhantering"));
-    ui->GroupBox9->setStyleSheet(maskPending ? QStringLiteral("QGroupBox::title { color: #b00000; }") : QString());
+    QFont font = ui->GroupBox9->font();
+    font.setBold(maskPending);
+    ui->GroupBox9->setFont(font);
     const QString note = maskPending ? QStringLiteral("Ändrad larmmask, inte skickad än: Fil → Skicka ändringar.")
                                      : QString();
     ui->GroupBox9->setToolTip(note);

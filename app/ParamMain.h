@@ -22,6 +22,7 @@ class TFormTraffic;
 class TOpenDialog;
 struct TParameterKey;
 class TSaveDialog;
+class TServiceRecordDialog;
 class TSmBit;
 class TSmIO;
 class TSmIOList;
@@ -50,6 +51,8 @@ public:
     void JamforParameterfil1Click(QObject *sender);
     // Sends the pending changes (alarm-mask clicks), then reads them back.
     void SkickaAndringar1Click(QObject *sender);
+    // Makes a service record of the values read, as a PDF or on paper.
+    void Serviceprotokoll1Click(QObject *sender);
     void VisaTrafik1Click(QObject *sender);
     void OmTorvix1Click(QObject *sender);
     // Shows the port chooser without running a pass.
@@ -76,6 +79,10 @@ public:
     QString KeyCaption(const TParameterKey &key) const;
     // Stands in for the comparison dialog's exec, so that tests can act on it.
     std::function<int(TCompareDialog &)> CompareDialogHook;
+    // Stands in for the service record dialog's exec.
+    std::function<int(TServiceRecordDialog &)> RecordDialogHook;
+    // The save dialog of service records (a PDF file).
+    std::unique_ptr<TSaveDialog> RecordDialog;
     // How long a short note stays in the status bar.
     static constexpr int StatusMessageMs = 15000;
 
@@ -140,6 +147,8 @@ private:
     qsizetype passesWritten_ = 0;
     // The chooser is open because the user asked to change the port.
     bool changingPort_ = false;
+    QString recordInstaller_;
+    QString recordSite_;
 };
 
 extern TFormMain *FormMain;

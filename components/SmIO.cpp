@@ -148,14 +148,17 @@ void TSmIO::SetValue(qint32 value)
     // The box shows the value as given; only the stored value is cut to 16 bits.
     display(value, false);
     forEachBit([value](TSmBit *bit) { bit->SetValue(bitOf(value, bit->Bit)); });
-    if (value_ != old)
+    if (value_ != old) {
+        FromController = false;
         OnIOChange(this);
+    }
 }
 
 void TSmIO::UpdateWithNoEvent(qint32 value)
 {
     value_ = value;
     HasValue = true;
+    FromController = true;
     display(value, true);
     forEachBit([value](TSmBit *bit) { bit->UpdateWithNoEvent(bitOf(value, bit->Bit)); });
 }

@@ -237,11 +237,67 @@ private slots:
         const Run help = cli({QStringLiteral("--help")});
         QCOMPARE(help.code, 0);
         for (const char *piece : {"read PORT [-o FIL] [--json]", "write PORT FIL [--verify]", "diff PORT FIL",
-                                  "ports", "--trace", "Avslutningskoder", "4 --verify eller diff"})
+                                  "ports --probe", "record PORT -o FIL.pdf", "--trace", "Avslutningskoder",
+                                  "4 --verify eller diff"})
             QVERIFY2(help.out.contains(piece), piece);
         const Run version = cli({QStringLiteral("--version")});
         QCOMPARE(version.code, 0);
         QVERIFY(version.out.startsWith("torvix-cli "));
+    }
+
+    // Two ports named, a silent one first: only the version is asked for,
+    // and the one that answered is named.
+    void probePorts()
+    {
+        SimulatorProcess silent({QStringLiteral("--silent")});
+        SimulatorProcess answering;
+        QVERIFY(silent.start());
+        QVERIFY(answering.start());
+        const Run run = cli({QStringLiteral("ports"), QStringLiteral("--probe"), silent.devicePath(),
+                             answering.devicePath()});
+        QCOMPARE(run.code, 0);
+        const QStringList lines = QString::fromUtf8(run.out).split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 3);
+        QCOMPARE(lines.at(0), silent.devicePath() + QStringLiteral("\tVirtuell serieport\thoppas över: svarar inte"));
+        QCOMPARE(lines.at(1),
+                 answering.devicePath() + QStringLiteral("\tVirtuell serieport\tstyrsystemet svarar: Kalo40-v2.3"));
+        QCOMPARE(lines.at(2), QStringLiteral("Styrsystemet svarar på ") + answering.devicePath());
+        QCOMPARE(silent.receivedFrames(), QList<QByteArray>{" RV\r"});
+        QCOMPARE(answering.receivedFrames(), QList<QByteArray>{" RV\r"});
+
+        const Run none = cli({QStringLiteral("ports"), QStringLiteral("--probe"), silent.devicePath()});
+        QCOMPARE(none.code, 2);
+        QVERIFY(none.err.contains(QStringLiteral("Inget styrsystem svarade")));
+    }
+
+    // The record from a script says what the window's does; a never-read
+    // value cannot occur here, since a failed read ends the command.
+    void record()
+    {
+        SimulatorProcess sim;
+        QVERIFY(sim.start());
+        const QString path = dir.filePath(QStringLiteral("protokoll.pdf"));
+        const Run run = cli({QStringLiteral("record"), sim.devicePath(), QStringLiteral("-o"), path,
+                             QStringLiteral("--installer"), QStringLiteral("Anna Andersson"), QStringLiteral("--site"),
+                             QStringLiteral("Storgatan 1")});
+        QCOMPARE(run.code, 0);
+        QCOMPARE(sim.receivedFrames().size(), 25);
+        QProcess text;
+        text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+        QVERIFY(text.waitForFinished(30000));
+        const QString content = QString::fromUtf8(text.readAllStandardOutput()).simplified();
+        for (const QString &piece : {QStringLiteral("Serviceprotokoll"), QStringLiteral("Installatör: Anna Andersson"),
+                                     QStringLiteral("Anläggning: Storgatan 1"), QStringLiteral("T1 9,97 s"),
+                                     QStringLiteral("Förregling stoppar"),
+                                     QStringLiteral("Alla värden är lästa från styrsystemet")})
+            QVERIFY2(content.contains(piece), qPrintable(piece));
+
+        SimulatorProcess silent({QStringLiteral("--silent")});
+        QVERIFY(silent.start());
+        const QString none = dir.filePath(QStringLiteral("inget.pdf"));
+        QCOMPARE(cli({QStringLiteral("record"), silent.devicePath(), QStringLiteral("-o"), none}).code, 2);
+        QVERIFY(!QFile::exists(none));
+        QCOMPARE(cli({QStringLiteral("record"), sim.devicePath()}).code, 1);
     }
 
     void listPorts()

@@ -8,8 +8,10 @@
 #include "Exceptions.h"
 #include "ParameterPoints.h"
 #include "PointTable.h"
+#include "Probe.h"
 #include "SafeFile.h"
 #include "SerialPorts.h"
+#include "ServiceRecord.h"
 #include "SmIOList.h"
 #include "Transfer.h"
 #include "Win1252.h"
@@ -18,12 +20,14 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
+#include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -195,10 +199,53 @@ QJsonObject readJson(Session &session)
             {QStringLiteral("points"), points}};
 }
 
-int commandPorts()
+int commandPorts(bool probe, const QStringList &named)
 {
-    for (const auto &port : AvailableSerialPorts())
-        printLine(port.first + u'\t' + port.second);
+    QList<QPair<QString, QString>> ports = AvailableSerialPorts();
+    if (!named.isEmpty()) {
+        QList<QPair<QString, QString>> chosen;
+        for (const QString &device : named) {
+            QString description;
+            for (const auto &port : ports)
+                if (port.first == device)
+                    description = port.second;
+            chosen.append({device, description});
+        }
+        ports = chosen;
+    }
+    QString found;
+    for (const auto &port : ports) {
+        if (!probe) {
+            printLine(port.first + u'\t' + port.second);
+            continue;
+        }
+        // Every port is asked, so that the list says what each one is.
+        const TProbeOutcome outcome = ProbeController(port.first);
+        printLine(port.first + u'\t' + port.second + u'\t'
+                  + (outcome.Answered ? QStringLiteral("styrsystemet svarar: ") + outcome.Detail
+                                      : QStringLiteral("hoppas över: ") + outcome.Detail));
+        if (outcome.Answered && found.isEmpty())
+            found = port.first;
+    }
+    if (!probe)
+        return Success;
+    if (found.isEmpty())
+        throw Failure{NoContact, QStringLiteral("Inget styrsystem svarade på någon serieport.")};
+    printLine(QStringLiteral("Styrsystemet svarar på %1").arg(found));
+    return Success;
+}
+
+int commandRecord(Session &session, const QString &output, const QString &installer, const QString &site)
+{
+    session.ReadAll();
+    TServiceRecord record;
+    record.Installer = installer;
+    record.Site = site;
+    record.Port = session.Device();
+    record.When = QDateTime::currentDateTime();
+    QString error;
+    if (!record.WritePdf(output, session.List(), error))
+        throw Failure{Refused, QStringLiteral("%1 kan inte skrivas: %2").arg(output, error)};
     return Success;
 }
 
@@ -262,7 +309,19 @@ int commandDiff(Session &session, const QString &path)
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
+    // A record is drawn with fonts, which take a GUI application; offscreen,
+    // it needs no display.
+    std::vector<char *> arguments(argv, argv + argc);
+    std::unique_ptr<QCoreApplication> application;
+    if (argc > 1 && qstrcmp(argv[1], "record") == 0) {
+        static char platform[] = "-platform";
+        static char offscreen[] = "offscreen";
+        arguments.insert(arguments.begin() + 1, {platform, offscreen});
+        static int count = int(arguments.size());
+        application = std::make_unique<QGuiApplication>(count, arguments.data());
+    } else {
+        application = std::make_unique<QCoreApplication>(argc, argv);
+    }
     QCoreApplication::setApplicationName(QStringLiteral("torvix-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(TORVIX_VERSION));
 
@@ -282,15 +341,27 @@ int main(int argc, char *argv[])
         "                             avviker skrivs ut.\n"
         "  diff PORT FIL              Läser styrsystemet och skriver ut varje nyckel där\n"
         "                             det avviker från filen.\n"
+        "  ports --probe [PORT ...]   Frågar varje serieport (eller de som anges) efter\n"
+        "                             styrsystemets version (en läsbegäran, högst en\n"
+        "                             sekund per port) och skriver ut vilken som svarar.\n"
+        "  record PORT -o FIL.pdf [--installer NAMN] [--site PLATS]\n"
+        "                             Läser styrsystemet och skriver ett serviceprotokoll\n"
+        "                             som PDF.\n"
         "\n"
         "Avslutningskoder: 0 klart, 1 fil som inte godtas eller felaktiga argument,\n"
-        "2 ingen kontakt med styrsystemet, 3 serieporten kan inte öppnas,\n"
-        "4 --verify eller diff hittade skillnader."));
+        "2 ingen kontakt med styrsystemet (med --probe: ingen port svarade),\n"
+        "3 serieporten kan inte öppnas, 4 --verify eller diff hittade skillnader."));
     parser.addHelpOption();
     parser.addVersionOption();
     const QCommandLineOption output({QStringLiteral("o"), QStringLiteral("output")},
-                                    QStringLiteral("read: skriv till FIL i stället för standard ut."),
+                                    QStringLiteral("read: skriv till FIL i stället för standard ut; record: "
+                                                   "PDF-filen."),
                                     QStringLiteral("FIL"));
+    const QCommandLineOption probe(QStringLiteral("probe"), QStringLiteral("ports: fråga portarna efter styrsystemet."));
+    const QCommandLineOption installer(QStringLiteral("installer"),
+                                       QStringLiteral("record: installatörens namn."), QStringLiteral("NAMN"));
+    const QCommandLineOption site(QStringLiteral("site"), QStringLiteral("record: anläggningen (adress eller kund)."),
+                                  QStringLiteral("PLATS"));
     const QCommandLineOption json(QStringLiteral("json"), QStringLiteral("read: skriv JSON i stället för en parameterfil."));
     const QCommandLineOption verify(QStringLiteral("verify"),
                                     QStringLiteral("write: läs tillbaka de skickade värdena och jämför."));
@@ -298,8 +369,8 @@ int main(int argc, char *argv[])
                                    QStringLiteral("Skriv varje ram som skickas och tas emot, med tid i millisekunder "
                                                   "och riktning, till FIL."),
                                    QStringLiteral("FIL"));
-    parser.addOptions({output, json, verify, trace});
-    parser.addPositionalArgument(QStringLiteral("kommando"), QStringLiteral("ports, read, write eller diff."));
+    parser.addOptions({output, json, verify, trace, probe, installer, site});
+    parser.addPositionalArgument(QStringLiteral("kommando"), QStringLiteral("ports, read, write, diff eller record."));
     parser.addPositionalArgument(QStringLiteral("argument"), QStringLiteral("PORT och FIL efter kommandot."),
                                  QStringLiteral("[PORT] [FIL]"));
 
@@ -324,38 +395,50 @@ int main(int argc, char *argv[])
         int arguments;
         const char *form;
     };
-    static const Usage usages[] = {{"ports", 1, "ports"},
+    static const Usage usages[] = {{"ports", -1, "ports [--probe [PORT ...]]"},
                                    {"read", 2, "read PORT [-o FIL] [--json]"},
                                    {"write", 3, "write PORT FIL [--verify]"},
-                                   {"diff", 3, "diff PORT FIL"}};
+                                   {"diff", 3, "diff PORT FIL"},
+                                   {"record", 2, "record PORT -o FIL.pdf [--installer NAMN] [--site PLATS]"}};
     const Usage *usage = nullptr;
     for (const Usage &u : usages)
         if (command == QLatin1String(u.command))
             usage = &u;
     if (!usage) {
-        printError(command.isEmpty() ? QStringLiteral("ange ett kommando: ports, read, write eller diff (se --help).")
+        printError(command.isEmpty() ? QStringLiteral("ange ett kommando: ports, read, write, diff eller record (se --help).")
                                      : QStringLiteral("okänt kommando \"%1\" (se --help).").arg(command));
         return Refused;
     }
-    if (args.size() != usage->arguments) {
+    const bool portsNamed = usage->arguments < 0 && args.size() > 1;
+    if ((usage->arguments >= 0 && args.size() != usage->arguments) || (portsNamed && !parser.isSet(probe))) {
         printError(QStringLiteral("användning: torvix-cli %1").arg(QLatin1String(usage->form)));
         return Refused;
     }
-    const bool readOptions = parser.isSet(output) || parser.isSet(json);
-    if ((readOptions && command != QLatin1String("read")) || (parser.isSet(verify) && command != QLatin1String("write"))
-        || (parser.isSet(trace) && command == QLatin1String("ports"))) {
+    const bool isRecord = command == QLatin1String("record");
+    if ((parser.isSet(output) && command != QLatin1String("read") && !isRecord)
+        || (parser.isSet(json) && command != QLatin1String("read"))
+        || (parser.isSet(verify) && command != QLatin1String("write"))
+        || (parser.isSet(trace) && command == QLatin1String("ports"))
+        || (parser.isSet(probe) && command != QLatin1String("ports"))
+        || ((parser.isSet(installer) || parser.isSet(site)) && !isRecord)) {
         printError(QStringLiteral("flaggan passar inte till %1 (se --help).").arg(command));
+        return Refused;
+    }
+    if (isRecord && parser.value(output).isEmpty()) {
+        printError(QStringLiteral("record behöver en PDF-fil: -o FIL.pdf (se --help)."));
         return Refused;
     }
 
     try {
         if (command == QLatin1String("ports"))
-            return commandPorts();
+            return commandPorts(parser.isSet(probe), args.mid(1));
         Session session(args.at(1), parser.value(trace));
         if (command == QLatin1String("read"))
             return commandRead(session, parser.value(output), parser.isSet(json));
         if (command == QLatin1String("write"))
             return commandWrite(session, args.at(2), parser.isSet(verify));
+        if (isRecord)
+            return commandRecord(session, parser.value(output), parser.value(installer), parser.value(site));
         return commandDiff(session, args.at(2));
     } catch (const Failure &failure) {
         printError(failure.message);
