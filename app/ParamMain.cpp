@@ -2,6 +2,7 @@
 
 #include "ui_ParamMain.h"
 
+#include "About.h"
 #include "Application.h"
 #include "CompareDialog.h"
 #include "ComPort.h"
@@ -17,16 +18,26 @@
 #include "SafeFile.h"
 #include "ServiceRecord.h"
 #include "ServiceRecordDialog.h"
+#include "Settings.h"
 #include "SmIOList.h"
+#include "TrafficLog.h"
+#include "TrafficView.h"
 #include "Win1252.h"
+#include "WindowPlacement.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QDir>
 #include <QHash>
+#include <QLabel>
 #include <QLineEdit>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTime>
 #include <QTimer>
+
+#include <algorithm>
 
 TFormMain *FormMain = nullptr;
 
@@ -57,6 +68,11 @@ TFormMain::TFormMain(QWidget *owner) : QMainWindow(owner), ui(std::make_unique<U
     RecordDialog = std::make_unique<TSaveDialog>();
     RecordDialog->DefaultExt = QStringLiteral(".pdf");
     RecordDialog->Filter = QStringLiteral("PDF-fil (*.pdf)|*.pdf");
+    // Each file dialog opens where it was last used.
+    OpenDialog1->SettingsKey = QStringLiteral("parameterfil");
+    SaveDialog1->SettingsKey = QStringLiteral("sparaparametrar");
+    RecordDialog->SettingsKey = QStringLiteral("serviceprotokoll");
+    ComPort1->SetSuggestedName(TSettings::LastPort());
 
     IOList = new TSmIOList(this);
     IOList->OnIOChange = TIOChangeEvent(this, &TFormMain::IOChanged);
@@ -76,6 +92,18 @@ TFormMain::TFormMain(QWidget *owner) : QMainWindow(owner), ui(std::make_unique<U
         bit->LedControl->OnMouseDown = TMouseEvent(this, &TFormMain::LarmLedMouseDown);
 
     transfer_ = std::make_unique<TTransfer>(*IOList, *ComPort1, static_cast<TTransferHost &>(*this));
+    TrafficLog = new TTrafficLog(TTrafficLog::DefaultCapacity, this);
+    transfer_->OnTraffic = [log = TrafficLog](TTrafficDirection direction, const QByteArray &bytes) {
+        log->Append(direction, bytes);
+    };
+
+    // A label rather than the bar's message, so that a passing message
+    // leaves it in place.
+    StatusText = new QLabel(
+        QStringLiteral("Anslut kabeln till styrsystemet och tryck på \"Styrsystem ==> Formulär\" för att läsa värdena."),
+        ui->StatusBar1);
+    StatusText->setObjectName(QStringLiteral("StatusText"));
+    ui->StatusBar1->addWidget(StatusText, 1);
 
     connect(ui->ButtonUpdateAll, &QPushButton::clicked, this, [this] { ButtonUpdateAllClick(ui->ButtonUpdateAll); });
     connect(ui->Button1, &QPushButton::clicked, this, [this] { Button1Click(ui->Button1); });
@@ -88,13 +116,15 @@ TFormMain::TFormMain(QWidget *owner) : QMainWindow(owner), ui(std::make_unique<U
             [this] { Serviceprotokoll1Click(ui->Serviceprotokoll1); });
     connect(ui->BytSerieport1, &QAction::triggered, this, [this] { BytSerieport1Click(ui->BytSerieport1); });
     connect(ui->Avsluta1, &QAction::triggered, this, [this] { Avsluta1Click(ui->Avsluta1); });
+    connect(ui->VisaTrafik1, &QAction::triggered, this, [this] { VisaTrafik1Click(ui->VisaTrafik1); });
+    connect(ui->OmTorvix1, &QAction::triggered, this, [this] { OmTorvix1Click(ui->OmTorvix1); });
 
     // The first command, not a value box, starts with the focus: leaving a
     // box that shows no value yet is an error.
     ui->ButtonUpdateAll->setFocus();
 
-    move(215, 139);
     resize(641, 511 + ui->MainMenu1->sizeHint().height());
+    placeWindow();
 
     FormCreate(this);
 }
@@ -191,8 +221,26 @@ void TFormMain::FormClose(QObject *, TCloseAction &action)
     action = caFree;
 }
 
+void TFormMain::placeWindow()
+{
+    const std::optional<QPoint> remembered = TSettings::WindowPosition();
+    const QPoint wanted = remembered.value_or(QPoint(215, 139));
+    QScreen *screen = QGuiApplication::screenAt(wanted);
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    // The frame is not known before the window is shown: allow for a
+    // caption bar and borders.
+    const QMargins frame(4, 32, 4, 4);
+    const QRect placed = FitWindow(QRect(wanted, size().grownBy(frame)), screen ? screen->availableGeometry() : QRect());
+    resize(placed.size().shrunkBy(frame));
+    move(placed.topLeft());
+    placedAt_ = placed.topLeft();
+}
+
 void TFormMain::closeEvent(QCloseEvent *event)
 {
+    if (pos() != placedAt_)
+        TSettings::SetWindowPosition(pos());
     TCloseAction action = caHide;
     // A pass waiting for a reply must end without touching the window again.
     closing_ = true;
@@ -209,6 +257,21 @@ void TFormMain::resizeEvent(QResizeEvent *event)
 void TFormMain::Avsluta1Click(QObject *)
 {
     close();
+}
+
+void TFormMain::VisaTrafik1Click(QObject *)
+{
+    if (!FormTraffic)
+        FormTraffic = new TFormTraffic(*TrafficLog, this);
+    FormTraffic->SaveButton()->setEnabled(!PassRunning());
+    FormTraffic->show();
+    FormTraffic->raise();
+    FormTraffic->activateWindow();
+}
+
+void TFormMain::OmTorvix1Click(QObject *)
+{
+    ShowAbout(this);
 }
 
 void TFormMain::IOChanged(QObject *sender)
@@ -404,6 +467,7 @@ TPassResult TFormMain::SendAndReadBack(const QList<TSmIO *> &points)
         }
     } restore{waiting};
 
+    TStatusBatch batch(*this);
     TPassResult result = RunPass();
     if (result != TPassResult::Completed)
         return result;
@@ -431,6 +495,9 @@ void TFormMain::setCommandsEnabled(bool enabled)
     ui->BytSerieport1->setEnabled(enabled);
     ui->Serviceprotokoll1->setEnabled(enabled);
     showPendingChanges();
+    // Choosing a file would hold up the pass.
+    if (FormTraffic)
+        FormTraffic->SaveButton()->setEnabled(enabled);
     if (enabled && focusBeforePass_) {
         if (!focusWidget())
             focusBeforePass_->setFocus();
@@ -508,7 +575,69 @@ TPassResult TFormMain::RunPass()
         }
     } guard(*this);
 
-    return transfer_->TransferPoints();
+    QList<TSmIO *> toRead, toWrite;
+    {
+        TThreadList<TSmIO>::Locked items(IOList->Items);
+        for (TSmIO *point : *items) {
+            if (point->UpdateRequest)
+                toRead << point;
+            else if (point->WriteRequest)
+                toWrite << point;
+        }
+    }
+    TPassResult result;
+    try {
+        result = transfer_->TransferPoints();
+    } catch (...) {
+        passEnded(toRead, toWrite);
+        throw;
+    }
+    passEnded(toRead, toWrite);
+    return result;
+}
+
+void TFormMain::passEnded(const QList<TSmIO *> &toRead, const QList<TSmIO *> &toWrite)
+{
+    if (closing_)
+        return;
+    // A point's flag is cleared once the controller has answered its frame.
+    const auto read = std::count_if(toRead.begin(), toRead.end(), [](TSmIO *p) { return !p->UpdateRequest; });
+    const auto written = std::count_if(toWrite.begin(), toWrite.end(), [](TSmIO *p) { return !p->WriteRequest; });
+    if (read == 0 && written == 0)
+        return;
+    passesRead_ += read;
+    passesWritten_ += written;
+
+    // The controller answered on this port, so it is the one to offer next
+    // time; a pseudo-terminal goes away with the program behind it.
+    const QString port = ComPort1->ComName();
+    if (!port.isEmpty() && !port.startsWith(QLatin1String("/dev/pts/")))
+        TSettings::SetLastPort(port);
+
+    if (statusBatchDepth_ == 0)
+        showPassCounts();
+}
+
+void TFormMain::showPassCounts()
+{
+    const qsizetype read = passesRead_, written = passesWritten_;
+    passesRead_ = passesWritten_ = 0;
+    if (closing_ || (read == 0 && written == 0))
+        return;
+    const QString time = QTime::currentTime().toString(QStringLiteral("HH:mm"));
+    const auto values = [](qsizetype n, const char *one, const char *many) {
+        return n == 1 ? QStringLiteral("1 värde %1").arg(QString::fromUtf8(one))
+                      : QStringLiteral("%1 värden %2").arg(n).arg(QString::fromUtf8(many));
+    };
+    QString text;
+    if (written == 0)
+        text = QStringLiteral("%1 från styrsystemet kl. %2.").arg(values(read, "läst", "lästa"), time);
+    else if (read == 0)
+        text = QStringLiteral("%1 till styrsystemet kl. %2.").arg(values(written, "skrivet", "skrivna"), time);
+    else
+        text = QStringLiteral("%1 till och %2 från styrsystemet kl. %3.")
+                   .arg(values(written, "skrivet", "skrivna"), values(read, "läst", "lästa"), time);
+    StatusText->setText(text);
 }
 
 bool TFormMain::SendMsg(QByteArray frame)

@@ -13,10 +13,12 @@ namespace Ui {
 class FormMain;
 }
 
+class QLabel;
 class QTimer;
 class TComPort;
 class TCompareDialog;
 class TFileDialog;
+class TFormTraffic;
 class TOpenDialog;
 struct TParameterKey;
 class TSaveDialog;
@@ -24,6 +26,7 @@ class TServiceRecordDialog;
 class TSmBit;
 class TSmIO;
 class TSmIOList;
+class TTrafficLog;
 
 enum TCloseAction { caNone, caHide, caFree, caMinimize };
 
@@ -50,6 +53,8 @@ public:
     void SkickaAndringar1Click(QObject *sender);
     // Makes a service record of the values read, as a PDF or on paper.
     void Serviceprotokoll1Click(QObject *sender);
+    void VisaTrafik1Click(QObject *sender);
+    void OmTorvix1Click(QObject *sender);
     // Shows the port chooser without running a pass.
     void BytSerieport1Click(QObject *sender);
     // An alarm LED's click, passed to its bit only while the mask is known.
@@ -91,6 +96,11 @@ public:
     QTimer *Timer1 = nullptr;
     std::unique_ptr<TOpenDialog> OpenDialog1;
     std::unique_ptr<TSaveDialog> SaveDialog1;
+    // Every frame of the run; the traffic window shows it once asked for.
+    TTrafficLog *TrafficLog = nullptr;
+    TFormTraffic *FormTraffic = nullptr;
+    // The steady text of the status bar: what to do first, then what the last pass did.
+    QLabel *StatusText = nullptr;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -112,11 +122,30 @@ private:
     // an empty text on Cancel.
     QString chooseParameterFile(TFileDialog &dialog);
     void importParameterFile();
+    void placeWindow();
+    void passEnded(const QList<TSmIO *> &toRead, const QList<TSmIO *> &toWrite);
+    void showPassCounts();
 
     std::unique_ptr<TTransfer> transfer_;
     int passDepth_ = 0;
     QPointer<QWidget> focusBeforePass_;
     bool closing_ = false;
+    // Where the window was put at start; a different place at close is the user's.
+    QPoint placedAt_;
+    // The passes of one command report together in the status bar.
+    struct TStatusBatch
+    {
+        TFormMain &form;
+        explicit TStatusBatch(TFormMain &f) : form(f) { ++form.statusBatchDepth_; }
+        ~TStatusBatch()
+        {
+            if (--form.statusBatchDepth_ == 0)
+                form.showPassCounts();
+        }
+    };
+    int statusBatchDepth_ = 0;
+    qsizetype passesRead_ = 0;
+    qsizetype passesWritten_ = 0;
     // The chooser is open because the user asked to change the port.
     bool changingPort_ = false;
     QString recordInstaller_;
