@@ -217,10 +217,14 @@ private:
     QByteArray device_;
 };
 
-// Where the program's hosts report their traffic.
-std::function<void(TTrafficDirection, const QByteArray &)> recordInto(Run *&run)
+// Where the program's hosts report their traffic, after whoever already
+// watches it (the window's traffic log).
+std::function<void(TTrafficDirection, const QByteArray &)>
+recordInto(Run *&run, std::function<void(TTrafficDirection, const QByteArray &)> before = {})
 {
-    return [&run](TTrafficDirection direction, const QByteArray &) {
+    return [&run, before](TTrafficDirection direction, const QByteArray &bytes) {
+        if (before)
+            before(direction, bytes);
         if (direction == TTrafficDirection::Sent)
             run->Sent();
         else
@@ -286,7 +290,7 @@ public:
             ++messages;
             run_->message = Stamp::Now();
         });
-        form_.Transfer().OnTraffic = recordInto(run_);
+        form_.Transfer().OnTraffic = recordInto(run_, form_.Transfer().OnTraffic);
         form_.show();
         QCoreApplication::processEvents();
     }

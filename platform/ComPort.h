@@ -64,7 +64,7 @@ public:
     void ProcessCommunications();
     bool CharReady();
     // Whether received bytes wait, without giving the port a turn: cheap
-    // enough to ask after every byte taken.
+    // enough to ask after every byte taken. False on a closed port.
     bool CharBuffered() const { return port_.bytesAvailable() > 0; }
     // The oldest received byte; ESerialError(ErrBufferEmpty) when none waits.
     char GetChar();
