@@ -168,12 +168,11 @@ QString TFormMain::LarmMaskUnknownMessage()
 
 void TFormMain::Serviceprotokoll1Click(QObject *)
 {
-    TServiceRecordDialog dialog(recordInstaller_, recordSite_, PrinterAvailable(), this);
+    TServiceRecordDialog dialog(TSettings::RecordInstaller(), TSettings::RecordSite(), PrinterAvailable(), this);
     const int choice = RecordDialogHook ? RecordDialogHook(dialog) : dialog.exec();
     if (choice != TServiceRecordDialog::SavePdf && choice != TServiceRecordDialog::Print)
         return;
-    recordInstaller_ = dialog.Installer();
-    recordSite_ = dialog.Site();
+    TSettings::SetRecordPerson(dialog.Installer(), dialog.Site());
 
     TServiceRecord record;
     record.Installer = dialog.Installer();

@@ -148,8 +148,6 @@ private:
     qsizetype passesWritten_ = 0;
     // The chooser is open because the user asked to change the port.
     bool changingPort_ = false;
-    QString recordInstaller_;
-    QString recordSite_;
 };
 
 extern TFormMain *FormMain;

@@ -13,6 +13,7 @@
 #include "SerialPorts.h"
 #include "ServiceRecord.h"
 #include "SmIOList.h"
+#include "TorvixVersion.h"
 #include "Transfer.h"
 #include "Win1252.h"
 
