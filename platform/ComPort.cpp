@@ -62,6 +62,16 @@ TComPort::~TComPort()
     SetOpen(false);
 }
 
+bool TComPort::Open() const
+{
+    return port_.isOpen();
+}
+
+bool TComPort::CharBuffered() const
+{
+    return port_.bytesAvailable() > 0;
+}
+
 void TComPort::SetOpen(bool open)
 {
     if (!open) {

@@ -2,10 +2,15 @@
 
 #include <QByteArray>
 #include <QObject>
-#include <QSerialPort>
 #include <QString>
 
 #include <functional>
+#ifdef Q_OS_WIN
+#include <memory>
+class TWinSerial;
+#else
+#include <QSerialPort>
+#endif
 
 // The serial port to the controller: 19200 baud, 8 data bits, no parity,
 // one stop bit, no flow control, DTR and RTS asserted while open.
@@ -27,7 +32,8 @@ public:
     ~TComPort() override;
 
     // The device for the run: "/dev/ttyUSB0", "ttyUSB0" or a pty such as
-    // "/dev/pts/5"; empty while none has been chosen. A change takes effect
+    // "/dev/pts/5" (on Windows "COM3" or "\\.\COM12"); empty while none
+    // has been chosen. A change takes effect
     // at the next opening.
     QString ComName() const { return comName_; }
     void SetComName(const QString &name);
@@ -47,7 +53,7 @@ public:
     // Cancel, or when there is no way to ask.
     bool AskForPort();
 
-    bool Open() const { return port_.isOpen(); }
+    bool Open() const;
     // Opening throws ENoPortSelected (nothing chosen), EBadId (no such
     // device), EPortPermission (the user may not use the device),
     // EAlreadyOpen (held by someone else) or ESerialError (anything else);
@@ -65,7 +71,7 @@ public:
     bool CharReady();
     // Whether received bytes wait, without giving the port a turn: cheap
     // enough to ask after every byte taken. False on a closed port.
-    bool CharBuffered() const { return port_.bytesAvailable() > 0; }
+    bool CharBuffered() const;
     // The oldest received byte; ESerialError(ErrBufferEmpty) when none waits.
     char GetChar();
     // Sleeps until a byte has arrived or msecs have passed (negative: no
@@ -82,11 +88,12 @@ public:
     qint64 InBuffUsed();
     qint64 OutBuffUsed();
 
-    // The open device's file descriptor, -1 when closed.
+    // The open device's file descriptor (on Windows its handle), -1 when closed.
     int Handle() const;
 
     // Error codes of ESerialError that have no exception class of their own:
-    // a failed opening gives ErrOpenFailed minus QSerialPort's error number.
+    // a failed opening gives ErrOpenFailed minus QSerialPort's error number
+    // (on Windows the number QSerialPort gives there for the same cause).
     static constexpr int ErrOpenFailed = -3000;
     static constexpr int ErrBufferEmpty = -3100;
 
@@ -100,14 +107,19 @@ private:
     void RequireOpen() const;
     void ChoosePort();
     void OpenChosen();
-    void AssertLine(bool (QSerialPort::*assert)(bool));
     void PumpInput();
     void PumpOutput();
     void LoseLine();
+#ifdef Q_OS_WIN
+    // The Win32 side of the line (ComPortWin.h).
+    std::unique_ptr<TWinSerial> port_;
+#else
+    void AssertLine(bool (QSerialPort::*assert)(bool));
     void CheckLine();
     [[noreturn]] void FailOpening(QSerialPort::SerialPortError error, const QString &text);
 
     QSerialPort port_;
+#endif
     // Queued by PutString, not yet handed to the device or to Qt's queue.
     QByteArray outQueue_;
     QString comName_;

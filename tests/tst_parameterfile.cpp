@@ -7,7 +7,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#ifndef Q_OS_WIN
 #include <sys/stat.h>
+#endif
 
 namespace {
 
@@ -344,12 +346,14 @@ private slots:
     {
         QVERIFY(QDir(dir_.path()).mkpath(QStringLiteral("mapp.Txt")));
         QCOMPARE(ReadParameterFile(dir_.filePath(QStringLiteral("mapp.Txt"))).Refusal, TFileRefusal::NotRegular);
-        // Opening a FIFO would wait for a writer that never comes.
+#ifndef Q_OS_WIN
+        // Opening a FIFO would wait for a writer that never comes (Windows has neither FIFOs nor /dev).
         const QString fifo = dir_.filePath(QStringLiteral("fifo.Txt"));
         QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
         QCOMPARE(ReadParameterFile(fifo).Refusal, TFileRefusal::NotRegular);
         // A device never ends.
         QCOMPARE(ReadParameterFile(QStringLiteral("/dev/zero")).Refusal, TFileRefusal::NotRegular);
+#endif
 
         QByteArray big = "[Parametrar]\r\nT1=10\r\n";
         big += QByteArray(MaxParameterFileBytes - big.size(), ';');

@@ -1,0 +1,621 @@
+#include "ComPort.h"
+#include "ComPortWin.h"
+
+#include "Exceptions.h"
+#include "SerialPorts.h"
+
+#include <QAbstractEventDispatcher>
+#include <QCollator>
+#include <QDeadlineTimer>
+#include <QMap>
+#include <QWinEventNotifier>
+
+#include <algorithm>
+#include <climits>
+
+#include <devguid.h>
+#include <setupapi.h>
+
+namespace {
+
+constexpr DWORD LineBaud = CBR_19200;
+// A read waits this long for its first byte before it is started anew.
+constexpr DWORD ReadWaitMs = 60000;
+// Input that keeps streaming must not hold a caller's turn for ever.
+constexpr int MaxReadsPerTurn = 16;
+
+// QSerialPort's error numbers, so that a failed opening has the same code
+// on both systems.
+enum SerialPortError { DeviceNotFoundError = 1, PermissionError = 2, ResourceError = 6, UnsupportedOperationError = 7,
+                       UnknownError = 8 };
+
+int SerialPortErrorOf(DWORD code)
+{
+    switch (code) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+        return DeviceNotFoundError;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+        return PermissionError;
+    case ERROR_INVALID_HANDLE:
+    case ERROR_BAD_COMMAND:
+    case ERROR_DEVICE_REMOVED:
+    case ERROR_OPERATION_ABORTED:
+        return ResourceError;
+    case ERROR_INVALID_PARAMETER:
+        return UnsupportedOperationError;
+    default:
+        return UnknownError;
+    }
+}
+
+QString DevicePath(const QString &name)
+{
+    return name.startsWith(QLatin1String("\\\\")) ? name : QStringLiteral("\\\\.\\") + name;
+}
+
+// A device without modem lines (a virtual port, a pseudo-terminal under
+// Wine) refuses to raise them; it carries data all the same.
+bool RaiseLine(HANDLE handle, DWORD function)
+{
+    if (EscapeCommFunction(handle, function))
+        return true;
+    const DWORD error = GetLastError();
+    return error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION;
+}
+
+} // namespace
+
+TWinSerial::TWinSerial()
+{
+    readIo_.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    writeIo_.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+}
+
+TWinSerial::~TWinSerial()
+{
+    Close();
+    CloseHandle(readIo_.hEvent);
+    CloseHandle(writeIo_.hEvent);
+}
+
+DWORD TWinSerial::Open(const QString &device)
+{
+    Close();
+    const QString path = DevicePath(device);
+    // No sharing: a port held by another program is refused.
+    handle_ = CreateFileW(reinterpret_cast<LPCWSTR>(path.utf16()), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                          OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
+    if (handle_ == INVALID_HANDLE_VALUE)
+        return GetLastError();
+
+    DCB settings = {};
+    settings.DCBlength = sizeof settings;
+    bool ok = GetCommState(handle_, &settings);
+    if (ok) {
+        settings.BaudRate = LineBaud;
+        settings.ByteSize = 8;
+        settings.Parity = NOPARITY;
+        settings.StopBits = ONESTOPBIT;
+        settings.fBinary = TRUE;
+        settings.fParity = FALSE;
+        settings.fOutxCtsFlow = FALSE;
+        settings.fOutxDsrFlow = FALSE;
+        settings.fDtrControl = DTR_CONTROL_ENABLE;
+        settings.fDsrSensitivity = FALSE;
+        settings.fOutX = FALSE;
+        settings.fInX = FALSE;
+        settings.fErrorChar = FALSE;
+        settings.fNull = FALSE;
+        settings.fRtsControl = RTS_CONTROL_ENABLE;
+        settings.fAbortOnError = FALSE;
+        ok = SetCommState(handle_, &settings);
+    }
+    // A read ends as soon as a byte has come, or after ReadWaitMs with none;
+    // writes have no limit (the line has no flow control to stop them).
+    COMMTIMEOUTS timeouts = {MAXDWORD, MAXDWORD, ReadWaitMs, 0, 0};
+    ok = ok && SetCommTimeouts(handle_, &timeouts);
+    ok = ok && RaiseLine(handle_, SETDTR) && RaiseLine(handle_, SETRTS);
+    if (!ok) {
+        const DWORD error = GetLastError();
+        Close();
+        return error == ERROR_SUCCESS ? DWORD(ERROR_GEN_FAILURE) : error;
+    }
+    // Whatever the device held from before is not for this opening.
+    PurgeComm(handle_, PURGE_RXCLEAR | PURGE_TXCLEAR);
+    failed_ = false;
+    failure_ = ERROR_SUCCESS;
+    received_.clear();
+    taken_ = 0;
+    Watch(true);
+    StartRead();
+    return ERROR_SUCCESS;
+}
+
+void TWinSerial::Close()
+{
+    Watch(false);
+    if (handle_ != INVALID_HANDLE_VALUE) {
+        CancelIo(handle_);
+        DWORD done = 0;
+        // The buffers must outlive the operations the system still holds.
+        if (readPending_)
+            GetOverlappedResult(handle_, &readIo_, &done, TRUE);
+        if (writePending_)
+            GetOverlappedResult(handle_, &writeIo_, &done, TRUE);
+        CloseHandle(handle_);
+        handle_ = INVALID_HANDLE_VALUE;
+    }
+    readPending_ = false;
+    writePending_ = false;
+    ResetEvent(readIo_.hEvent);
+    ResetEvent(writeIo_.hEvent);
+    writing_.clear();
+    outQueue_.clear();
+    received_.clear();
+    taken_ = 0;
+    failed_ = false;
+    failure_ = ERROR_SUCCESS;
+}
+
+void TWinSerial::Watch(bool on)
+{
+    delete readWatch_;
+    delete writeWatch_;
+    readWatch_ = nullptr;
+    writeWatch_ = nullptr;
+    // Notifiers need the thread's event loop; without one, Wait does the waking.
+    if (!on || !QAbstractEventDispatcher::instance())
+        return;
+    readWatch_ = new QWinEventNotifier(readIo_.hEvent, this);
+    connect(readWatch_, &QWinEventNotifier::activated, this, [this] {
+        if (CollectRead())
+            emit Arrived();
+    });
+    writeWatch_ = new QWinEventNotifier(writeIo_.hEvent, this);
+    connect(writeWatch_, &QWinEventNotifier::activated, this, [this] { CollectWrite(); });
+}
+
+void TWinSerial::Fail(DWORD code)
+{
+    if (failed_)
+        return;
+    failed_ = true;
+    failure_ = code;
+    // The events may stay set; nothing more is to be had from them.
+    if (readWatch_)
+        readWatch_->setEnabled(false);
+    if (writeWatch_)
+        writeWatch_->setEnabled(false);
+    emit DeviceFailed();
+}
+
+void TWinSerial::StartRead()
+{
+    if (!IsOpen() || failed_ || readPending_)
+        return;
+    // Finished at once or later, the result comes through the event.
+    if (ReadFile(handle_, readBuffer_, sizeof readBuffer_, nullptr, &readIo_) || GetLastError() == ERROR_IO_PENDING)
+        readPending_ = true;
+    else
+        Fail(GetLastError());
+}
+
+bool TWinSerial::CollectRead()
+{
+    bool arrived = false;
+    for (int reads = 0; reads < MaxReadsPerTurn && readPending_; ++reads) {
+        DWORD got = 0;
+        if (!GetOverlappedResult(handle_, &readIo_, &got, FALSE)) {
+            const DWORD error = GetLastError();
+            if (error == ERROR_IO_INCOMPLETE)
+                break;
+            readPending_ = false;
+            Fail(error);
+            break;
+        }
+        readPending_ = false;
+        if (got > 0) {
+            // Taken bytes go before the buffer grows.
+            if (taken_ > 0) {
+                received_.remove(0, taken_);
+                taken_ = 0;
+            }
+            received_.append(readBuffer_, qsizetype(got));
+            arrived = true;
+        }
+        ResetEvent(readIo_.hEvent);
+        StartRead();
+        // A read that waited its time out without a byte: the new one waits on.
+        if (got == 0)
+            break;
+    }
+    return arrived;
+}
+
+void TWinSerial::Write(const QByteArray &bytes)
+{
+    outQueue_ += bytes;
+    StartWrite();
+}
+
+void TWinSerial::StartWrite()
+{
+    if (!IsOpen() || failed_ || writePending_ || outQueue_.isEmpty())
+        return;
+    writing_ = outQueue_;
+    outQueue_.clear();
+    if (WriteFile(handle_, writing_.constData(), DWORD(writing_.size()), nullptr, &writeIo_)
+        || GetLastError() == ERROR_IO_PENDING)
+        writePending_ = true;
+    else
+        Fail(GetLastError());
+}
+
+void TWinSerial::CollectWrite()
+{
+    if (!writePending_)
+        return;
+    DWORD written = 0;
+    if (!GetOverlappedResult(handle_, &writeIo_, &written, FALSE)) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_IO_INCOMPLETE)
+            return;
+        writePending_ = false;
+        Fail(error);
+        return;
+    }
+    writePending_ = false;
+    ResetEvent(writeIo_.hEvent);
+    // What the device did not take goes first next time.
+    if (written < DWORD(writing_.size()))
+        outQueue_.prepend(writing_.mid(qsizetype(written)));
+    writing_.clear();
+    StartWrite();
+}
+
+void TWinSerial::Pump()
+{
+    if (!IsOpen())
+        return;
+    CollectWrite();
+    StartWrite();
+    if (CollectRead())
+        emit Arrived();
+}
+
+void TWinSerial::Wait(int msecs)
+{
+    if (!IsOpen())
+        return;
+    HANDLE events[2];
+    DWORD count = 0;
+    if (readPending_)
+        events[count++] = readIo_.hEvent;
+    if (writePending_)
+        events[count++] = writeIo_.hEvent;
+    // Nothing pending only on a failed device: nothing to wait for.
+    if (count > 0)
+        WaitForMultipleObjects(count, events, FALSE, msecs < 0 ? INFINITE : DWORD(msecs));
+    Pump();
+}
+
+char TWinSerial::Take()
+{
+    return received_.at(taken_++);
+}
+
+void TWinSerial::DropInput()
+{
+    if (IsOpen()) {
+        PurgeComm(handle_, PURGE_RXCLEAR);
+        CollectRead();
+    }
+    received_.clear();
+    taken_ = 0;
+}
+
+void TWinSerial::DropOutput()
+{
+    outQueue_.clear();
+    if (!IsOpen() || !writePending_)
+        return;
+    PurgeComm(handle_, PURGE_TXABORT | PURGE_TXCLEAR);
+    DWORD written = 0;
+    GetOverlappedResult(handle_, &writeIo_, &written, TRUE);
+    writePending_ = false;
+    ResetEvent(writeIo_.hEvent);
+    writing_.clear();
+}
+
+// TComPort on Windows: the same behaviour as over QSerialPort on Linux.
+
+TComPort::TComPort(QObject *owner) : QObject(owner), port_(std::make_unique<TWinSerial>())
+{
+    connect(port_.get(), &TWinSerial::Arrived, this, &TComPort::ReadyRead);
+    connect(port_.get(), &TWinSerial::DeviceFailed, this, &TComPort::LoseLine);
+}
+
+TComPort::~TComPort()
+{
+    SetOpen(false);
+}
+
+bool TComPort::Open() const
+{
+    return port_->IsOpen();
+}
+
+bool TComPort::CharBuffered() const
+{
+    return port_->Available() > 0;
+}
+
+void TComPort::SetOpen(bool open)
+{
+    if (!open) {
+        port_->Close();
+        outQueue_.clear();
+        lineDown_ = false;
+        return;
+    }
+    if (port_->IsOpen())
+        return;
+    if (comName_.isEmpty() || (confirmChoice_ && PromptForPort && PortPrompt))
+        ChoosePort();
+    OpenChosen();
+}
+
+void TComPort::SetComName(const QString &name)
+{
+    comName_ = name;
+    confirmChoice_ = false;
+}
+
+bool TComPort::AskForPort()
+{
+    // Without a way to ask (a program with no window), that counts as Cancel.
+    QString device = comName_.isEmpty() ? suggestedName_ : comName_;
+    if (!PortPrompt || !PortPrompt(device))
+        return false;
+    device = device.trimmed();
+    if (device.isEmpty())
+        return false;
+    SetComName(device);
+    return true;
+}
+
+void TComPort::ChoosePort()
+{
+    if (!PromptForPort || !AskForPort())
+        throw ENoPortSelected();
+}
+
+void TComPort::OpenChosen()
+{
+    lineDown_ = false;
+    const DWORD error = port_->Open(comName_);
+    if (error == ERROR_SUCCESS) {
+        confirmChoice_ = false;
+        return;
+    }
+    confirmChoice_ = true;
+    switch (SerialPortErrorOf(error)) {
+    case DeviceNotFoundError:
+        throw EBadId();
+    case PermissionError:
+        // Windows refuses a COM port that another program holds with "access denied".
+        throw EAlreadyOpen();
+    default:
+        throw ESerialError(ErrOpenFailed - SerialPortErrorOf(error), qt_error_string(int(error)));
+    }
+}
+
+void TComPort::RequireOpen() const
+{
+    if (!port_->IsOpen())
+        throw ECommNotOpen();
+}
+
+void TComPort::PutString(const QByteArray &bytes)
+{
+    RequireOpen();
+    outQueue_ += bytes;
+}
+
+void TComPort::PumpOutput()
+{
+    if (!outQueue_.isEmpty()) {
+        port_->Write(outQueue_);
+        outQueue_.clear();
+    }
+}
+
+void TComPort::PumpInput()
+{
+    port_->Pump();
+}
+
+void TComPort::LoseLine()
+{
+    if (lineDown_ || !port_->IsOpen())
+        return;
+    lineDown_ = true;
+    emit LineLost();
+}
+
+void TComPort::ProcessCommunications()
+{
+    if (!port_->IsOpen())
+        return;
+    PumpOutput();
+    PumpInput();
+}
+
+bool TComPort::CharReady()
+{
+    RequireOpen();
+    if (port_->Available() == 0)
+        PumpInput();
+    return port_->Available() > 0;
+}
+
+char TComPort::GetChar()
+{
+    if (!CharReady())
+        throw ESerialError(ErrBufferEmpty, QStringLiteral("Inget mottaget tecken väntar"));
+    return port_->Take();
+}
+
+bool TComPort::WaitForChar(int msecs)
+{
+    RequireOpen();
+    if (lineDown_)
+        return CharReady();
+    const QDeadlineTimer deadline(msecs < 0 ? QDeadlineTimer(QDeadlineTimer::Forever) : QDeadlineTimer(msecs));
+    for (;;) {
+        ProcessCommunications();
+        if (port_->Available() > 0)
+            return true;
+        if (lineDown_)
+            return false;
+        const qint64 left = deadline.remainingTime();
+        if (left == 0)
+            return false;
+        port_->Wait(left < 0 ? -1 : int(qMin<qint64>(left, INT_MAX)));
+    }
+}
+
+void TComPort::FlushInBuffer()
+{
+    RequireOpen();
+    port_->DropInput();
+}
+
+void TComPort::FlushOutBuffer()
+{
+    RequireOpen();
+    outQueue_.clear();
+    port_->DropOutput();
+}
+
+qint64 TComPort::InBuffUsed()
+{
+    RequireOpen();
+    PumpInput();
+    return port_->Available();
+}
+
+qint64 TComPort::OutBuffUsed()
+{
+    RequireOpen();
+    return outQueue_.size() + port_->Unsent();
+}
+
+int TComPort::Handle() const
+{
+    return port_->IsOpen() ? int(reinterpret_cast<qintptr>(port_->Handle())) : -1;
+}
+
+// The port list: the COM ports the system has now (its SERIALCOMM map),
+// named as the Device Manager names them.
+
+namespace {
+
+QString RegistryText(HKEY key, const wchar_t *name)
+{
+    wchar_t text[256] = {};
+    DWORD size = sizeof text - sizeof(wchar_t);
+    DWORD type = 0;
+    if (RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE *>(text), &size) != ERROR_SUCCESS
+        || type != REG_SZ)
+        return QString();
+    return QString::fromWCharArray(text).trimmed();
+}
+
+QStringList PresentPorts()
+{
+    QStringList ports;
+    HKEY map = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"HARDWARE\\DEVICEMAP\\SERIALCOMM", 0, KEY_QUERY_VALUE, &map)
+        != ERROR_SUCCESS)
+        return ports;
+    for (DWORD index = 0;; ++index) {
+        wchar_t name[256] = {};
+        DWORD nameLength = 255;
+        wchar_t data[256] = {};
+        DWORD dataSize = sizeof data - sizeof(wchar_t);
+        DWORD type = 0;
+        const LONG result =
+            RegEnumValueW(map, index, name, &nameLength, nullptr, &type, reinterpret_cast<BYTE *>(data), &dataSize);
+        if (result == ERROR_NO_MORE_ITEMS)
+            break;
+        if (result != ERROR_SUCCESS || type != REG_SZ)
+            continue;
+        const QString port = QString::fromWCharArray(data).trimmed();
+        if (!port.isEmpty() && !ports.contains(port, Qt::CaseInsensitive))
+            ports.append(port);
+    }
+    RegCloseKey(map);
+    return ports;
+}
+
+// Port name → the device's friendly name without its "(COMn)" tail.
+QMap<QString, QString> FriendlyNames()
+{
+    QMap<QString, QString> names;
+    HDEVINFO devices = SetupDiGetClassDevsW(&GUID_DEVCLASS_PORTS, nullptr, nullptr, DIGCF_PRESENT);
+    if (devices == INVALID_HANDLE_VALUE)
+        return names;
+    SP_DEVINFO_DATA device = {};
+    device.cbSize = sizeof device;
+    for (DWORD index = 0; SetupDiEnumDeviceInfo(devices, index, &device); ++index) {
+        HKEY key = SetupDiOpenDevRegKey(devices, &device, DICS_FLAG_GLOBAL, 0, DIREG_DEV, KEY_QUERY_VALUE);
+        if (key == INVALID_HANDLE_VALUE)
+            continue;
+        const QString port = RegistryText(key, L"PortName");
+        RegCloseKey(key);
+        if (port.isEmpty())
+            continue;
+        wchar_t text[256] = {};
+        if (!SetupDiGetDeviceRegistryPropertyW(devices, &device, SPDRP_FRIENDLYNAME, nullptr,
+                                               reinterpret_cast<BYTE *>(text), sizeof text - sizeof(wchar_t), nullptr)
+            && !SetupDiGetDeviceRegistryPropertyW(devices, &device, SPDRP_DEVICEDESC, nullptr,
+                                                  reinterpret_cast<BYTE *>(text), sizeof text - sizeof(wchar_t),
+                                                  nullptr))
+            continue;
+        QString name = QString::fromWCharArray(text).trimmed();
+        const QString tail = QStringLiteral("(%1)").arg(port);
+        if (name.endsWith(tail, Qt::CaseInsensitive))
+            name = name.chopped(tail.size()).trimmed();
+        names.insert(port.toUpper(), name);
+    }
+    SetupDiDestroyDeviceInfoList(devices);
+    return names;
+}
+
+} // namespace
+
+QList<QPair<QString, QString>> AvailableSerialPorts()
+{
+    const QMap<QString, QString> names = FriendlyNames();
+    QList<QPair<QString, QString>> ports;
+    for (const QString &port : PresentPorts()) {
+        const QString name = names.value(port.toUpper());
+        ports.append({port, name.isEmpty() ? QStringLiteral("Serieport") : name});
+    }
+    QCollator order;
+    order.setNumericMode(true);
+    std::sort(ports.begin(), ports.end(),
+              [&order](const auto &a, const auto &b) { return order.compare(a.first, b.first) < 0; });
+    return ports;
+}
+
+QString SerialPortEntryText(const QPair<QString, QString> &port)
+{
+    if (port.second.isEmpty())
+        return port.first;
+    return port.first + QStringLiteral(" \u2013 ") + port.second;
+}

@@ -1,0 +1,373 @@
+// The Windows port layer against the controller simulator. The simulators
+// run on Linux; Wine maps COM ports to their pseudo-terminals. The ports and
+// the simulators' logs come from scripts/windows-test:
+//   TORVIX_ANSWERING_PORT, TORVIX_ANSWERING_LOG  a simulator that answers
+//   TORVIX_SILENT_PORT, TORVIX_SILENT_LOG        one that never answers
+//   TORVIX_HANGUP_PORT                           one that hangs up after a frame
+//   TORVIX_MISSING_PORT                          a COM port that does not exist
+
+#include "ComPort.h"
+#include "Exceptions.h"
+#include "PointTable.h"
+#include "SerialPorts.h"
+#include "SmIOList.h"
+#include "Transfer.h"
+
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QtTest>
+
+#include <thread>
+
+using PortOperation = std::function<void(TComPort &)>;
+Q_DECLARE_METATYPE(PortOperation)
+
+namespace {
+
+constexpr int ReplyDeadlineMs = 10000;
+
+QString Setting(const char *name)
+{
+    return qEnvironmentVariable(name);
+}
+
+// The frames a simulator has received so far, from its log.
+QList<QByteArray> ReceivedFrames(const QString &log)
+{
+    QFile file(log);
+    QList<QByteArray> frames;
+    if (!file.open(QIODevice::ReadOnly))
+        return frames;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        if (line.startsWith("RX "))
+            frames.append(QByteArray::fromHex(line.mid(3).trimmed()));
+    }
+    return frames;
+}
+
+// Waits until the simulator has logged count frames in all.
+bool WaitForFrames(const QString &log, int count)
+{
+    const QDeadlineTimer deadline(ReplyDeadlineMs);
+    while (ReceivedFrames(log).size() < count) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(20);
+    }
+    return true;
+}
+
+QByteArray ReadReply(TComPort &port)
+{
+    QByteArray reply;
+    const QDeadlineTimer deadline(ReplyDeadlineMs);
+    while (!reply.endsWith('\r') && !deadline.hasExpired()) {
+        if (port.WaitForChar(int(deadline.remainingTime())))
+            reply.append(port.GetChar());
+    }
+    return reply;
+}
+
+QByteArray Exchange(TComPort &port, const QByteArray &frame)
+{
+    port.PutString(frame);
+    port.ProcessCommunications();
+    return ReadReply(port);
+}
+
+class Host : public TTransferHost
+{
+public:
+    void SetConnected(bool on) override { connected = on; }
+    bool Connected() const override { return connected; }
+    void ShowFrame(const QByteArray &frame) override { frames << frame; }
+    void ShowMessage(const QString &message) override { messages << message; }
+
+    bool connected = false;
+    QList<QByteArray> frames;
+    QStringList messages;
+};
+
+// A read of all 25 points over one port, as the window's command makes it.
+struct ReadAll
+{
+    explicit ReadAll(const QString &device)
+    {
+        points = CreatePoints(&owner, list).Points;
+        port.SetComName(device);
+        port.PromptForPort = false;
+    }
+    TPassResult Run() { return transfer.TransferPoints(); }
+    QList<QByteArray> Requests() const
+    {
+        QList<QByteArray> frames;
+        for (const TSmIO *point : points)
+            frames << QByteArray(" R") + point->MsgCode + '\r';
+        return frames;
+    }
+
+    QObject owner;
+    TSmIOList list{&owner};
+    QList<TSmIO *> points;
+    TComPort port;
+    Host host;
+    TTransfer transfer{list, port, host};
+};
+
+template <class Error>
+void ExpectFailure(const std::function<void()> &action, int code, const QString &message)
+{
+    try {
+        action();
+        QFAIL("no exception");
+    } catch (const Error &error) {
+        QCOMPARE(error.ErrorCode(), code);
+        QCOMPARE(error.Message(), message);
+    }
+}
+
+} // namespace
+
+class TestWinPort : public QObject
+{
+    Q_OBJECT
+
+private:
+    QString answering = Setting("TORVIX_ANSWERING_PORT");
+    QString answeringLog = Setting("TORVIX_ANSWERING_LOG");
+    QString silent = Setting("TORVIX_SILENT_PORT");
+    QString silentLog = Setting("TORVIX_SILENT_LOG");
+    QString hangUp = Setting("TORVIX_HANGUP_PORT");
+    QString missing = Setting("TORVIX_MISSING_PORT");
+
+private slots:
+    void initTestCase()
+    {
+        // Run by scripts/windows-test, which starts the simulators first.
+        QVERIFY2(!answering.isEmpty() && !silent.isEmpty() && !hangUp.isEmpty() && !missing.isEmpty()
+                     && QFile::exists(answeringLog) && QFile::exists(silentLog),
+                 "the simulators' ports and logs are not set (scripts/windows-test sets them)");
+    }
+
+    // The chooser's list: the mapped ports are present, the missing one is not.
+    void portList()
+    {
+        QStringList devices;
+        for (const auto &port : AvailableSerialPorts()) {
+            QVERIFY2(!port.second.isEmpty(), qPrintable(port.first));
+            devices << port.first;
+        }
+        qInfo("ports: %s", qPrintable(devices.join(u' ')));
+        QVERIFY(devices.contains(answering));
+        QVERIFY(devices.contains(silent));
+        QVERIFY(!devices.contains(missing));
+    }
+
+    void exchangeWithoutEventLoop()
+    {
+        TComPort port;
+        port.SetComName(answering);
+        QCOMPARE(port.Handle(), -1);
+        port.SetOpen(true);
+        QVERIFY(port.Open());
+        QVERIFY(port.Handle() != -1);
+        const int before = ReceivedFrames(answeringLog).size();
+        QCOMPARE(Exchange(port, " RM\r"), QByteArray(" M0098\r"));
+        QCOMPARE(Exchange(port, " RV\r"), QByteArray(" VKalo40-v2.3\r"));
+        QVERIFY(!port.CharReady());
+        QCOMPARE(port.OutBuffUsed(), 0);
+        QCOMPARE(ReceivedFrames(answeringLog).mid(before), (QList<QByteArray>{" RM\r", " RV\r"}));
+        port.SetOpen(false);
+        QVERIFY(!port.Open());
+        QCOMPARE(port.Handle(), -1);
+    }
+
+    // With the event loop running, arriving bytes reach it on their own.
+    void eventLoopSeesBytes()
+    {
+        TComPort port;
+        port.SetComName(answering);
+        port.SetOpen(true);
+        QSignalSpy arrived(&port, &TComPort::ReadyRead);
+        port.PutString(" RN\r");
+        port.ProcessCommunications();
+        QTRY_VERIFY_WITH_TIMEOUT(port.CharBuffered(), ReplyDeadlineMs);
+        QVERIFY(!arrived.isEmpty());
+        QCOMPARE(ReadReply(port), QByteArray(" N01CA\r"));
+    }
+
+    // The window's command: all 25 points in one pass, in list order.
+    void readAll_data()
+    {
+        QTest::addColumn<bool>("eventLoop");
+        QTest::newRow("event loop") << true;
+        QTest::newRow("no event loop") << false;
+    }
+    void readAll()
+    {
+        QFETCH(bool, eventLoop);
+        const int before = ReceivedFrames(answeringLog).size();
+        TPassResult result = TPassResult::NoContact;
+        QList<QByteArray> requests;
+        QStringList pending;
+        const auto pass = [&] {
+            ReadAll read(answering);
+            requests = read.Requests();
+            try {
+                result = read.Run();
+            } catch (const Exception &error) {
+                pending << error.Message();
+            }
+            for (const TSmIO *point : read.points)
+                if (point->UpdateRequest)
+                    pending << point->Title;
+            QVERIFY(!read.port.Open());
+        };
+        if (eventLoop) {
+            pass();
+        } else {
+            // A thread of its own has no event loop: the pass sleeps on the port.
+            std::thread worker(pass);
+            worker.join();
+        }
+        QVERIFY2(pending.isEmpty(), qPrintable(pending.join(u' ')));
+        QCOMPARE(result, TPassResult::Completed);
+        QCOMPARE(requests.size(), 25);
+        QCOMPARE(ReceivedFrames(answeringLog).mid(before), requests);
+    }
+
+    void silentControllerMeansNoContact()
+    {
+        const int before = ReceivedFrames(silentLog).size();
+        ReadAll read(silent);
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(read.Run(), TPassResult::NoContact);
+        const qint64 elapsed = clock.elapsed();
+        qInfo("no contact after %lld ms", elapsed);
+        // The first unanswered frame ends the pass, after its full second.
+        QVERIFY(elapsed >= read.transfer.ReplyTimeoutMs);
+        QCOMPARE(read.host.messages, QStringList{TTransfer::NoContactMessage()});
+        QVERIFY(WaitForFrames(silentLog, before + 1));
+        QCOMPARE(ReceivedFrames(silentLog).mid(before), QList<QByteArray>{" RM\r"});
+        QVERIFY(!read.port.Open());
+    }
+
+    void waitForCharGivesUpOnSilence()
+    {
+        TComPort port;
+        port.SetComName(silent);
+        port.SetOpen(true);
+        port.PutString(" RM\r");
+        QVERIFY(!port.WaitForChar(50));
+        QVERIFY(!port.WaitForChar(0));
+        QVERIFY(!port.CharReady());
+        QCOMPARE(port.InBuffUsed(), 0);
+    }
+
+    void missingPort()
+    {
+        TComPort port;
+        port.SetComName(missing);
+        ExpectFailure<EBadId>([&] { port.SetOpen(true); }, -2001,
+                              QStringLiteral("ie_BadId - Specified comport doesn't exist"));
+        QVERIFY(!port.Open());
+        QCOMPARE(port.Handle(), -1);
+        QCOMPARE(port.ComName(), missing);
+    }
+
+    // Windows gives a COM port to one holder at a time.
+    void busyPort()
+    {
+        TComPort holder;
+        holder.SetComName(answering);
+        holder.SetOpen(true);
+        TComPort port;
+        port.SetComName(answering);
+        ExpectFailure<EAlreadyOpen>([&] { port.SetOpen(true); }, -2008,
+                                    QStringLiteral("ie_Open - device already open"));
+        QVERIFY(!port.Open());
+        QCOMPARE(Exchange(holder, " RU\r"), QByteArray(" U0046\r"));
+        holder.SetOpen(false);
+        port.SetOpen(true);
+        QCOMPARE(Exchange(port, " RU\r"), QByteArray(" U0046\r"));
+    }
+
+    // A device that is no serial port fails with the system's own words.
+    void notASerialPort()
+    {
+        TComPort port;
+        port.SetComName(QStringLiteral("NUL"));
+        try {
+            port.SetOpen(true);
+            QFAIL("no exception");
+        } catch (const ESerialError &error) {
+            qInfo("NUL: %d %s", error.ErrorCode(), qPrintable(error.Message()));
+            QVERIFY(error.ErrorCode() <= TComPort::ErrOpenFailed);
+            QVERIFY(!error.Message().isEmpty());
+        }
+        QVERIFY(!port.Open());
+    }
+
+    void closedPort_data()
+    {
+        QTest::addColumn<PortOperation>("operation");
+        QTest::newRow("PutString") << PortOperation([](TComPort &port) { port.PutString(" RM\r"); });
+        QTest::newRow("CharReady") << PortOperation([](TComPort &port) { port.CharReady(); });
+        QTest::newRow("GetChar") << PortOperation([](TComPort &port) { port.GetChar(); });
+        QTest::newRow("WaitForChar") << PortOperation([](TComPort &port) { port.WaitForChar(10); });
+        QTest::newRow("FlushInBuffer") << PortOperation([](TComPort &port) { port.FlushInBuffer(); });
+        QTest::newRow("FlushOutBuffer") << PortOperation([](TComPort &port) { port.FlushOutBuffer(); });
+    }
+    void closedPort()
+    {
+        QFETCH(PortOperation, operation);
+        TComPort port;
+        port.SetComName(answering);
+        port.SetOpen(true);
+        port.PutString(" RM\r");
+        port.ProcessCommunications();
+        QCOMPARE(ReadReply(port), QByteArray(" M0098\r"));
+        port.SetOpen(false);
+        port.ProcessCommunications();
+        ExpectFailure<ECommNotOpen>([&] { operation(port); }, -2007, QStringLiteral("ie_NOpen - device not open"));
+    }
+
+    void flushInBufferDropsReceivedBytes()
+    {
+        TComPort port;
+        port.SetComName(answering);
+        port.SetOpen(true);
+        port.PutString(" RM\r");
+        port.ProcessCommunications();
+        QVERIFY(port.WaitForChar(ReplyDeadlineMs));
+        QTest::qWait(200);
+        port.FlushInBuffer();
+        QVERIFY(!port.CharReady());
+        QCOMPARE(Exchange(port, " RN\r"), QByteArray(" N01CA\r"));
+    }
+
+    // The simulator going away ends a wait and is reported once; what came
+    // before stays readable.
+    void hangUpEndsTheWait()
+    {
+        TComPort port;
+        port.SetComName(hangUp);
+        port.SetOpen(true);
+        QSignalSpy lost(&port, &TComPort::LineLost);
+        QCOMPARE(Exchange(port, " RM\r"), QByteArray(" M0098\r"));
+        port.PutString(" RN\r");
+        port.ProcessCommunications();
+        QVERIFY(!port.WaitForChar(-1));
+        QVERIFY(port.LineDown());
+        QCOMPARE(lost.size(), 1);
+        QCoreApplication::processEvents();
+        QCOMPARE(lost.size(), 1);
+        port.SetOpen(false);
+        QVERIFY(!port.LineDown());
+    }
+};
+
+QTEST_MAIN(TestWinPort)
+#include "tst_winport.moc"
