@@ -308,20 +308,26 @@ QString TFormMain::chooseParameterFile(TFileDialog &dialog)
     return dialog.Execute(this) ? dialog.FileName : QString();
 }
 
-void TFormMain::LaddaParametrar1Click(QObject *)
+bool TFormMain::openParameterFile(TParameterFileResult &file)
 {
     const QString path = chooseParameterFile(*OpenDialog1);
     if (path.isEmpty())
-        return;
-
+        return false;
     // The whole file is checked first: a value that cannot be meant as
     // written must not reach the burner, nor any other value of that file.
-    const TParameterFileResult file = ReadParameterFile(path);
+    file = ReadParameterFile(path);
     const QString problem = ParameterFileMessage(file);
-    if (!problem.isEmpty()) {
-        ShowMessage(problem);
+    if (problem.isEmpty())
+        return true;
+    ShowMessage(problem);
+    return false;
+}
+
+void TFormMain::LaddaParametrar1Click(QObject *)
+{
+    TParameterFileResult file;
+    if (!openParameterFile(file))
         return;
-    }
     ApplyParameterValues(*IOList, file.Values);
     TransferPoints(this);
 }
@@ -378,15 +384,9 @@ QString TFormMain::KeyCaption(const TParameterKey &key) const
 
 void TFormMain::JamforParameterfil1Click(QObject *)
 {
-    const QString path = chooseParameterFile(*OpenDialog1);
-    if (path.isEmpty())
+    TParameterFileResult file;
+    if (!openParameterFile(file))
         return;
-    const TParameterFileResult file = ReadParameterFile(path);
-    const QString problem = ParameterFileMessage(file);
-    if (!problem.isEmpty()) {
-        ShowMessage(problem);
-        return;
-    }
     // A comparison with values the controller did not give is worth nothing.
     {
         TThreadList<TSmIO>::Locked items(IOList->Items);
