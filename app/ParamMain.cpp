@@ -48,10 +48,10 @@ TFormMain::TFormMain(QWidget *owner) : QMainWindow(owner), ui(std::make_unique<U
 
     transfer_ = std::make_unique<TTransfer>(*IOList, *ComPort1, static_cast<TTransferHost &>(*this));
 
-    connect(ui->ButtonUpdateAll, &QPushButton::clicked, this, [this] { ButtonUpdateAllClick(ui->ButtonUpdateAll); });
-    connect(ui->Button1, &QPushButton::clicked, this, [this] { Button1Click(ui->Button1); });
-    connect(ui->LaddaParametrar1, &QAction::triggered, this, [this] { LaddaParametrar1Click(ui->LaddaParametrar1); });
-    connect(ui->Avsluta1, &QAction::triggered, this, [this] { Avsluta1Click(ui->Avsluta1); });
+    connect(ui->ButtonUpdateAll, &QPushButton::clicked, this, Guarded([this] { ButtonUpdateAllClick(ui->ButtonUpdateAll); }));
+    connect(ui->Button1, &QPushButton::clicked, this, Guarded([this] { Button1Click(ui->Button1); }));
+    connect(ui->LaddaParametrar1, &QAction::triggered, this, Guarded([this] { LaddaParametrar1Click(ui->LaddaParametrar1); }));
+    connect(ui->Avsluta1, &QAction::triggered, this, Guarded([this] { Avsluta1Click(ui->Avsluta1); }));
 
     // The first command, not a value box, starts with the focus: leaving a
     // box that shows no value yet is an error.

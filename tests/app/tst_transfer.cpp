@@ -104,6 +104,8 @@ private:
 private slots:
     void init()
     {
+        // Every handler must catch at its edge; the last resort warns when one did not.
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("crossed Qt's event handling")));
         shown.clear();
         prompts = 0;
         QLocale::setDefault(QLocale(QStringLiteral("sv_SE")));
