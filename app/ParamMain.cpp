@@ -6,6 +6,7 @@
 #include "ComPort.h"
 #include "Dialogs.h"
 #include "Frames.h"
+#include "Import.h"
 #include "Led.h"
 #include "ParameterFile.h"
 #include "PointTable.h"
@@ -13,9 +14,9 @@
 #include "SmIOList.h"
 #include "Win1252.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QLineEdit>
-#include <QSet>
 #include <QTimer>
 
 TFormMain *FormMain = nullptr;
@@ -30,7 +31,10 @@ TFormMain::TFormMain(QWidget *owner) : QMainWindow(owner), ui(std::make_unique<U
     ui->setupUi(this);
 
     ComPort1 = new TComPort(this);
-    ComPort1->PortPrompt = TComSelectForm::Prompt(this);
+    ComPort1->PortPrompt = [this](QString &device) {
+        return TComSelectForm::Choose(device, this,
+                                      changingPort_ ? TPortQuestion::Change : TPortQuestion::Invalid);
+    };
     Timer1 = new QTimer(this);
     OpenDialog1 = std::make_unique<TOpenDialog>();
     OpenDialog1->Filter = QStringLiteral("Hexfiles (*.Hex)|*.Hex");
@@ -45,12 +49,16 @@ TFormMain::TFormMain(QWidget *owner) : QMainWindow(owner), ui(std::make_unique<U
         [this](const char *name) { return findChild<TLed *>(QLatin1String(name)); });
     Points = points.Points;
     LarmBits = points.LarmBits;
+    // A click reaches a bit only while the LEDs show a mask read from the controller.
+    for (TSmBit *bit : LarmBits)
+        bit->LedControl->OnMouseDown = TMouseEvent(this, &TFormMain::LarmLedMouseDown);
 
     transfer_ = std::make_unique<TTransfer>(*IOList, *ComPort1, static_cast<TTransferHost &>(*this));
 
     connect(ui->ButtonUpdateAll, &QPushButton::clicked, this, Guarded([this] { ButtonUpdateAllClick(ui->ButtonUpdateAll); }));
     connect(ui->Button1, &QPushButton::clicked, this, Guarded([this] { Button1Click(ui->Button1); }));
     connect(ui->LaddaParametrar1, &QAction::triggered, this, Guarded([this] { LaddaParametrar1Click(ui->LaddaParametrar1); }));
+    connect(ui->BytSerieport1, &QAction::triggered, this, Guarded([this] { BytSerieport1Click(ui->BytSerieport1); }));
     connect(ui->Avsluta1, &QAction::triggered, this, Guarded([this] { Avsluta1Click(ui->Avsluta1); }));
 
     // The first command, not a value box, starts with the focus: leaving a
@@ -71,7 +79,40 @@ TFormMain::~TFormMain()
 
 TSmIO *TFormMain::Point(const QString &title) const
 {
-    return TPointSet{Points, LarmBits}.Point(title);
+    return IOList->Find(title);
+}
+
+bool TFormMain::LarmMaskKnown() const
+{
+    const TSmIO *mask = Point(QStringLiteral("LarmMask"));
+    return mask->HasValue && !mask->UpdateRequest;
+}
+
+void TFormMain::LarmLedMouseDown(QObject *sender, TMouseButton button, TShiftState shift, int x, int y)
+{
+    for (TSmBit *bit : LarmBits) {
+        if (bit->LedControl != sender)
+            continue;
+        // Bits set on an unknown mask would send zeros for every other alarm.
+        if (!LarmMaskKnown()) {
+            ui->StatusBar1->showMessage(LarmMaskUnknownMessage(), StatusMessageMs);
+            return;
+        }
+        bit->LedOnMouseDown(sender, button, shift, x, y);
+    }
+}
+
+QString TFormMain::LarmMaskUnknownMessage()
+{
+    return QStringLiteral("Larmmaskens värde i styrsystemet är inte känt, så den kan inte ändras. "
+                          "Läs först styrsystemet med \"Styrsystem ==> Formulär\".");
+}
+
+void TFormMain::BytSerieport1Click(QObject *)
+{
+    changingPort_ = true;
+    ComPort1->AskForPort();
+    changingPort_ = false;
 }
 
 void TFormMain::FormCreate(QObject *)
@@ -152,27 +193,7 @@ void TFormMain::LaddaParametrar1Click(QObject *)
         ShowMessage(problem);
         return;
     }
-
-    QSet<QString> named;
-    for (const TParameterValue &value : file.Values) {
-        if (TSmIO *point = Point(value.PointTitle)) {
-            point->SetValue(value.Value);
-            named.insert(value.PointTitle);
-        }
-    }
-
-    {
-        TThreadList<TSmIO>::Locked items(IOList->Items);
-        for (TSmIO *point : *items) {
-            if (point->MsgCode == 'V')
-                continue;
-            // Neither in the file nor ever read: there is no value to write.
-            if (!named.contains(point->Title) && !point->HasValue)
-                continue;
-            point->UpdateRequest = false;
-            IOChanged(point);
-        }
-    }
+    ApplyParameterValues(*IOList, file.Values);
     TransferPoints(this);
 }
 
@@ -190,10 +211,34 @@ void TFormMain::setCommandsEnabled(bool enabled)
     ui->ButtonUpdateAll->setEnabled(enabled);
     ui->Button1->setEnabled(enabled);
     ui->LaddaParametrar1->setEnabled(enabled);
+    ui->BytSerieport1->setEnabled(enabled);
     if (enabled && focusBeforePass_) {
         if (!focusWidget())
             focusBeforePass_->setFocus();
         focusBeforePass_ = nullptr;
+    }
+}
+
+void TFormMain::markStaleValues()
+{
+    for (TSmIO *point : Points) {
+        QLineEdit *edit = point->EditControl;
+        if (!edit)
+            continue;
+        // A value the last pass did not get to may no longer be the controller's.
+        const bool stale = point->HasValue && (point->UpdateRequest || point->WriteRequest);
+        if (edit->property("stale").toBool() == stale)
+            continue;
+        edit->setProperty("stale", stale);
+        QPalette palette = edit->palette();
+        const QPalette normal = QApplication::palette(edit);
+        for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+            palette.setColor(group, QPalette::Text,
+                             stale ? normal.color(group, QPalette::PlaceholderText) : normal.color(group, QPalette::Text));
+        edit->setPalette(palette);
+        const QString note = stale ? QStringLiteral("Inte läst vid senaste försöket: värdet kan vara inaktuellt.") : QString();
+        edit->setToolTip(note);
+        edit->setAccessibleDescription(note);
     }
 }
 
@@ -211,8 +256,10 @@ void TFormMain::TransferPoints(QObject *)
         }
         ~Guard()
         {
-            if (--form.passDepth_ == 0)
-                form.setCommandsEnabled(true);
+            if (--form.passDepth_ != 0)
+                return;
+            form.setCommandsEnabled(true);
+            form.markStaleValues();
         }
     } guard(*this);
 

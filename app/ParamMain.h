@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Graphics.h"
 #include "Transfer.h"
 
 #include <QMainWindow>
@@ -36,6 +37,10 @@ public:
     void ButtonUpdateAllClick(QObject *sender);
     void Button1Click(QObject *sender);
     void LaddaParametrar1Click(QObject *sender);
+    // Shows the port chooser without running a pass.
+    void BytSerieport1Click(QObject *sender);
+    // An alarm LED's click, passed to its bit only while the mask is known.
+    void LarmLedMouseDown(QObject *sender, TMouseButton button, TShiftState shift, int x, int y);
 
     void IOChanged(QObject *sender);
     void TransferPoints(QObject *sender);
@@ -44,6 +49,12 @@ public:
     // The point of a title ("T1", "LarmMask" ...), or none.
     TSmIO *Point(const QString &title) const;
     bool PassRunning() const { return passDepth_ > 0; }
+    // "LarmMask" holds a value read from the controller (or sent to it) that
+    // no later read has put in doubt.
+    bool LarmMaskKnown() const;
+    static QString LarmMaskUnknownMessage();
+    // How long a short note stays in the status bar.
+    static constexpr int StatusMessageMs = 15000;
 
     std::unique_ptr<Ui::FormMain> ui;
     TSmIOList *IOList = nullptr;
@@ -67,12 +78,15 @@ private:
     bool Aborted() const override { return closing_; }
 
     void setCommandsEnabled(bool enabled);
+    void markStaleValues();
     void importParameterFile();
 
     std::unique_ptr<TTransfer> transfer_;
     int passDepth_ = 0;
     QPointer<QWidget> focusBeforePass_;
     bool closing_ = false;
+    // The chooser is open because the user asked to change the port.
+    bool changingPort_ = false;
 };
 
 extern TFormMain *FormMain;

@@ -48,14 +48,6 @@ const std::array<const char *, 8> &LarmLedNames()
     return names;
 }
 
-TSmIO *TPointSet::Point(const QString &title) const
-{
-    for (TSmIO *point : Points)
-        if (point->Title == title)
-            return point;
-    return nullptr;
-}
-
 TPointSet CreatePoints(QObject *owner, TSmIOList &list, const std::function<QLineEdit *(const char *)> &editFor,
                        const std::function<TLed *(const char *)> &ledFor)
 {

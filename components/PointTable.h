@@ -31,9 +31,6 @@ struct TPointSet
 {
     QList<TSmIO *> Points;
     QList<TSmBit *> LarmBits; // bits 0 to 7 of "LarmMask"
-
-    // The point of a title ("T1", "LarmMask" ...), or none.
-    TSmIO *Point(const QString &title) const;
 };
 
 // Makes the 25 points with owner as their owner, adds each to the list (whose

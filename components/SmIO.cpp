@@ -190,7 +190,9 @@ void TSmIO::OnBitChange(QObject *, int bit, int value)
 
 void TSmIO::EditExit(QObject *)
 {
-    if (!EditControl || (Type != sByte && Type != sWord && Type != SignsWord))
+    // A box that never showed a value (the placeholder "***") has nothing to
+    // read back; only a value once known can be taken from it.
+    if (!EditControl || !HasValue || (Type != sByte && Type != sWord && Type != SignsWord))
         return;
     const long double number = StrToFloat(EditControl->text());
     if (Scale == 0.0) {

@@ -17,6 +17,15 @@ void TSmIOList::AddIO(TSmIO *point)
 
 void TSmIOList::IOListOnIOChange(QObject *) {}
 
+TSmIO *TSmIOList::Find(const QString &title)
+{
+    TThreadList<TSmIO>::Locked items(Items);
+    for (TSmIO *point : *items)
+        if (point->Title == title)
+            return point;
+    return nullptr;
+}
+
 void TSmIOList::UnpackMsg(QByteArray reply)
 {
     if (reply.isEmpty())
@@ -37,7 +46,11 @@ void TSmIOList::UnpackMsg(QByteArray reply)
             point->UpdateWithNoEvent(0);
             break;
         case sBit:
-            break;
+            continue;
         }
+        // The point now shows the controller's value: a change it no longer
+        // shows must not go out later.
+        point->WriteRequest = false;
+        point->WriteMsg.clear();
     }
 }

@@ -16,6 +16,8 @@ public:
     // One reply text (code and payload, without the space and the carriage
     // return) into every point with the reply's code.
     void UnpackMsg(QByteArray reply);
+    // The point of a title, or none.
+    TSmIO *Find(const QString &title);
 
     TIOChangeEvent OnIOChange;
     TThreadList<TSmIO> Items;

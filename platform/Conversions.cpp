@@ -7,13 +7,13 @@
 #include <charconv>
 #include <string>
 
-namespace {
-
-QChar decimalSeparator()
+QChar DecimalSeparator()
 {
     const QString point = QLocale().decimalPoint();
     return point.isEmpty() ? QChar(u'.') : point.at(0);
 }
+
+namespace {
 
 bool isBlank(QChar c)
 {
@@ -44,13 +44,13 @@ QString FloatToStr(long double value)
     }
 
     QString out = QString::fromLatin1(text.c_str());
-    out.replace(u'.', decimalSeparator());
+    out.replace(u'.', DecimalSeparator());
     return out;
 }
 
 bool TryStrToFloat(const QString &text, long double &value)
 {
-    const QChar separator = decimalSeparator();
+    const QChar separator = DecimalSeparator();
     const int n = text.size();
     int i = 0;
     while (i < n && isBlank(text.at(i)))

@@ -6,6 +6,9 @@
 // Number <-> text conversions in the user's locale (QLocale()): the locale's
 // decimal separator both ways, an ASCII minus, never digit grouping.
 
+// The user's decimal separator: a comma on a Swedish system.
+QChar DecimalSeparator();
+
 // General format, at most 15 significant digits, trailing zeros dropped.
 QString FloatToStr(long double value);
 

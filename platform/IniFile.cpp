@@ -5,12 +5,32 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QStringDecoder>
 
 namespace {
 
+bool isBlank(QChar c)
+{
+    return c == u' ' || c == u'\t';
+}
+
+// Only blanks: trimmed() would also eat control characters, which a value
+// must keep so that it can be refused.
+QString trimBlanks(const QString &text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && isBlank(text.at(begin)))
+        ++begin;
+    while (end > begin && isBlank(text.at(end - 1)))
+        --end;
+    return text.mid(begin, end - begin);
+}
+
 QString foldName(const QString &name)
 {
-    return name.trimmed().toCaseFolded();
+    return trimBlanks(name).toCaseFolded();
 }
 
 QString unquote(const QString &value)
@@ -37,7 +57,24 @@ TIniFile::TIniFile(const QString &fileName) : fileName_(fileName)
     if (file.error() != QFileDevice::NoError)
         return;
     readable_ = true;
-    Parse(FromWin1252(bytes));
+    Parse(DecodeText(bytes));
+}
+
+TIniFile::TIniFile(const QString &fileName, const QByteArray &contents)
+    : fileName_(fileName), exists_(true), readable_(true)
+{
+    Parse(DecodeText(contents));
+}
+
+QString TIniFile::DecodeText(const QByteArray &bytes)
+{
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        return QStringDecoder(QStringDecoder::Utf8)(bytes.mid(3));
+    if (bytes.startsWith("\xFF\xFE"))
+        return QStringDecoder(QStringDecoder::Utf16LE)(bytes.mid(2));
+    if (bytes.startsWith("\xFE\xFF"))
+        return QStringDecoder(QStringDecoder::Utf16BE)(bytes.mid(2));
+    return FromWin1252(bytes);
 }
 
 void TIniFile::Parse(const QString &text)
@@ -45,9 +82,10 @@ void TIniFile::Parse(const QString &text)
     // Pairs before the first header belong to no section and can never be found.
     bool inSection = false;
     QString section;
-    const QStringList lines = text.split(u'\n');
+    static const QRegularExpression lineEnd(QStringLiteral("\r\n|\n|\r"));
+    const QStringList lines = text.split(lineEnd);
     for (const QString &raw : lines) {
-        const QString line = raw.trimmed(); // also drops the CR of CR LF
+        const QString line = trimBlanks(raw);
         if (line.isEmpty() || line.startsWith(u';'))
             continue;
         if (line.startsWith(u'[')) {
@@ -65,7 +103,7 @@ void TIniFile::Parse(const QString &text)
         QHash<QString, QString> &pairs = sections_[section];
         if (key.isEmpty() || pairs.contains(key))
             continue;
-        pairs.insert(key, unquote(line.mid(equals + 1).trimmed()));
+        pairs.insert(key, unquote(trimBlanks(line.mid(equals + 1))));
     }
 }
 

@@ -4,19 +4,27 @@
 #include <QString>
 #include <QtGlobal>
 
-// Read-only INI file in Windows-1252 text. The whole file is read once, when
-// the reader is made; nothing is ever written back.
+// Read-only INI file. The whole file is read once, when the reader is made;
+// nothing is ever written back.
 //
-// Lines are "[Section]" headers and "key=value" pairs; lines starting with ';'
-// and lines without '=' are ignored. Section and key names match without
-// regard to case. A value has the blanks around it removed and, when it is
-// enclosed in one pair of matching single or double quotes, loses them. When a
-// key occurs more than once in a section, the first occurrence counts; a
-// section that occurs again continues the first one.
+// The text is Windows-1252, unless it starts with a byte-order mark: UTF-8
+// or UTF-16 in either byte order, as Windows editors save. Lines end at CR LF,
+// LF or a lone CR. Lines are "[Section]" headers and "key=value" pairs; lines
+// starting with ';' and lines without '=' are ignored. Section and key names
+// match without regard to case. A value has the blanks (spaces and tabs)
+// around it removed and, when it is enclosed in one pair of matching single or
+// double quotes, loses them; any other character stays, control characters
+// included. When a key occurs more than once in a section, the first
+// occurrence counts; a section that occurs again continues the first one.
 class TIniFile
 {
 public:
     explicit TIniFile(const QString &fileName);
+    // The contents of a file already read by the caller.
+    TIniFile(const QString &fileName, const QByteArray &contents);
+
+    // Bytes as text, by the rule above.
+    static QString DecodeText(const QByteArray &bytes);
 
     const QString &FileName() const { return fileName_; }
     // True when a file of that name exists.

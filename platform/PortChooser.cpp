@@ -5,17 +5,21 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QLabel>
-#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TComSelectForm::TComSelectForm(QWidget *parent) : QDialog(parent)
+TComSelectForm::TComSelectForm(QWidget *parent, TPortQuestion question) : QDialog(parent)
 {
-    setWindowTitle(QStringLiteral("Select Port"));
+    const bool change = question == TPortQuestion::Change;
+    setWindowTitle(change ? QStringLiteral("Byt serieport") : QStringLiteral("Select Port"));
 
-    auto *label1 = new QLabel(QStringLiteral("The configured serial port is not valid."), this);
+    auto *label1 = new QLabel(change ? QStringLiteral("Välj den serieport som styrsystemet är anslutet till.")
+                                     : QStringLiteral("The configured serial port is not valid."),
+                              this);
     label1->setObjectName(QStringLiteral("Label1"));
-    auto *label2 = new QLabel(QStringLiteral("Please choose another port."), this);
+    auto *label2 = new QLabel(change ? QStringLiteral("Den används från nästa överföring.")
+                                     : QStringLiteral("Please choose another port."),
+                              this);
     label2->setObjectName(QStringLiteral("Label2"));
 
     portList_ = new QComboBox(this);
@@ -34,7 +38,8 @@ TComSelectForm::TComSelectForm(QWidget *parent) : QDialog(parent)
     okBtn_ = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
     okBtn_->setObjectName(QStringLiteral("OKBtn"));
     okBtn_->setDefault(true);
-    cancelBtn_ = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
+    cancelBtn_ = buttons->addButton(change ? QStringLiteral("Avbryt") : QStringLiteral("Cancel"),
+                                    QDialogButtonBox::RejectRole);
     cancelBtn_->setObjectName(QStringLiteral("CancelBtn"));
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -66,15 +71,9 @@ void TComSelectForm::Preselect(const QString &device)
         portList_->setEditText(device);
 }
 
-std::function<bool(QString &)> TComSelectForm::Prompt(QWidget *parent)
+bool TComSelectForm::Choose(QString &device, QWidget *parent, TPortQuestion question)
 {
-    QPointer<QWidget> owner(parent);
-    return [owner](QString &device) { return Choose(device, owner); };
-}
-
-bool TComSelectForm::Choose(QString &device, QWidget *parent)
-{
-    TComSelectForm form(parent);
+    TComSelectForm form(parent, question);
     form.Preselect(device);
     if (form.exec() != QDialog::Accepted)
         return false;

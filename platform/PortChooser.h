@@ -3,10 +3,11 @@
 #include <QDialog>
 #include <QString>
 
-#include <functional>
-
 class QComboBox;
 class QPushButton;
+
+// Why the chooser is shown: no usable port yet, or the user asked to change it.
+enum class TPortQuestion { Invalid, Change };
 
 // The port chooser shown at the first opening of a run. The list offers the
 // serial ports present and the free pseudo-terminals; any device path may be
@@ -15,7 +16,7 @@ class TComSelectForm : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TComSelectForm(QWidget *parent = nullptr);
+    explicit TComSelectForm(QWidget *parent = nullptr, TPortQuestion question = TPortQuestion::Invalid);
 
     // The device of the chosen entry, or the text typed in.
     QString SelectedDevice() const;
@@ -29,9 +30,8 @@ public:
 
     // Shows the chooser modally, with device preselected when it is not
     // empty; false on Cancel.
-    static bool Choose(QString &device, QWidget *parent = nullptr);
-    // A port's PortPrompt that asks through this chooser.
-    static std::function<bool(QString &)> Prompt(QWidget *parent);
+    static bool Choose(QString &device, QWidget *parent = nullptr,
+                       TPortQuestion question = TPortQuestion::Invalid);
 
 
 private:

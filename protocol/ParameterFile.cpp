@@ -4,8 +4,10 @@
 #include "IniFile.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cmath>
 
 const QString ParameterSection = QStringLiteral("Parametrar");
@@ -14,30 +16,30 @@ const std::array<TParameterKey, 24> &ParameterKeys()
 {
     using K = TParameterKind;
     static const std::array<TParameterKey, 24> keys = {{
-        {u"T1", K::Decimal, 100.0, u"T1", sWord, TimeScale},
-        {u"T2", K::Decimal, 100.0, u"T2", sWord, TimeScale},
-        {u"T2B", K::Decimal, 100.0, u"T2B", sWord, TimeScale},
-        {u"T3", K::Decimal, 100.0, u"T3", sWord, TimeScale},
-        {u"T4", K::Decimal, 100.0, u"T4", sWord, TimeScale},
-        {u"Periodtid", K::Decimal, 100.0, u"T6", sWord, TimeScale},
-        {u"T7", K::Decimal, 100.0, u"T7", sWord, TimeScale},
-        {u"T8", K::Decimal, 100.0, u"T8", sWord, TimeScale},
-        {u"VMax", K::Decimal, 100.0, u"VMax", sWord, TimeScale},
-        {u"VTill", K::Decimal, 100.0, u"VTill", sWord, TimeScale},
-        {u"Reduceringstid", K::Decimal, 100.0, u"EEReduceringstid", sWord, TimeScale},
-        {u"Reduceringsprocent", K::Integer, 3, u"EEReduceringsprocent", sByte, 1.0},
-        {u"N_FelInnanLarm", K::Integer, 3, u"EEN_FelInnanLarm", sByte, 1.0},
-        {u"PulsKvotMax", K::Integer, 3, u"EEPulsKvotMax", sByte, 1.0},
-        {u"PulsKvotMin", K::Integer, 3, u"EEPulsKvotMin", sByte, 1.0},
-        {u"DriftTid", K::Integer, 0, u"EEDriftTid", sWord, 1.0},
-        {u"DriftGrans", K::Integer, 3, u"EEDriftGrans", sWord, 1.0},
-        {u"TempSet", K::Integer, 3, u"EETempSet", sWord, 1.0},
-        {u"PT", K::Integer, 3, u"K-Värde Täljare", sByte, 1.0},
-        {u"PN", K::Integer, 3, u"K-Värde Nämnare", sByte, 1.0},
-        {u"Integrator", K::Integer, 3, u"Integrator", sWord, 1.0},
-        {u"LarmMask", K::Integer, 3, u"LarmMask", sByte, 1.0},
-        {u"LarmTemp", K::Integer, 3, u"EELarmTemp", sWord, 1.0},
-        {u"MaxTid", K::Integer, 180, u"EEMaxtid", sWord, 1.0},
+        {u"T1", K::Decimal, u"T1", sWord, TimeScale},
+        {u"T2", K::Decimal, u"T2", sWord, TimeScale},
+        {u"T2B", K::Decimal, u"T2B", sWord, TimeScale},
+        {u"T3", K::Decimal, u"T3", sWord, TimeScale},
+        {u"T4", K::Decimal, u"T4", sWord, TimeScale},
+        {u"Periodtid", K::Decimal, u"T6", sWord, TimeScale},
+        {u"T7", K::Decimal, u"T7", sWord, TimeScale},
+        {u"T8", K::Decimal, u"T8", sWord, TimeScale},
+        {u"VMax", K::Decimal, u"VMax", sWord, TimeScale},
+        {u"VTill", K::Decimal, u"VTill", sWord, TimeScale},
+        {u"Reduceringstid", K::Decimal, u"EEReduceringstid", sWord, TimeScale},
+        {u"Reduceringsprocent", K::Integer, u"EEReduceringsprocent", sByte, 1.0},
+        {u"N_FelInnanLarm", K::Integer, u"EEN_FelInnanLarm", sByte, 1.0},
+        {u"PulsKvotMax", K::Integer, u"EEPulsKvotMax", sByte, 1.0},
+        {u"PulsKvotMin", K::Integer, u"EEPulsKvotMin", sByte, 1.0},
+        {u"DriftTid", K::Integer, u"EEDriftTid", sWord, 1.0},
+        {u"DriftGrans", K::Integer, u"EEDriftGrans", sWord, 1.0},
+        {u"TempSet", K::Integer, u"EETempSet", sWord, 1.0},
+        {u"PT", K::Integer, u"K-Värde Täljare", sByte, 1.0},
+        {u"PN", K::Integer, u"K-Värde Nämnare", sByte, 1.0},
+        {u"Integrator", K::Integer, u"Integrator", sWord, 1.0},
+        {u"LarmMask", K::Integer, u"LarmMask", sByte, 1.0},
+        {u"LarmTemp", K::Integer, u"EELarmTemp", sWord, 1.0},
+        {u"MaxTid", K::Integer, u"EEMaxtid", sWord, 1.0},
     }};
     return keys;
 }
@@ -67,18 +69,47 @@ QString rangeText(const TParameterKey &key)
     return QStringLiteral("ett heltal mellan 0 och %1").arg(maxRaw(key.PointType));
 }
 
-// The raw value for a key's text, or false when the text is no number of the
-// key's kind or lies outside the point's range.
-bool convert(const TParameterKey &key, const QString &text, qint32 &raw)
+bool isControl(QChar c)
 {
+    return c.category() == QChar::Other_Control;
+}
+
+// A time written with the other decimal separator than the user's locale
+// takes: worth saying so, since the range alone does not tell.
+QString separatorHint(const QString &text)
+{
+    const QChar ours = DecimalSeparator();
+    const QChar other = ours == u',' ? u'.' : u',';
+    if (!text.contains(other))
+        return QString();
+    QString swapped = text;
+    swapped.replace(other, ours);
+    long double parsed = 0;
+    if (!TryStrToFloat(swapped, parsed))
+        return QString();
+    return ours == u','
+               ? QStringLiteral("skriv decimaltal med decimalkomma, till exempel \"%1\"").arg(QuoteValue(swapped))
+               : QStringLiteral("skriv decimaltal med decimalpunkt, till exempel \"%1\"").arg(QuoteValue(swapped));
+}
+
+// The raw value for a key's text; a problem when the text is no number of
+// the key's kind or lies outside the point's range.
+bool convert(const TParameterKey &key, const QString &text, qint32 &raw, QString &hint)
+{
+    if (text.isEmpty()) {
+        hint = QStringLiteral("värdet saknas");
+        return false;
+    }
+    // A conversion would stop at a NUL and take what stands before it.
+    if (std::any_of(text.cbegin(), text.cend(), isControl))
+        return false;
     if (key.Kind == TParameterKind::Decimal) {
-        double seconds = key.Default;
-        if (!text.isEmpty()) {
-            long double parsed = 0;
-            if (!TryStrToFloat(text, parsed))
-                return false;
-            seconds = double(parsed);
+        long double parsed = 0;
+        if (!TryStrToFloat(text, parsed)) {
+            hint = separatorHint(text);
+            return false;
         }
+        const double seconds = double(parsed);
         // A negative time is never meant, not even one that would truncate
         // to 0. The upper bound is checked before the quotient becomes an
         // integer, which also keeps a huge or infinite time from overflowing.
@@ -91,76 +122,124 @@ bool convert(const TParameterKey &key, const QString &text, qint32 &raw)
         return true;
     }
 
-    qint32 value = qint32(key.Default);
-    if (!text.isEmpty() && !TryStrToInt(text, value))
-        return false;
-    if (value < 0 || value > maxRaw(key.PointType))
+    qint32 value = 0;
+    if (!TryStrToInt(text, value) || value < 0 || value > maxRaw(key.PointType))
         return false;
     raw = value;
     return true;
 }
 
+TParameterFileResult refused(TParameterFileResult result, TFileRefusal why)
+{
+    result.Refusal = why;
+    result.Values.clear();
+    return result;
+}
+
 } // namespace
+
+QString QuoteValue(const QString &text)
+{
+    constexpr qsizetype MaxQuoted = 40;
+    QString quoted = text.size() > MaxQuoted ? text.left(MaxQuoted - 1) + u'\u2026' : text;
+    for (QChar &c : quoted) {
+        // The control pictures show a NUL as ␀, a tab as ␉ ...
+        if (c.unicode() < 0x20)
+            c = QChar(0x2400 + c.unicode());
+        else if (c.unicode() == 0x7F)
+            c = QChar(0x2421);
+        else if (isControl(c))
+            c = QChar(0xFFFD);
+    }
+    return quoted;
+}
 
 QString TParameterProblem::Describe() const
 {
-    return QStringLiteral("%1 = \"%2\": måste vara %3").arg(Key, Text, Range);
+    const QString quoted = QuoteValue(Text);
+    if (Hint.isEmpty())
+        return QStringLiteral("%1 = \"%2\": måste vara %3").arg(Key, quoted, Range);
+    return QStringLiteral("%1 = \"%2\": %3 (måste vara %4)").arg(Key, quoted, Hint, Range);
 }
 
 TParameterFileResult ReadParameterFile(const QString &path)
 {
     TParameterFileResult result;
+    const QFileInfo info(path);
+    result.Path = QDir::toNativeSeparators(info.absoluteFilePath());
+    if (!info.exists())
+        return refused(result, TFileRefusal::Missing);
+    // Checked before opening: opening a FIFO would wait for a writer, and a
+    // device may never end.
+    if (!info.isFile())
+        return refused(result, TFileRefusal::NotRegular);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return refused(result, TFileRefusal::Unreadable);
+    const QByteArray contents = file.read(MaxParameterFileBytes + 1);
+    if (file.error() != QFileDevice::NoError)
+        return refused(result, TFileRefusal::Unreadable);
+    if (contents.size() > MaxParameterFileBytes)
+        return refused(result, TFileRefusal::TooLarge);
+    return CheckParameterText(path, contents);
+}
+
+TParameterFileResult CheckParameterText(const QString &path, const QByteArray &contents)
+{
+    TParameterFileResult result;
     result.Path = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+    if (contents.size() > MaxParameterFileBytes)
+        return refused(result, TFileRefusal::TooLarge);
 
-    const TIniFile ini(path);
-    result.Exists = ini.Exists();
-    result.Readable = ini.IsReadable();
-    if (!result.Readable)
-        return result;
-
+    const TIniFile ini(path, contents);
     for (const TParameterKey &key : ParameterKeys()) {
         const QString name = key.Key.toString();
         QString text;
         if (!ini.TryReadValue(ParameterSection, name, text))
             continue;
         qint32 raw = 0;
-        if (convert(key, text, raw))
+        QString hint;
+        if (convert(key, text, raw, hint))
             result.Values.append({name, key.PointTitle.toString(), raw});
         else
-            result.Problems.append({name, text, rangeText(key)});
+            result.Problems.append({name, text, rangeText(key), hint});
     }
     if (!result.Problems.isEmpty())
-        result.Values.clear();
+        return refused(result, TFileRefusal::BadValues);
+    if (result.Values.isEmpty())
+        return refused(result, TFileRefusal::NoParameters);
     return result;
-}
-
-QString FormatProblems(const QList<TParameterProblem> &problems)
-{
-    QStringList lines;
-    lines.reserve(problems.size());
-    for (const TParameterProblem &problem : problems)
-        lines.append(problem.Describe());
-    return QStringLiteral("Parameterfilen innehåller felaktiga värden och har inte skickats:\n\n")
-        + lines.join(u'\n');
-}
-
-QString MissingFileMessage(const QString &path)
-{
-    return QStringLiteral("Parameterfilen finns inte:\n%1\n\nIngenting har skickats.").arg(path);
-}
-
-QString UnreadableFileMessage(const QString &path)
-{
-    return QStringLiteral("Parameterfilen kan inte läsas:\n%1\n\nIngenting har skickats.").arg(path);
 }
 
 QString ParameterFileMessage(const TParameterFileResult &result)
 {
-    if (!result.Exists)
-        return MissingFileMessage(result.Path);
-    if (!result.Readable)
-        return UnreadableFileMessage(result.Path);
-    if (!result.Problems.isEmpty())
-        return FormatProblems(result.Problems);
-    return QString();
+    const QString nothingSent = QStringLiteral("\n\nIngenting har skickats.");
+    switch (result.Refusal) {
+    case TFileRefusal::None:
+        return QString();
+    case TFileRefusal::Missing:
+        return QStringLiteral("Parameterfilen finns inte:\n%1").arg(result.Path) + nothingSent;
+    case TFileRefusal::NotRegular:
+        return QStringLiteral("Det valda är ingen vanlig fil (utan till exempel en mapp eller en enhet):\n%1")
+                   .arg(result.Path)
+               + nothingSent;
+    case TFileRefusal::TooLarge:
+        return QStringLiteral("Filen är för stor för att vara en parameterfil (mer än 1 MiB):\n%1").arg(result.Path)
+               + nothingSent;
+    case TFileRefusal::Unreadable:
+        return QStringLiteral("Parameterfilen kan inte läsas:\n%1").arg(result.Path) + nothingSent;
+    case TFileRefusal::NoParameters:
+        return QStringLiteral("Inga parametrar hittades i filen:\n%1\n\nEn parameterfil har avsnittet [%2] med "
+                              "rader som T1=10 eller TempSet=70.")
+                   .arg(result.Path, ParameterSection)
+               + nothingSent;
+    case TFileRefusal::BadValues:
+        break;
+    }
+    QStringList lines;
+    lines.reserve(result.Problems.size());
+    for (const TParameterProblem &problem : result.Problems)
+        lines.append(problem.Describe());
+    return QStringLiteral("Parameterfilen innehåller felaktiga värden och har inte skickats:\n\n")
+           + lines.join(u'\n');
 }

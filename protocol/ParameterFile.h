@@ -20,7 +20,6 @@ enum class TParameterKind : quint8 {
 struct TParameterKey {
     QStringView Key;        // as written in the file
     TParameterKind Kind;
-    double Default;         // for a key present with an empty value
     QStringView PointTitle; // the point that takes the value
     IOType PointType;       // decides the range a value must be in
     double Scale;           // seconds per raw unit of the point
@@ -37,6 +36,9 @@ const std::array<TParameterKey, 24> &ParameterKeys();
 // zero (10 s gives 152, 73.728 s gives 1124).
 long double SecondsToUnits(double seconds, double scale);
 
+// Larger files are no parameter file; reading them would only cost time.
+inline constexpr qint64 MaxParameterFileBytes = 1 << 20;
+
 struct TParameterValue {
     QString Key;
     QString PointTitle;
@@ -47,27 +49,39 @@ struct TParameterProblem {
     QString Key;
     QString Text;  // the value as it stands in the file
     QString Range; // what the value must be, e.g. "ett heltal mellan 0 och 255"
+    QString Hint;  // what to do about it, when there is more to say than the range
     QString Describe() const;
+};
+
+// Why a file is not used. A refused file changes no point.
+enum class TFileRefusal : quint8 {
+    None,
+    Missing,
+    NotRegular, // a folder, a FIFO, a device ...
+    TooLarge,
+    Unreadable,
+    BadValues,    // see Problems
+    NoParameters, // section "Parametrar" names none of the keys
 };
 
 struct TParameterFileResult {
     QString Path; // full path, in the system's notation
-    bool Exists = false;
-    bool Readable = false;
-    // The keys present, in key order. Empty whenever anything is wrong, so
-    // that a bad file changes no point.
+    TFileRefusal Refusal = TFileRefusal::None;
+    // The keys present, in key order. Empty whenever the file is refused.
     QList<TParameterValue> Values;
     QList<TParameterProblem> Problems;
 
-    bool Ok() const { return Exists && Readable && Problems.isEmpty(); }
+    bool Ok() const { return Refusal == TFileRefusal::None; }
 };
 
 // Reads and checks the whole file. Never writes to it.
 TParameterFileResult ReadParameterFile(const QString &path);
+// The same for contents already read.
+TParameterFileResult CheckParameterText(const QString &path, const QByteArray &contents);
 
-// The one message naming every bad key.
-QString FormatProblems(const QList<TParameterProblem> &problems);
-QString MissingFileMessage(const QString &path);
-QString UnreadableFileMessage(const QString &path);
+// A value as a message quotes it: control characters made visible, and cut
+// to at most 40 characters.
+QString QuoteValue(const QString &text);
+
 // The message to show for a result, or an empty text when its values may be used.
 QString ParameterFileMessage(const TParameterFileResult &result);

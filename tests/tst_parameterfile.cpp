@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 namespace {
 
 const QString sv = QStringLiteral("sv_SE");
@@ -64,22 +66,25 @@ private slots:
                                    "PT=3\n"
                                    "LarmMask=0x3F\n"
                                    "MaxTid=\n";
+        // A decimal point and an empty value are refused, and say why.
         const TParameterFileResult refused = ReadParameterFile(write(example));
-        QVERIFY(refused.Exists);
-        QVERIFY(!refused.Ok());
+        QCOMPARE(refused.Refusal, TFileRefusal::BadValues);
         QVERIFY(refused.Values.isEmpty());
         QCOMPARE(describe(refused.Problems),
-                 QStringList{QStringLiteral("T2 = \"2.5\": måste vara ett tal i sekunder mellan 0 och 4294,9")});
+                 QStringList({QStringLiteral("T2 = \"2.5\": skriv decimaltal med decimalkomma, till exempel \"2,5\" "
+                                             "(måste vara ett tal i sekunder mellan 0 och 4294,9)"),
+                              QStringLiteral("MaxTid = \"\": värdet saknas (måste vara ett heltal mellan 0 och 65535)")}));
 
         QByteArray fixed = example;
         fixed.replace("T2=2.5\n", "");
+        fixed.replace("MaxTid=\n", "");
         const TParameterFileResult accepted = ReadParameterFile(write(fixed));
         QVERIFY(accepted.Ok());
         QCOMPARE(ParameterFileMessage(accepted), QString());
         QCOMPARE(describe(accepted.Values),
                  QStringList({QStringLiteral("T1=T1=152"), QStringLiteral("Periodtid=T6=38"),
                               QStringLiteral("TempSet=EETempSet=70"), QStringLiteral("PT=K-Värde Täljare=3"),
-                              QStringLiteral("LarmMask=LarmMask=63"), QStringLiteral("MaxTid=EEMaxtid=180")}));
+                              QStringLiteral("LarmMask=LarmMask=63")}));
     }
 
     // Every key in a shuffled order and in other letter case, with values that
@@ -124,20 +129,18 @@ private slots:
                  }));
     }
 
-    void emptyValuesTakeDefaults()
+    // An empty value is no value: the file names the key but says nothing.
+    void emptyValuesRefused()
     {
         QByteArray text = "[Parametrar]\n";
         for (const TParameterKey &key : ParameterKeys())
-            text += key.Key.toLatin1() + "=\n";
+            text += key.Key.toLatin1() + (key.Key == u"T1" ? "=\"\"\n" : "=\n");
         const TParameterFileResult result = ReadParameterFile(write(text));
-        QVERIFY(result.Ok());
-        QCOMPARE(result.Values.size(), 24);
-        for (int i = 0; i < 24; ++i) {
-            const int expected = i < 11 ? 1525 : i == 15 ? 0 : i == 23 ? 180 : 3;
-            QCOMPARE(result.Values.at(i).Value, expected);
-        }
-        QCOMPARE(result.Values.at(15).Key, QStringLiteral("DriftTid"));
-        QCOMPARE(result.Values.at(23).Key, QStringLiteral("MaxTid"));
+        QCOMPARE(result.Refusal, TFileRefusal::BadValues);
+        QVERIFY(result.Values.isEmpty());
+        QCOMPARE(result.Problems.size(), 24);
+        for (const TParameterProblem &problem : result.Problems)
+            QCOMPARE(problem.Hint, QStringLiteral("värdet saknas"));
     }
 
     void oneValue_data()
@@ -146,45 +149,59 @@ private slots:
         QTest::addColumn<QByteArray>("line");
         QTest::addColumn<int>("value"); // -1: refused
         QTest::addColumn<QString>("range");
+        QTest::addColumn<QString>("hint");
         const QString time = QStringLiteral("ett tal i sekunder mellan 0 och 4294,9");
         const QString timeC = QStringLiteral("ett tal i sekunder mellan 0 och 4294.9");
         const QString byte = QStringLiteral("ett heltal mellan 0 och 255");
         const QString word = QStringLiteral("ett heltal mellan 0 och 65535");
 
-        QTest::newRow("sv 10 s") << sv << QByteArray("T1=10") << 152 << time;
-        QTest::newRow("C 10 s") << c << QByteArray("T1=10") << 152 << timeC;
-        QTest::newRow("sv 73,728 s one unit low") << sv << QByteArray("T1=73,728") << 1124 << time;
-        QTest::newRow("C 73.728 s one unit low") << c << QByteArray("T1=73.728") << 1124 << timeC;
-        QTest::newRow("sv 2,5 s") << sv << QByteArray("Periodtid=2,5") << 38 << time;
-        QTest::newRow("C 2.5 s") << c << QByteArray("Periodtid=2.5") << 38 << timeC;
-        QTest::newRow("exponent") << sv << QByteArray("VMax=1E2") << 1525 << time;
-        QTest::newRow("zero") << sv << QByteArray("T3=0") << 0 << time;
-        QTest::newRow("quoted time") << sv << QByteArray("T4=\" 2,5 \"") << 38 << time;
-        QTest::newRow("quoted hexadecimal") << sv << QByteArray("LarmMask='$1F'") << 31 << byte;
-        QTest::newRow("not octal") << sv << QByteArray("PN=007") << 7 << byte;
-        QTest::newRow("empty time") << sv << QByteArray("T2B=") << 1525 << time;
-        QTest::newRow("empty DriftTid") << sv << QByteArray("DriftTid=") << 0 << word;
-        QTest::newRow("empty MaxTid") << sv << QByteArray("MaxTid=''") << 180 << word;
-        QTest::newRow("largest time shown") << sv << QByteArray("T7=4294,9") << 65534 << time;
-        QTest::newRow("largest time") << sv << QByteArray("T7=4294,967") << 65535 << time;
-        QTest::newRow("sByte top") << sv << QByteArray("LarmMask=255") << 255 << byte;
-        QTest::newRow("sWord top") << sv << QByteArray("Integrator=0xFFFF") << 65535 << word;
+        QTest::newRow("sv 10 s") << sv << QByteArray("T1=10") << 152 << time << QString();
+        QTest::newRow("C 10 s") << c << QByteArray("T1=10") << 152 << timeC << QString();
+        QTest::newRow("sv 73,728 s one unit low") << sv << QByteArray("T1=73,728") << 1124 << time << QString();
+        QTest::newRow("C 73.728 s one unit low") << c << QByteArray("T1=73.728") << 1124 << timeC << QString();
+        QTest::newRow("sv 2,5 s") << sv << QByteArray("Periodtid=2,5") << 38 << time << QString();
+        QTest::newRow("C 2.5 s") << c << QByteArray("Periodtid=2.5") << 38 << timeC << QString();
+        QTest::newRow("exponent") << sv << QByteArray("VMax=1E2") << 1525 << time << QString();
+        QTest::newRow("zero") << sv << QByteArray("T3=0") << 0 << time << QString();
+        QTest::newRow("quoted time") << sv << QByteArray("T4=\" 2,5 \"") << 38 << time << QString();
+        QTest::newRow("quoted hexadecimal") << sv << QByteArray("LarmMask='$1F'") << 31 << byte << QString();
+        QTest::newRow("not octal") << sv << QByteArray("PN=007") << 7 << byte << QString();
+        QTest::newRow("largest time shown") << sv << QByteArray("T7=4294,9") << 65534 << time << QString();
+        QTest::newRow("largest time") << sv << QByteArray("T7=4294,967") << 65535 << time << QString();
+        QTest::newRow("sByte top") << sv << QByteArray("LarmMask=255") << 255 << byte << QString();
+        QTest::newRow("sWord top") << sv << QByteArray("Integrator=0xFFFF") << 65535 << word << QString();
 
-        QTest::newRow("sv point refused") << sv << QByteArray("T2=2.5") << -1 << time;
-        QTest::newRow("C comma refused") << c << QByteArray("T2=2,5") << -1 << timeC;
-        QTest::newRow("word for a time") << sv << QByteArray("T8=l\xE5ng") << -1 << time;
-        QTest::newRow("word for an integer") << sv << QByteArray("TempSet=varm") << -1 << word;
-        QTest::newRow("3.5 for an integer") << c << QByteArray("PT=3.5") << -1 << byte;
-        QTest::newRow("3,5 for an integer") << sv << QByteArray("PT=3,5") << -1 << byte;
-        QTest::newRow("5000 s") << sv << QByteArray("T1=5000") << -1 << time;
-        QTest::newRow("just above 65535 units") << sv << QByteArray("T7=4294,968") << -1 << time;
-        QTest::newRow("huge time") << c << QByteArray("T7=1e400") << -1 << timeC;
-        QTest::newRow("negative time") << sv << QByteArray("T1=-1") << -1 << time;
-        QTest::newRow("small negative time") << sv << QByteArray("VTill=-0,01") << -1 << time;
-        QTest::newRow("sByte 256") << sv << QByteArray("LarmMask=256") << -1 << byte;
-        QTest::newRow("sByte negative") << sv << QByteArray("Reduceringsprocent=-1") << -1 << byte;
-        QTest::newRow("sWord 65536") << sv << QByteArray("DriftTid=65536") << -1 << word;
-        QTest::newRow("sWord from negative hex") << sv << QByteArray("LarmTemp=0xFFFFFFFF") << -1 << word;
+        const QString missing = QStringLiteral("värdet saknas");
+        QTest::newRow("empty time") << sv << QByteArray("T2B=") << -1 << time << missing;
+        QTest::newRow("empty DriftTid") << sv << QByteArray("DriftTid=") << -1 << word << missing;
+        QTest::newRow("empty quotes") << sv << QByteArray("MaxTid=''") << -1 << word << missing;
+        QTest::newRow("sv point refused")
+            << sv << QByteArray("T2=2.5") << -1 << time
+            << QStringLiteral("skriv decimaltal med decimalkomma, till exempel \"2,5\"");
+        QTest::newRow("C comma refused")
+            << c << QByteArray("T2=2,5") << -1 << timeC
+            << QStringLiteral("skriv decimaltal med decimalpunkt, till exempel \"2.5\"");
+        QTest::newRow("sv point in a word") << sv << QByteArray("T2=a.b") << -1 << time << QString();
+        // A NUL would end a conversion early and leave "0" to be sent.
+        QTest::newRow("NUL in an integer") << sv << QByteArray("LarmMask=0\0FF", 13) << -1 << byte << QString();
+        QTest::newRow("NUL in a time") << sv << QByteArray("T1=1\0" "0", 6) << -1 << time << QString();
+        QTest::newRow("vertical tab after a value") << sv << QByteArray("TempSet=70\v") << -1 << word << QString();
+        QTest::newRow("escape before a value") << sv << QByteArray("PT=\x1b" "3") << -1 << byte << QString();
+        QTest::newRow("tab inside a value") << sv << QByteArray("T3=1\t0") << -1 << time << QString();
+        QTest::newRow("blanks and tabs around") << sv << QByteArray("T3=\t 10 \t") << 152 << time << QString();
+        QTest::newRow("word for a time") << sv << QByteArray("T8=l\xE5ng") << -1 << time << QString();
+        QTest::newRow("word for an integer") << sv << QByteArray("TempSet=varm") << -1 << word << QString();
+        QTest::newRow("3.5 for an integer") << c << QByteArray("PT=3.5") << -1 << byte << QString();
+        QTest::newRow("3,5 for an integer") << sv << QByteArray("PT=3,5") << -1 << byte << QString();
+        QTest::newRow("5000 s") << sv << QByteArray("T1=5000") << -1 << time << QString();
+        QTest::newRow("just above 65535 units") << sv << QByteArray("T7=4294,968") << -1 << time << QString();
+        QTest::newRow("huge time") << c << QByteArray("T7=1e400") << -1 << timeC << QString();
+        QTest::newRow("negative time") << sv << QByteArray("T1=-1") << -1 << time << QString();
+        QTest::newRow("small negative time") << sv << QByteArray("VTill=-0,01") << -1 << time << QString();
+        QTest::newRow("sByte 256") << sv << QByteArray("LarmMask=256") << -1 << byte << QString();
+        QTest::newRow("sByte negative") << sv << QByteArray("Reduceringsprocent=-1") << -1 << byte << QString();
+        QTest::newRow("sWord 65536") << sv << QByteArray("DriftTid=65536") << -1 << word << QString();
+        QTest::newRow("sWord from negative hex") << sv << QByteArray("LarmTemp=0xFFFFFFFF") << -1 << word << QString();
     }
     void oneValue()
     {
@@ -192,12 +209,12 @@ private slots:
         QFETCH(QByteArray, line);
         QFETCH(int, value);
         QFETCH(QString, range);
+        QFETCH(QString, hint);
         QLocale::setDefault(QLocale(locale));
         const TParameterFileResult result = ReadParameterFile(write("[Parametrar]\n" + line + "\n"));
-        QVERIFY(result.Exists);
         const QString key = QString::fromLatin1(line.left(line.indexOf('=')));
         if (value >= 0) {
-            QVERIFY(result.Problems.isEmpty());
+            QVERIFY(result.Ok());
             QCOMPARE(result.Values.size(), 1);
             QCOMPARE(result.Values.at(0).Key, key);
             QCOMPARE(result.Values.at(0).Value, value);
@@ -205,9 +222,10 @@ private slots:
             QVERIFY(result.Values.isEmpty());
             QCOMPARE(result.Problems.size(), 1);
             const TParameterProblem &problem = result.Problems.at(0);
+            QCOMPARE(result.Refusal, TFileRefusal::BadValues);
             QCOMPARE(problem.Key, key);
-            QCOMPARE(problem.Text, QString::fromLatin1(line.mid(line.indexOf('=') + 1)));
             QCOMPARE(problem.Range, range);
+            QCOMPARE(problem.Hint, hint);
         }
     }
 
@@ -237,8 +255,8 @@ private slots:
             + separator
             + QStringLiteral("9\n"
                              "TempSet = \"varm\": måste vara ett heltal mellan 0 och 65535\n"
-                             "LarmMask = \"300\": måste vara ett heltal mellan 0 och 255");
-        QCOMPARE(FormatProblems(result.Problems), expected);
+                             "LarmMask = \"300\": måste vara ett heltal mellan 0 och 255\n"
+                             "MaxTid = \"\": värdet saknas (måste vara ett heltal mellan 0 och 65535)");
         QCOMPARE(ParameterFileMessage(result), expected);
     }
 
@@ -265,12 +283,115 @@ private slots:
                  QStringList({QStringLiteral("T1=T1=152"), QStringLiteral("PT=K-Värde Täljare=4")}));
     }
 
-    void fileWithoutSection()
+    // Nothing of the section names a key: whatever the file is, it is no
+    // parameter file, and it must not "succeed" by sending nothing.
+    void noParametersFound_data()
     {
-        const TParameterFileResult result = ReadParameterFile(write("T1=10\n[Annat]\nMaxTid=5\n"));
-        QVERIFY(result.Ok());
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("no section") << QByteArray("T1=10\n[Annat]\nMaxTid=5\n");
+        QTest::newRow("misspelt section") << QByteArray("[Parameter]\nT1=10\n");
+        QTest::newRow("unknown keys only") << QByteArray("[Parametrar]\nT9=10\nTemp=70\n");
+        QTest::newRow("empty file") << QByteArray();
+        QTest::newRow("binary") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
+    }
+    void noParametersFound()
+    {
+        QFETCH(QByteArray, content);
+        const TParameterFileResult result = ReadParameterFile(write(content));
+        QCOMPARE(result.Refusal, TFileRefusal::NoParameters);
         QVERIFY(result.Values.isEmpty());
-        QCOMPARE(ParameterFileMessage(result), QString());
+        const QString message = ParameterFileMessage(result);
+        QVERIFY2(message.startsWith(QStringLiteral("Inga parametrar hittades i filen:\n") + result.Path), qPrintable(message));
+        QVERIFY(message.endsWith(QStringLiteral("Ingenting har skickats.")));
+    }
+
+    // The forms Windows editors save all read the same.
+    void encodingsAndLineEnds_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        const QString text = QStringLiteral("; Värme\r\n[Parametrar]\r\nT1=10\r\nTempSet=\"70\"\r\n");
+        QByteArray utf16le, utf16be;
+        for (QChar c : text) {
+            utf16le += char(c.unicode() & 0xFF);
+            utf16le += char(c.unicode() >> 8);
+            utf16be += char(c.unicode() >> 8);
+            utf16be += char(c.unicode() & 0xFF);
+        }
+        QTest::newRow("Windows-1252, CR LF") << QByteArray("; V\xE4rme\r\n[Parametrar]\r\nT1=10\r\nTempSet=\"70\"\r\n");
+        QTest::newRow("LF") << QByteArray("[Parametrar]\nT1=10\nTempSet=70\n");
+        QTest::newRow("lone CR") << QByteArray("[Parametrar]\rT1=10\rTempSet=70\r");
+        QTest::newRow("no line end at the end") << QByteArray("[Parametrar]\nT1=10\nTempSet=70");
+        QTest::newRow("UTF-8 with mark") << QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+        QTest::newRow("UTF-16 LE with mark") << QByteArray("\xFF\xFE") + utf16le;
+        QTest::newRow("UTF-16 BE with mark") << QByteArray("\xFE\xFF") + utf16be;
+    }
+    void encodingsAndLineEnds()
+    {
+        QFETCH(QByteArray, bytes);
+        QFile file(dir_.filePath(QStringLiteral("kodning.Txt")));
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+        file.close();
+        const TParameterFileResult result = ReadParameterFile(file.fileName());
+        QVERIFY2(result.Ok(), qPrintable(ParameterFileMessage(result)));
+        QCOMPARE(describe(result.Values),
+                 QStringList({QStringLiteral("T1=T1=152"), QStringLiteral("TempSet=EETempSet=70")}));
+    }
+
+    // Only a regular file of at most 1 MiB is read at all.
+    void notAParameterFile()
+    {
+        QVERIFY(QDir(dir_.path()).mkpath(QStringLiteral("mapp.Txt")));
+        QCOMPARE(ReadParameterFile(dir_.filePath(QStringLiteral("mapp.Txt"))).Refusal, TFileRefusal::NotRegular);
+        // Opening a FIFO would wait for a writer that never comes.
+        const QString fifo = dir_.filePath(QStringLiteral("fifo.Txt"));
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        QCOMPARE(ReadParameterFile(fifo).Refusal, TFileRefusal::NotRegular);
+        // A device never ends.
+        QCOMPARE(ReadParameterFile(QStringLiteral("/dev/zero")).Refusal, TFileRefusal::NotRegular);
+
+        QByteArray big = "[Parametrar]\r\nT1=10\r\n";
+        big += QByteArray(MaxParameterFileBytes - big.size(), ';');
+        QFile file(dir_.filePath(QStringLiteral("stor.Txt")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(big), MaxParameterFileBytes);
+        file.flush();
+        QVERIFY(ReadParameterFile(file.fileName()).Ok());
+        file.write(";");
+        file.close();
+        const TParameterFileResult tooBig = ReadParameterFile(file.fileName());
+        QCOMPARE(tooBig.Refusal, TFileRefusal::TooLarge);
+        QVERIFY(ParameterFileMessage(tooBig).contains(QStringLiteral("1 MiB")));
+    }
+
+    // The message quotes a value so that it fits a message box and shows
+    // what is in it.
+    void quotedValues_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("quoted");
+        QTest::newRow("short") << "varm" << "varm";
+        QTest::newRow("40 characters") << QString(40, u'9') << QString(40, u'9');
+        QTest::newRow("41 characters") << QString(41, u'9') << QString(39, u'9') + u'\u2026';
+        QTest::newRow("a megabyte") << QString(1000000, u'x') << QString(39, u'x') + u'\u2026';
+        QTest::newRow("NUL and tab") << QStringLiteral("0\u0000F\tF") << QStringLiteral("0\u2400F\u2409F");
+        QTest::newRow("DEL") << QStringLiteral("7\u007F") << QStringLiteral("7\u2421");
+    }
+    void quotedValues()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, quoted);
+        QCOMPARE(QuoteValue(text), quoted);
+    }
+
+    void longValueInTheMessage()
+    {
+        const TParameterFileResult result =
+            ReadParameterFile(write("[Parametrar]\nTempSet=" + QByteArray(900000, '7') + "\n"));
+        QCOMPARE(result.Refusal, TFileRefusal::BadValues);
+        const QString message = ParameterFileMessage(result);
+        QVERIFY2(message.size() < 200, qPrintable(message));
+        QVERIFY(message.contains(QString(39, u'7') + u'\u2026'));
     }
 
     void missingFileNamesFullPath()
@@ -281,8 +402,7 @@ private slots:
         QVERIFY(QDir::setCurrent(previous));
 
         const QString full = QDir::toNativeSeparators(QDir(dir_.path()).absoluteFilePath(QStringLiteral("saknas.Txt")));
-        QVERIFY(!result.Exists);
-        QVERIFY(!result.Ok());
+        QCOMPARE(result.Refusal, TFileRefusal::Missing);
         QVERIFY(result.Values.isEmpty());
         QCOMPARE(result.Path, full);
         QCOMPARE(ParameterFileMessage(result),
@@ -290,12 +410,12 @@ private slots:
         QVERIFY(!QFile::exists(full));
     }
 
+    // A regular file whose reading fails, for root as well: the process's own
+    // memory file has nothing mapped at offset 0.
     void unreadableFile()
     {
-        QVERIFY(QDir(dir_.path()).mkpath(QStringLiteral("mapp.Txt")));
-        const TParameterFileResult result = ReadParameterFile(dir_.filePath(QStringLiteral("mapp.Txt")));
-        QVERIFY(result.Exists);
-        QVERIFY(!result.Ok());
+        const TParameterFileResult result = ReadParameterFile(QStringLiteral("/proc/self/mem"));
+        QCOMPARE(result.Refusal, TFileRefusal::Unreadable);
         QCOMPARE(ParameterFileMessage(result),
                  QStringLiteral("Parameterfilen kan inte läsas:\n%1\n\nIngenting har skickats.").arg(result.Path));
     }

@@ -14,6 +14,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QStyleOptionFrame>
 #include <QtTest>
 
 namespace {
@@ -250,10 +253,19 @@ private slots:
             QCOMPARE(led->focusPolicy(), Qt::NoFocus);
     }
 
+    // What a read pass leaves behind for the mask.
+    void maskReadAs(int value)
+    {
+        TSmIO *mask = form->Point(QStringLiteral("LarmMask"));
+        mask->UpdateWithNoEvent(value);
+        mask->UpdateRequest = false;
+    }
+
     // A left click lights the LED and sets the bit; any other button clears it.
     void alarmLedClicks()
     {
         TSmIO *mask = form->Point(QStringLiteral("LarmMask"));
+        maskReadAs(0);
         TLed *led = form->ui->Led32;
         QTest::mouseClick(led, Qt::LeftButton);
         QVERIFY(led->GetOn());
@@ -296,6 +308,7 @@ private slots:
             }
         } spy{&changes, original};
         mask->OnIOChange = TIOChangeEvent(&spy, &Spy::Changed);
+        maskReadAs(0);
         QTest::mouseClick(form->ui->Led30, Qt::LeftButton);
         QCOMPARE(changes, 1);
         QTest::mouseClick(form->ui->Led30, Qt::LeftButton);
@@ -303,18 +316,26 @@ private slots:
         mask->OnIOChange = original;
     }
 
-    // Leaving a box that still shows the placeholder reports the conversion error.
-    void editExitOnPlaceholder_data()
+    // Leaving a box that never showed a value does nothing, so that the
+    // window can be used from the keyboard before the first read; a box with
+    // a value reads it back, which changes nothing.
+    void editExitWithoutValue_data()
     {
         QTest::addColumn<bool>("byEnter");
-        QTest::newRow("enter") << true;
-        QTest::newRow("focus moves on") << false;
+        QTest::addColumn<bool>("withValue");
+        QTest::newRow("enter on ***") << true << false;
+        QTest::newRow("focus moves on from ***") << false << false;
+        QTest::newRow("enter on a value") << true << true;
+        QTest::newRow("focus moves on from a value") << false << true;
     }
-    void editExitOnPlaceholder()
+    void editExitWithoutValue()
     {
         QFETCH(bool, byEnter);
+        QFETCH(bool, withValue);
         QLineEdit *edit = form->ui->EditTempSetpoint;
         TSmIO *point = form->Point(QStringLiteral("EETempSet"));
+        if (withValue)
+            point->UpdateWithNoEvent(70);
         form->activateWindow();
         edit->setFocus(Qt::TabFocusReason);
         QTRY_VERIFY(edit->hasFocus());
@@ -322,12 +343,78 @@ private slots:
             QTest::keyClick(edit, Qt::Key_Return);
         else
             form->ui->EditPT->setFocus(Qt::TabFocusReason);
-        QCOMPARE(shown.size(), 1);
-        QCOMPARE(shown.at(0).kind, TMessageKind::Error);
-        QCOMPARE(shown.at(0).text, QStringLiteral("'***' is not a valid floating point value."));
-        QCOMPARE(edit->text(), QStringLiteral("***"));
-        QCOMPARE(point->Value(), 0);
+        QVERIFY(shown.isEmpty());
+        QCOMPARE(edit->text(), withValue ? QStringLiteral("70") : QStringLiteral("***"));
+        QCOMPARE(point->Value(), withValue ? 70 : 0);
         QVERIFY(!point->WriteRequest);
+    }
+
+    // Tab through every box, and Alt to the menu, before anything was read.
+    void keyboardWalkBeforeReading()
+    {
+        form->activateWindow();
+        form->ui->ButtonUpdateAll->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(form->ui->ButtonUpdateAll->hasFocus());
+        for (int i = 0; i < 30; ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Alt);
+        QVERIFY(shown.isEmpty());
+    }
+
+    // A click on an alarm LED before the mask was read changes nothing and says why.
+    void alarmClickBeforeReading()
+    {
+        TSmIO *mask = form->Point(QStringLiteral("LarmMask"));
+        QTest::mouseClick(form->ui->Led30, Qt::LeftButton);
+        QVERIFY(!form->ui->Led30->GetOn());
+        QCOMPARE(mask->Value(), 0);
+        QVERIFY(!mask->HasValue);
+        QVERIFY(!mask->WriteRequest);
+        QCOMPARE(form->ui->StatusBar1->currentMessage(), TFormMain::LarmMaskUnknownMessage());
+        // Read, but the last read did not get to the mask: still unknown.
+        mask->UpdateWithNoEvent(0x3F);
+        QTest::mouseClick(form->ui->Led37, Qt::LeftButton);
+        QCOMPARE(mask->Value(), 0x3F);
+        QVERIFY(!mask->WriteRequest);
+    }
+
+    // The widest value of every box is shown whole, in every style the
+    // program may meet: a cut "4294,91" reads as "294,91".
+    void widestValuesFit_data()
+    {
+        QTest::addColumn<QString>("style");
+        QTest::newRow("default") << QString();
+        QTest::newRow("Fusion") << QStringLiteral("Fusion");
+        QTest::newRow("Windows") << QStringLiteral("Windows");
+    }
+    void widestValuesFit()
+    {
+        QFETCH(QString, style);
+        std::unique_ptr<QStyle> own(style.isEmpty() ? nullptr : QStyleFactory::create(style));
+        QLocale::setDefault(QLocale(QStringLiteral("sv_SE")));
+        for (TSmIO *point : form->Points) {
+            QLineEdit *edit = point->EditControl;
+            if (!edit || point->Type == sString)
+                continue;
+            if (own) {
+                edit->setStyle(own.get());
+            }
+            const qint32 widest = point->Type == sByte ? 255 : 65535;
+            point->UpdateWithNoEvent(widest);
+            const QString text = edit->text();
+            QStyleOptionFrame option;
+            option.initFrom(edit);
+            option.rect = edit->rect();
+            option.lineWidth = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit) : 0;
+            const QRect contents = edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit);
+            const QMargins margins = edit->textMargins();
+            // QLineEdit keeps two pixels free on either side, and one for the cursor.
+            const int room = contents.width() - margins.left() - margins.right() - 2 * 2 - 1;
+            const int needed = edit->fontMetrics().horizontalAdvance(text);
+            QVERIFY2(needed <= room, qPrintable(QStringLiteral("%1 \"%2\": %3 px in %4 px").arg(edit->objectName(), text).arg(needed).arg(room)));
+            if (own)
+                edit->setStyle(nullptr);
+        }
     }
 
     void versionBoxNeverConverts()

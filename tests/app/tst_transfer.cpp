@@ -1,27 +1,15 @@
-#include "Application.h"
-#include "ComPort.h"
-#include "Dialogs.h"
-#include "Led.h"
-#include "ParamMain.h"
-#include "SimulatorProcess.h"
-#include "SmIOList.h"
-#include "ui_ParamMain.h"
+#include "FormRig.h"
 
+#include "Led.h"
+
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSerialPort>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <thread>
 
 namespace {
-
-struct Shown
-{
-    TMessageKind kind;
-    QString text;
-};
 
 const QString NoContact = QStringLiteral("Ingen kontakt med styrsystemet!.\n\rKontrollera kabeln och att rätt serieport används.");
 
@@ -35,39 +23,7 @@ class TestTransfer : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<TFormMain> form;
-    std::unique_ptr<SimulatorProcess> sim;
-    QList<Shown> shown;
-    int prompts = 0;
-
-    bool startSimulator(const QStringList &options = {})
-    {
-        sim = std::make_unique<SimulatorProcess>(options);
-        if (!sim->start())
-            return false;
-        const QString device = sim->devicePath();
-        form->ComPort1->PortPrompt = [this, device](QString &chosen) {
-            ++prompts;
-            chosen = device;
-            return true;
-        };
-        return true;
-    }
-
-    QList<TSmIO *> points() const
-    {
-        TThreadList<TSmIO>::Locked items(form->IOList->Items);
-        return *items;
-    }
-
-    QList<QByteArray> writes()
-    {
-        QList<QByteArray> result;
-        for (const QByteArray &frame : sim->receivedFrames())
-            if (frame.startsWith(" W"))
-                result << frame;
-        return result;
-    }
+    std::unique_ptr<FormRig> rig;
 
     static QByteArray readFrames(int from, int to)
     {
@@ -78,203 +34,168 @@ private:
         return frames;
     }
 
-    QString writeFile(QTemporaryDir &dir, const QByteArray &content)
-    {
-        const QString path = dir.filePath(QStringLiteral("parametrar.Txt"));
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly))
-            return QString();
-        file.write(content);
-        return path;
-    }
-
-    void chooseFile(const QString &path)
-    {
-        form->OpenDialog1->ExecuteHook = [path](TFileDialog &dialog) {
-            dialog.FileName = path;
-            return true;
-        };
-    }
-
-    void readAll()
-    {
-        form->ButtonUpdateAllClick(form->ui->ButtonUpdateAll);
-    }
-
 private slots:
-    void init()
-    {
-        // Every handler must catch at its edge; the last resort warns when one did not.
-        QTest::failOnWarning(QRegularExpression(QStringLiteral("crossed Qt's event handling")));
-        shown.clear();
-        prompts = 0;
-        QLocale::setDefault(QLocale(QStringLiteral("sv_SE")));
-        SetMessageSink([this](TMessageKind kind, const QString &text) { shown.append({kind, text}); });
-        form = std::make_unique<TFormMain>();
-        form->show();
-    }
-    void cleanup()
-    {
-        form.reset();
-        sim.reset();
-        SetMessageSink(nullptr);
-        QLocale::setDefault(QLocale::c());
-    }
+    void init() { rig = std::make_unique<FormRig>(); }
+    void cleanup() { rig.reset(); }
 
     void fullRead()
     {
-        QVERIFY(startSimulator());
-        form->activateWindow();
-        form->ui->ButtonUpdateAll->setFocus();
-        QTRY_COMPARE(QApplication::focusWidget(), form->ui->ButtonUpdateAll);
+        QVERIFY(rig->startSimulator());
+        rig->form->activateWindow();
+        rig->form->ui->ButtonUpdateAll->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), rig->form->ui->ButtonUpdateAll);
         bool litDuringPass = false;
         bool commandsDisabled = false;
         QTimer::singleShot(0, this, [&] {
-            litDuringPass = form->ui->LedConnected->GetOn();
-            commandsDisabled = !form->ui->ButtonUpdateAll->isEnabled() && !form->ui->Button1->isEnabled()
-                               && !form->ui->LaddaParametrar1->isEnabled();
+            litDuringPass = rig->form->ui->LedConnected->GetOn();
+            commandsDisabled = !rig->form->ui->ButtonUpdateAll->isEnabled() && !rig->form->ui->Button1->isEnabled()
+                               && !rig->form->ui->LaddaParametrar1->isEnabled();
         });
-        QTest::mouseClick(form->ui->ButtonUpdateAll, Qt::LeftButton);
+        QTest::mouseClick(rig->form->ui->ButtonUpdateAll, Qt::LeftButton);
 
-        QVERIFY(shown.isEmpty());
-        QCOMPARE(sim->receivedFrames().join(), readFrames(0, 25));
+        QVERIFY(rig->shown.isEmpty());
+        QCOMPARE(rig->sim->receivedFrames().join(), readFrames(0, 25));
         // The focus did not slip into a value box while the buttons were off.
-        QCOMPARE(QApplication::focusWidget(), form->ui->ButtonUpdateAll);
-        for (TSmIO *point : points())
+        QCOMPARE(QApplication::focusWidget(), rig->form->ui->ButtonUpdateAll);
+        for (TSmIO *point : rig->points())
             QVERIFY2(!point->UpdateRequest, qPrintable(point->Title));
         QVERIFY(litDuringPass);
         QVERIFY(commandsDisabled);
-        QVERIFY(form->ui->ButtonUpdateAll->isEnabled());
-        QVERIFY(form->ui->LaddaParametrar1->isEnabled());
-        QVERIFY(!form->ui->LedConnected->GetOn());
-        QVERIFY(!form->ComPort1->Open());
-        QCOMPARE(form->ui->Label98->text(), QStringLiteral(" Ri\r"));
-        QCOMPARE(prompts, 1);
+        QVERIFY(rig->form->ui->ButtonUpdateAll->isEnabled());
+        QVERIFY(rig->form->ui->LaddaParametrar1->isEnabled());
+        QVERIFY(!rig->form->ui->LedConnected->GetOn());
+        QVERIFY(!rig->form->ComPort1->Open());
+        QCOMPARE(rig->form->ui->Label98->text(), QStringLiteral(" Ri\r"));
+        QCOMPARE(rig->preselected.size(), 1);
 
         // Times in seconds with the locale's separator, the rest raw.
-        QCOMPARE(form->ui->Edit7->text(), QStringLiteral("9,97")); // 152 units
-        QCOMPARE(form->ui->EditTempSetpoint->text(), QStringLiteral("70"));
-        QCOMPARE(form->ui->EditVersion->text(), QStringLiteral("Kalo40-v2.3"));
-        QCOMPARE(form->Point(QStringLiteral("LarmMask"))->Value(), 0x3F);
-        QVERIFY(form->ui->Led35->GetOn());
-        QVERIFY(!form->ui->Led36->GetOn());
+        QCOMPARE(rig->form->ui->Edit7->text(), QStringLiteral("9,97")); // 152 units
+        QCOMPARE(rig->form->ui->EditTempSetpoint->text(), QStringLiteral("70"));
+        QCOMPARE(rig->form->ui->EditVersion->text(), QStringLiteral("Kalo40-v2.3"));
+        QCOMPARE(rig->form->Point(QStringLiteral("LarmMask"))->Value(), 0x3F);
+        QVERIFY(rig->form->ui->Led35->GetOn());
+        QVERIFY(!rig->form->ui->Led36->GetOn());
         // Values read from the controller are never sent back.
-        for (TSmIO *point : points())
+        for (TSmIO *point : rig->points())
             QVERIFY(!point->WriteRequest);
 
         // The chosen port holds for the run.
-        readAll();
-        QCOMPARE(prompts, 1);
-        QCOMPARE(sim->receivedFrames().size(), 50);
+        rig->readAll();
+        QCOMPARE(rig->preselected.size(), 1);
+        QCOMPARE(rig->sim->receivedFrames().size(), 50);
     }
 
     void rawThirtyShowsSeconds()
     {
-        QVERIFY(startSimulator({QStringLiteral("--value"), QStringLiteral("M=001E")}));
-        readAll();
-        QCOMPARE(form->ui->Edit7->text(), QStringLiteral("1,97"));
+        QVERIFY(rig->startSimulator({QStringLiteral("--value"), QStringLiteral("M=001E")}));
+        rig->readAll();
+        QCOMPARE(rig->form->ui->Edit7->text(), QStringLiteral("1,97"));
     }
 
     // A silent controller costs one frame, one message and no flag.
     void silentController()
     {
-        QVERIFY(startSimulator({QStringLiteral("--silent")}));
-        readAll();
-        QCOMPARE(sim->receivedFrames(), QList<QByteArray>{" RM\r"});
-        QCOMPARE(shown.size(), 1);
-        QCOMPARE(shown.at(0).text, NoContact);
-        QCOMPARE(shown.at(0).kind, TMessageKind::Information);
-        for (TSmIO *point : points())
+        QVERIFY(rig->startSimulator({QStringLiteral("--silent")}));
+        rig->readAll();
+        QCOMPARE(rig->sim->receivedFrames(), QList<QByteArray>{" RM\r"});
+        QCOMPARE(rig->shown.size(), 1);
+        QCOMPARE(rig->shown.at(0).text, NoContact);
+        QCOMPARE(rig->shown.at(0).kind, TMessageKind::Information);
+        for (TSmIO *point : rig->points())
             QVERIFY(point->UpdateRequest);
-        QVERIFY(!form->ui->LedConnected->GetOn());
-        QVERIFY(!form->ComPort1->Open());
-        QVERIFY(form->ui->ButtonUpdateAll->isEnabled());
+        QVERIFY(!rig->form->ui->LedConnected->GetOn());
+        QVERIFY(!rig->form->ComPort1->Open());
+        QVERIFY(rig->form->ui->ButtonUpdateAll->isEnabled());
     }
 
     void controllerStopsAtTenthPoint()
     {
-        QVERIFY(startSimulator({QStringLiteral("--stop-after"), QStringLiteral("9")}));
-        readAll();
-        QCOMPARE(sim->receivedFrames().join(), readFrames(0, 10));
-        const QList<TSmIO *> all = points();
+        QVERIFY(rig->startSimulator({QStringLiteral("--stop-after"), QStringLiteral("9")}));
+        rig->readAll();
+        QCOMPARE(rig->sim->receivedFrames().join(), readFrames(0, 10));
+        const QList<TSmIO *> all = rig->points();
         for (int i = 0; i < all.size(); ++i)
             QCOMPARE(all.at(i)->UpdateRequest, i >= 9);
-        QCOMPARE(form->ui->Edit16->text(), QStringLiteral("300,03")); // VMax, the ninth
-        QCOMPARE(form->ui->Edit17->text(), QStringLiteral("***"));
-        QCOMPARE(shown.size(), 1);
-        QCOMPARE(shown.at(0).text, NoContact);
+        QCOMPARE(rig->form->ui->Edit16->text(), QStringLiteral("300,03")); // VMax, the ninth
+        QCOMPARE(rig->form->ui->Edit17->text(), QStringLiteral("***"));
+        QCOMPARE(rig->shown.size(), 1);
+        QCOMPARE(rig->shown.at(0).text, NoContact);
     }
 
     void carriageReturnAloneIsAnAnswer()
     {
-        QVERIFY(startSimulator({QStringLiteral("--cr-only"), QStringLiteral("M")}));
-        readAll();
-        QVERIFY(shown.isEmpty());
-        TSmIO *t1 = form->Point(QStringLiteral("T1"));
+        QVERIFY(rig->startSimulator({QStringLiteral("--cr-only"), QStringLiteral("M")}));
+        rig->readAll();
+        QVERIFY(rig->shown.isEmpty());
+        TSmIO *t1 = rig->form->Point(QStringLiteral("T1"));
         QVERIFY(!t1->UpdateRequest);
         QCOMPARE(t1->Value(), 0);
-        QCOMPARE(form->ui->Edit7->text(), QStringLiteral("***"));
-        QCOMPARE(sim->receivedFrames().size(), 25);
+        QCOMPARE(rig->form->ui->Edit7->text(), QStringLiteral("***"));
+        QCOMPARE(rig->sim->receivedFrames().size(), 25);
     }
 
     // A reply that cannot be converted ends the pass cleanly, then shows the error.
     void conversionError()
     {
-        QVERIFY(startSimulator({QStringLiteral("--bad-hex"), QStringLiteral("Q")}));
-        QTest::mouseClick(form->ui->ButtonUpdateAll, Qt::LeftButton);
-        QCOMPARE(shown.size(), 1);
-        QCOMPARE(shown.at(0).kind, TMessageKind::Error);
-        QVERIFY2(shown.at(0).text.endsWith(QStringLiteral("is not a valid integer value.")), qPrintable(shown.at(0).text));
-        QVERIFY(!form->ui->LedConnected->GetOn());
-        QVERIFY(!form->ComPort1->Open());
-        QVERIFY(form->ui->ButtonUpdateAll->isEnabled());
-        const QList<TSmIO *> all = points();
+        QVERIFY(rig->startSimulator({QStringLiteral("--bad-hex"), QStringLiteral("Q")}));
+        QTest::mouseClick(rig->form->ui->ButtonUpdateAll, Qt::LeftButton);
+        QCOMPARE(rig->shown.size(), 1);
+        QCOMPARE(rig->shown.at(0).kind, TMessageKind::Error);
+        QVERIFY2(rig->shown.at(0).text.endsWith(QStringLiteral("is not a valid integer value.")), qPrintable(rig->shown.at(0).text));
+        QVERIFY(!rig->form->ui->LedConnected->GetOn());
+        QVERIFY(!rig->form->ComPort1->Open());
+        QVERIFY(rig->form->ui->ButtonUpdateAll->isEnabled());
+        const QList<TSmIO *> all = rig->points();
         QVERIFY(!all.at(1)->UpdateRequest);
         QVERIFY(all.at(2)->UpdateRequest); // T2B, being served
         QVERIFY(all.at(24)->UpdateRequest);
         // The list is free again: another thread can lock it.
         bool locked = false;
         std::thread other([&] {
-            locked = form->IOList->Items.LockList().size() == 25;
-            form->IOList->Items.UnlockList();
+            locked = rig->form->IOList->Items.LockList().size() == 25;
+            rig->form->IOList->Items.UnlockList();
         });
         other.join();
         QVERIFY(locked);
         // And the next pass starts from scratch.
-        sim.reset();
-        QVERIFY(startSimulator());
-        form->ComPort1->SetComName(sim->devicePath());
-        readAll();
-        QCOMPARE(shown.size(), 1);
-        QCOMPARE(sim->receivedFrames().size(), 25);
+        rig->sim.reset();
+        QVERIFY(rig->startSimulator());
+        rig->form->ComPort1->SetComName(rig->sim->devicePath());
+        rig->readAll();
+        QCOMPARE(rig->shown.size(), 1);
+        QCOMPARE(rig->sim->receivedFrames().size(), 25);
     }
 
-    // An alarm-mask click is not sent by a pass that reads the mask back.
+    // A read that answers the mask drops a click's pending write: the LEDs
+    // show the controller's mask again, and nothing else may go out later.
     void clickThenRead()
     {
-        QVERIFY(startSimulator());
-        QTest::mouseClick(form->ui->Led37, Qt::LeftButton);
-        TSmIO *mask = form->Point(QStringLiteral("LarmMask"));
-        QCOMPARE(mask->WriteMsg, QByteArray(" Wg80\r"));
-        readAll();
-        QVERIFY(writes().isEmpty());
-        QVERIFY(mask->WriteRequest);
+        QVERIFY(rig->startSimulator());
+        rig->readAll();
+        QTest::mouseClick(rig->form->ui->Led37, Qt::LeftButton);
+        TSmIO *mask = rig->form->Point(QStringLiteral("LarmMask"));
+        QCOMPARE(mask->WriteMsg, QByteArray(" WgBF\r"));
+        rig->readAll();
+        QVERIFY(rig->writes().isEmpty());
+        QVERIFY(!mask->WriteRequest);
         QCOMPARE(mask->Value(), 0x3F);
-        QVERIFY(!form->ui->Led37->GetOn());
-        QVERIFY(form->ui->Led30->GetOn());
+        QVERIFY(!rig->form->ui->Led37->GetOn());
+        QVERIFY(rig->form->ui->Led30->GetOn());
+        rig->form->TransferPoints(rig->form.get());
+        QVERIFY(rig->writes().isEmpty());
     }
 
     // Only the latest value of a point goes out, in a pass that does not read it.
     void latestChangeWins()
     {
-        QVERIFY(startSimulator());
-        readAll();
-        QTest::mouseClick(form->ui->Led37, Qt::LeftButton);
-        QTest::mouseClick(form->ui->Led30, Qt::RightButton);
-        form->TransferPoints(form.get());
-        QCOMPARE(writes(), QList<QByteArray>{" WgBE\r"});
-        QVERIFY(!form->Point(QStringLiteral("LarmMask"))->WriteRequest);
-        QVERIFY(shown.isEmpty());
+        QVERIFY(rig->startSimulator());
+        rig->readAll();
+        QTest::mouseClick(rig->form->ui->Led37, Qt::LeftButton);
+        QTest::mouseClick(rig->form->ui->Led30, Qt::RightButton);
+        rig->form->TransferPoints(rig->form.get());
+        QCOMPARE(rig->writes(), QList<QByteArray>{" WgBE\r"});
+        QVERIFY(!rig->form->Point(QStringLiteral("LarmMask"))->WriteRequest);
+        QVERIFY(rig->shown.isEmpty());
     }
 
     // Replies that arrive slowly or after line noise are still taken.
@@ -287,9 +208,9 @@ private slots:
     void awkwardReplies()
     {
         QFETCH(QStringList, options);
-        QVERIFY(startSimulator(options));
+        QVERIFY(rig->startSimulator(options));
         int repaints = 0;
-        TLed *led = form->ui->LedConnected;
+        TLed *led = rig->form->ui->LedConnected;
         const int before = led->PaintCount();
         // The window keeps painting while the pass waits.
         QTimer::singleShot(0, this, [&] {
@@ -297,31 +218,122 @@ private slots:
             repaints = -1;
         });
         const QByteArray codes("MK");
-        for (TSmIO *point : points())
+        for (TSmIO *point : rig->points())
             point->UpdateRequest = codes.contains(point->MsgCode);
-        form->TransferPoints(form.get());
-        QVERIFY(shown.isEmpty());
-        QCOMPARE(form->ui->Edit7->text(), QStringLiteral("9,97"));
-        QCOMPARE(form->ui->EditFelInnanLarm->text(), QStringLiteral("3"));
+        rig->form->TransferPoints(rig->form.get());
+        QVERIFY(rig->shown.isEmpty());
+        QCOMPARE(rig->form->ui->Edit7->text(), QStringLiteral("9,97"));
+        QCOMPARE(rig->form->ui->EditFelInnanLarm->text(), QStringLiteral("3"));
         QCOMPARE(repaints, -1);
         QVERIFY(led->PaintCount() > before);
     }
 
+    // The wait for a reply lasts a second: a silent controller ends it no
+    // sooner than that, a reply at 0.9 s is taken and one at 1.5 s is not.
+    // The simulator's own delay is the yardstick for the upper bound, so
+    // that a busy machine cannot fail the test by being slow.
+    void replyTimeout_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("silent") << QStringList{QStringLiteral("--silent")} << false;
+        QTest::newRow("reply at 0.9 s") << QStringList{QStringLiteral("--reply-delay"), QStringLiteral("900")} << true;
+        QTest::newRow("reply at 1.5 s") << QStringList{QStringLiteral("--reply-delay"), QStringLiteral("1500")}
+                                        << false;
+    }
+    void replyTimeout()
+    {
+        QFETCH(QStringList, options);
+        QFETCH(bool, taken);
+        QVERIFY(rig->startSimulator(options));
+        for (TSmIO *point : rig->points())
+            point->UpdateRequest = point->MsgCode == 'M';
+        QElapsedTimer clock;
+        clock.start();
+        rig->form->TransferPoints(rig->form.get());
+        const qint64 elapsed = clock.elapsed();
+        TSmIO *t1 = rig->form->Point(QStringLiteral("T1"));
+        QCOMPARE(!t1->UpdateRequest, taken);
+        QCOMPARE(rig->form->ui->Edit7->text(), taken ? QStringLiteral("9,97") : QStringLiteral("***"));
+        QCOMPARE(rig->shown.size(), taken ? 0 : 1);
+        if (!taken)
+            QVERIFY2(elapsed >= 950, qPrintable(QString::number(elapsed)));
+    }
+
+    // Boxes that a pass did not get to are greyed until they are read again.
+    void staleValuesMarked()
+    {
+        QVERIFY(rig->startSimulator({QStringLiteral("--stop-after"), QStringLiteral("34")}));
+        rig->readAll();
+        for (TSmIO *point : rig->points())
+            if (point->EditControl)
+                QVERIFY(!point->EditControl->property("stale").toBool());
+        rig->readAll(); // answers nine, then nothing
+        const QList<TSmIO *> all = rig->points();
+        for (int i = 0; i < all.size(); ++i) {
+            QLineEdit *edit = all.at(i)->EditControl;
+            if (!edit)
+                continue;
+            const bool stale = i >= 9;
+            QCOMPARE(edit->property("stale").toBool(), stale);
+            QCOMPARE(edit->palette().color(QPalette::Text) != QApplication::palette(edit).color(QPalette::Text), stale);
+            QCOMPARE(edit->toolTip().isEmpty(), !stale);
+        }
+        // A working controller makes them fresh again.
+        rig->sim.reset();
+        QVERIFY(rig->startSimulator());
+        rig->form->ComPort1->SetComName(rig->sim->devicePath());
+        rig->readAll();
+        for (TSmIO *point : rig->points())
+            if (point->EditControl)
+                QVERIFY(!point->EditControl->property("stale").toBool());
+    }
+
+    // A port that failed to open is offered again, preselected; one that only
+    // went unanswered is kept. "Byt serieport…" asks without sending.
+    void portChoiceAfterFailures()
+    {
+        QVERIFY(rig->startSimulator({QStringLiteral("--silent")}));
+        QStringList preselected;
+        QString answer = QStringLiteral("/dev/ttyTorvixMissing0");
+        rig->form->ComPort1->PortPrompt = [&](QString &device) {
+            preselected << device;
+            device = answer;
+            return true;
+        };
+        QTest::mouseClick(rig->form->ui->ButtonUpdateAll, Qt::LeftButton);
+        QCOMPARE(rig->shown.size(), 1);
+        QCOMPARE(rig->shown.at(0).text, QStringLiteral("ie_BadId - Specified comport doesn't exist."));
+        answer = rig->sim->devicePath();
+        rig->readAll(); // offered again; the silent controller then goes unanswered
+        QCOMPARE(preselected, (QStringList{QString(), QStringLiteral("/dev/ttyTorvixMissing0")}));
+        QCOMPARE(rig->shown.size(), 2);
+        QCOMPARE(rig->shown.at(1).text, NoContact);
+        rig->readAll(); // no contact keeps the port: no question
+        QCOMPARE(preselected.size(), 2);
+
+        answer = QStringLiteral("/dev/ttyTorvixOther");
+        rig->form->ui->BytSerieport1->trigger();
+        QCOMPARE(preselected.last(), rig->sim->devicePath());
+        QCOMPARE(rig->form->ComPort1->ComName(), answer);
+        QCOMPARE(rig->sim->receivedFrames().size(), 2);
+    }
+
     void cancelInChooser()
     {
-        form->ComPort1->PortPrompt = [this](QString &) {
-            ++prompts;
+        rig->form->ComPort1->PortPrompt = [this](QString &device) {
+            rig->preselected << device;
             return false;
         };
-        QTest::mouseClick(form->ui->ButtonUpdateAll, Qt::LeftButton);
-        QCOMPARE(shown.size(), 1);
-        QCOMPARE(shown.at(0).kind, TMessageKind::Error);
-        QCOMPARE(shown.at(0).text, QStringLiteral("The ComNumber property of the TApdComPort has not been set."));
-        QVERIFY(!form->ui->LedConnected->GetOn());
-        QVERIFY(form->ui->ButtonUpdateAll->isEnabled());
-        QCOMPARE(form->ui->Label98->text(), QStringLiteral("NoFrame"));
-        QTest::mouseClick(form->ui->ButtonUpdateAll, Qt::LeftButton);
-        QCOMPARE(prompts, 2);
+        QTest::mouseClick(rig->form->ui->ButtonUpdateAll, Qt::LeftButton);
+        QCOMPARE(rig->shown.size(), 1);
+        QCOMPARE(rig->shown.at(0).kind, TMessageKind::Error);
+        QCOMPARE(rig->shown.at(0).text, QStringLiteral("The ComNumber property of the TApdComPort has not been set."));
+        QVERIFY(!rig->form->ui->LedConnected->GetOn());
+        QVERIFY(rig->form->ui->ButtonUpdateAll->isEnabled());
+        QCOMPARE(rig->form->ui->Label98->text(), QStringLiteral("NoFrame"));
+        QTest::mouseClick(rig->form->ui->ButtonUpdateAll, Qt::LeftButton);
+        QCOMPARE(rig->preselected.size(), 2);
     }
 
     void portFailures_data()
@@ -335,99 +347,95 @@ private slots:
     {
         QFETCH(bool, busy);
         QFETCH(QString, message);
-        QVERIFY(startSimulator());
+        QVERIFY(rig->startSimulator());
         TComPort holder;
         if (busy) {
-            holder.SetComName(sim->devicePath());
+            holder.SetComName(rig->sim->devicePath());
             holder.SetOpen(true);
             QVERIFY(holder.Open());
-            form->ComPort1->SetComName(sim->devicePath());
+            rig->form->ComPort1->SetComName(rig->sim->devicePath());
         } else {
-            form->ComPort1->SetComName(QStringLiteral("/dev/ttyTorvixMissing0"));
+            rig->form->ComPort1->SetComName(QStringLiteral("/dev/ttyTorvixMissing0"));
         }
-        QTest::mouseClick(form->ui->ButtonUpdateAll, Qt::LeftButton);
-        QCOMPARE(shown.size(), 1);
-        QCOMPARE(shown.at(0).text, message);
-        QVERIFY(!form->ui->LedConnected->GetOn());
-        QVERIFY(!form->ComPort1->Open());
-        QVERIFY(sim->receivedFrames().isEmpty());
-        for (TSmIO *point : points())
+        QTest::mouseClick(rig->form->ui->ButtonUpdateAll, Qt::LeftButton);
+        QCOMPARE(rig->shown.size(), 1);
+        QCOMPARE(rig->shown.at(0).text, message);
+        QVERIFY(!rig->form->ui->LedConnected->GetOn());
+        QVERIFY(!rig->form->ComPort1->Open());
+        QVERIFY(rig->sim->receivedFrames().isEmpty());
+        for (TSmIO *point : rig->points())
             QVERIFY(point->UpdateRequest);
     }
 
     // Closing the window while a pass waits ends the pass quietly.
     void closeDuringPass()
     {
-        QVERIFY(startSimulator({QStringLiteral("--silent")}));
-        QTimer::singleShot(50, form.get(), [this] { form->close(); });
-        readAll();
-        QVERIFY(!form->isVisible());
-        QVERIFY(!form->ComPort1->Open());
-        QVERIFY(shown.isEmpty());
-        QCOMPARE(sim->receivedFrames().size(), 1);
+        QVERIFY(rig->startSimulator({QStringLiteral("--silent")}));
+        QTimer::singleShot(50, rig->form.get(), [this] { rig->form->close(); });
+        rig->readAll();
+        QVERIFY(!rig->form->isVisible());
+        QVERIFY(!rig->form->ComPort1->Open());
+        QVERIFY(rig->shown.isEmpty());
+        QCOMPARE(rig->sim->receivedFrames().size(), 1);
     }
 
     // ---- Sending a parameter file
 
     void importFullFile()
     {
-        QVERIFY(startSimulator());
-        QTemporaryDir dir;
-        const QString path = writeFile(dir,
-                                       "[Parametrar]\r\nT1=10\r\nT2=2,5\r\nT2B=100\r\nT3=1\r\nT4=5\r\nPeriodtid=2,5\r\n"
+        QVERIFY(rig->startSimulator());
+        const QString path = rig->writeFile("[Parametrar]\r\nT1=10\r\nT2=2,5\r\nT2B=100\r\nT3=1\r\nT4=5\r\nPeriodtid=2,5\r\n"
                                        "T7=3\r\nT8=4\r\nVMax=73,728\r\nVTill=0\r\nReduceringstid=4294,9\r\n"
                                        "Reduceringsprocent=50\r\nN_FelInnanLarm=3\r\nPulsKvotMax=255\r\n"
-                                       "PulsKvotMin=$0A\r\nDriftTid=\r\nDriftGrans=65535\r\nTempSet=70\r\nPT=3\r\n"
-                                       "PN=4\r\nIntegrator=0x78\r\nLarmMask=0x3F\r\nLarmTemp=95\r\nMaxTid=\r\n");
+                                       "PulsKvotMin=$0A\r\nDriftTid=0\r\nDriftGrans=65535\r\nTempSet=70\r\nPT=3\r\n"
+                                       "PN=4\r\nIntegrator=0x78\r\nLarmMask=0x3F\r\nLarmTemp=95\r\nMaxTid=180\r\n");
         QString filterDuringChoice;
-        form->OpenDialog1->ExecuteHook = [&](TFileDialog &dialog) {
+        rig->form->OpenDialog1->ExecuteHook = [&](TFileDialog &dialog) {
             filterDuringChoice = dialog.Filter;
             dialog.FileName = path;
             return true;
         };
-        form->ui->Button1->click();
-        QVERIFY2(shown.isEmpty(), shown.isEmpty() ? "" : qPrintable(shown.at(0).text));
+        rig->form->ui->Button1->click();
+        QVERIFY2(rig->shown.isEmpty(), rig->shown.isEmpty() ? "" : qPrintable(rig->shown.at(0).text));
         QCOMPARE(filterDuringChoice, QStringLiteral("Parameterfil(*.Txt)|*.Txt"));
-        QCOMPARE(form->OpenDialog1->Filter, QStringLiteral("Hexfiles (*.Hex)|*.Hex"));
+        QCOMPARE(rig->form->OpenDialog1->Filter, QStringLiteral("Hexfiles (*.Hex)|*.Hex"));
 
         // Every point but the version, in list order, with the file's values.
         const QList<QByteArray> expected{
             " WM0098\r", " WN0026\r", " WQ05F5\r", " WO000F\r", " WP004C\r", " W50026\r", " WS002D\r", " WT003D\r",
             " WR0464\r", " W90000\r", " WK03\r",   " WU0046\r", " W1FF\r",   " W20A\r",   " W3FFFE\r", " W432\r",
             " W70000\r", " W8FFFF\r", " Wb04\r",   " Wc03\r",   " Wd0078\r", " Wg3F\r",   " Wh005F\r", " Wi00B4\r"};
-        QCOMPARE(writes(), expected);
-        QCOMPARE(form->ui->Edit7->text(), QStringLiteral("9,97"));
-        QCOMPARE(form->ui->EditMaxTid->text(), QStringLiteral("180"));
+        QCOMPARE(rig->writes(), expected);
+        QCOMPARE(rig->form->ui->Edit7->text(), QStringLiteral("9,97"));
+        QCOMPARE(rig->form->ui->EditMaxTid->text(), QStringLiteral("180"));
         for (int n = 0; n < 8; ++n)
-            QCOMPARE(form->LarmBits.at(n)->LedControl->GetOn(), n < 6);
-        for (TSmIO *point : points())
+            QCOMPARE(rig->form->LarmBits.at(n)->LedControl->GetOn(), n < 6);
+        for (TSmIO *point : rig->points())
             QVERIFY2(!point->WriteRequest, qPrintable(point->Title));
     }
 
-    // A value nobody knows is not written: neither in the file nor ever read.
-    void importWritesOnlyKnownValues_data()
+    // Only what the file names is written; a point never read is read.
+    void importWritesOnlyNamedKeys_data()
     {
         QTest::addColumn<bool>("readFirst");
-        QTest::addColumn<int>("writeCount");
-        QTest::newRow("never read") << false << 1;
-        QTest::newRow("after a read") << true << 24;
+        QTest::newRow("never read") << false;
+        QTest::newRow("after a read") << true;
     }
-    void importWritesOnlyKnownValues()
+    void importWritesOnlyNamedKeys()
     {
         QFETCH(bool, readFirst);
-        QFETCH(int, writeCount);
-        QVERIFY(startSimulator());
+        QVERIFY(rig->startSimulator());
         if (readFirst)
-            readAll();
-        QTemporaryDir dir;
-        chooseFile(writeFile(dir, "[parametrar]\nt1 = \"10\"\n"));
-        form->LaddaParametrar1Click(form->ui->LaddaParametrar1);
-        QVERIFY(shown.isEmpty());
-        const QList<QByteArray> sent = writes();
-        QCOMPARE(sent.size(), writeCount);
-        QCOMPARE(sent.first(), QByteArray(" WM0098\r"));
-        if (readFirst)
-            QVERIFY(sent.contains(" WU0046\r")); // the controller's own value back
+            rig->readAll();
+        const int before = rig->sim->receivedFrames().size();
+        rig->chooseFile(rig->writeFile("[parametrar]\nt1 = \"10\"\n"));
+        rig->form->LaddaParametrar1Click(rig->form->ui->LaddaParametrar1);
+        QVERIFY(rig->shown.isEmpty());
+        QCOMPARE(rig->writes(), QList<QByteArray>{" WM0098\r"});
+        const QList<QByteArray> pass = rig->sim->receivedFrames().mid(before);
+        QCOMPARE(pass.size(), readFirst ? 1 : 25);
+        for (TSmIO *point : rig->points())
+            QVERIFY(!point->UpdateRequest && !point->WriteRequest);
     }
 
     // A file that cannot be meant as written changes nothing and sends nothing.
@@ -449,36 +457,35 @@ private slots:
         QFETCH(QByteArray, content);
         QFETCH(bool, missing);
         QFETCH(QStringList, mentions);
-        QVERIFY(startSimulator());
-        QTemporaryDir dir;
-        QString path = missing ? dir.filePath(QStringLiteral("parametrar.Txt")) : writeFile(dir, content);
-        chooseFile(path);
-        form->ui->Button1->click();
-        QCOMPARE(shown.size(), 1);
+        QVERIFY(rig->startSimulator());
+        QString path = missing ? rig->dir.filePath(QStringLiteral("parametrar.Txt")) : rig->writeFile(content);
+        rig->chooseFile(path);
+        rig->form->ui->Button1->click();
+        QCOMPARE(rig->shown.size(), 1);
         for (const QString &text : mentions)
-            QVERIFY2(shown.at(0).text.contains(text), qPrintable(shown.at(0).text));
-        QVERIFY(!shown.at(0).text.startsWith(QStringLiteral("Skapar")));
-        QVERIFY(sim->receivedFrames().isEmpty());
-        QVERIFY(!form->ComPort1->Open());
-        QCOMPARE(prompts, 0);
-        QCOMPARE(form->ui->Edit7->text(), QStringLiteral("***"));
-        for (TSmIO *point : points()) {
+            QVERIFY2(rig->shown.at(0).text.contains(text), qPrintable(rig->shown.at(0).text));
+        QVERIFY(!rig->shown.at(0).text.startsWith(QStringLiteral("Skapar")));
+        QVERIFY(rig->sim->receivedFrames().isEmpty());
+        QVERIFY(!rig->form->ComPort1->Open());
+        QCOMPARE(rig->preselected.size(), 0);
+        QCOMPARE(rig->form->ui->Edit7->text(), QStringLiteral("***"));
+        for (TSmIO *point : rig->points()) {
             QVERIFY(!point->WriteRequest);
             QVERIFY(point->UpdateRequest);
         }
-        QCOMPARE(form->OpenDialog1->Filter, QStringLiteral("Hexfiles (*.Hex)|*.Hex"));
+        QCOMPARE(rig->form->OpenDialog1->Filter, QStringLiteral("Hexfiles (*.Hex)|*.Hex"));
     }
 
     void importCancelled()
     {
-        QVERIFY(startSimulator());
-        form->OpenDialog1->ExecuteHook = [](TFileDialog &) { return false; };
-        form->LaddaParametrar1Click(form->ui->LaddaParametrar1);
-        QVERIFY(shown.isEmpty());
-        QVERIFY(sim->receivedFrames().isEmpty());
-        QCOMPARE(prompts, 0);
-        QCOMPARE(form->OpenDialog1->Filter, QStringLiteral("Hexfiles (*.Hex)|*.Hex"));
-        for (TSmIO *point : points()) {
+        QVERIFY(rig->startSimulator());
+        rig->form->OpenDialog1->ExecuteHook = [](TFileDialog &) { return false; };
+        rig->form->LaddaParametrar1Click(rig->form->ui->LaddaParametrar1);
+        QVERIFY(rig->shown.isEmpty());
+        QVERIFY(rig->sim->receivedFrames().isEmpty());
+        QCOMPARE(rig->preselected.size(), 0);
+        QCOMPARE(rig->form->OpenDialog1->Filter, QStringLiteral("Hexfiles (*.Hex)|*.Hex"));
+        for (TSmIO *point : rig->points()) {
             QVERIFY(!point->WriteRequest);
             QCOMPARE(point->Value(), 0);
         }
@@ -487,14 +494,13 @@ private slots:
     // The filter comes back when the pass fails with an error too.
     void importFilterRestoredOnError()
     {
-        form->ComPort1->PortPrompt = [](QString &) { return false; };
-        QTemporaryDir dir;
-        chooseFile(writeFile(dir, "[Parametrar]\nT1=10\n"));
-        QTest::mouseClick(form->ui->Button1, Qt::LeftButton);
-        QCOMPARE(shown.size(), 1);
-        QCOMPARE(shown.at(0).kind, TMessageKind::Error);
-        QCOMPARE(form->OpenDialog1->Filter, QStringLiteral("Hexfiles (*.Hex)|*.Hex"));
-        QVERIFY(form->ui->Button1->isEnabled());
+        rig->form->ComPort1->PortPrompt = [](QString &) { return false; };
+        rig->chooseFile(rig->writeFile("[Parametrar]\nT1=10\n"));
+        QTest::mouseClick(rig->form->ui->Button1, Qt::LeftButton);
+        QCOMPARE(rig->shown.size(), 1);
+        QCOMPARE(rig->shown.at(0).kind, TMessageKind::Error);
+        QCOMPARE(rig->form->OpenDialog1->Filter, QStringLiteral("Hexfiles (*.Hex)|*.Hex"));
+        QVERIFY(rig->form->ui->Button1->isEnabled());
     }
 };
 

@@ -3,6 +3,8 @@
 #include "SimulatorProcess.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QProcess>
 #include <QFile>
 #include <QSerialPort>
 #include <QTemporaryDir>
@@ -10,6 +12,10 @@
 #include <QtTest>
 
 #include <csignal>
+#include <cstdio>
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <functional>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -540,6 +546,50 @@ private slots:
         QVERIFY(!QFile::exists(sim.devicePath()));
     }
 
+    // A device the user may not open is not "already open": the message says
+    // so and names the group that owns it. Root may open anything, so the
+    // opening is tried by this program again, as the user nobody.
+    void permissionRefused()
+    {
+        SimulatorProcess sim;
+        QVERIFY(sim.start());
+        QString device = sim.devicePath();
+        if (::geteuid() != 0) {
+            // Not root: a device of somebody else's, if this machine has one.
+            device.clear();
+            for (const QString &name : QDir(QStringLiteral("/dev")).entryList({QStringLiteral("tty*")}, QDir::System)) {
+                const QByteArray path = QFile::encodeName(QStringLiteral("/dev/") + name);
+                if (::access(path.constData(), F_OK) == 0 && ::access(path.constData(), R_OK | W_OK) != 0) {
+                    device = QStringLiteral("/dev/") + name;
+                    break;
+                }
+            }
+            if (device.isEmpty())
+                QSKIP("no device here that this user may not open");
+        }
+        QProcess child;
+        child.setProgram(QCoreApplication::applicationFilePath());
+        child.setArguments({QStringLiteral("--open-as-child"), device});
+        if (::geteuid() == 0) {
+            child.setChildProcessModifier([] {
+                if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+                    ::_exit(3);
+            });
+        }
+        child.start();
+        QVERIFY(child.waitForFinished(30000));
+        QCOMPARE(child.exitCode(), 0);
+        const QString message = QString::fromUtf8(child.readAllStandardOutput()).trimmed();
+        struct stat info = {};
+        QCOMPARE(::stat(QFile::encodeName(device).constData(), &info), 0);
+        const QString group = QString::fromLocal8Bit(::getgrgid(info.st_gid)->gr_name);
+        QVERIFY2(message.startsWith(QStringLiteral("%1 Du har inte behörighet att öppna serieporten %2.")
+                                        .arg(EPortPermission::Code)
+                                        .arg(device)),
+                 qPrintable(message));
+        QVERIFY2(message.contains(QStringLiteral("gruppen \"%1\"").arg(group)), qPrintable(message));
+    }
+
     void simulatorRefusesBadOptions_data()
     {
         QTest::addColumn<QStringList>("options");
@@ -556,5 +606,23 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestComPort)
+// With "--open-as-child DEVICE": opens the device and prints the error code
+// and message of the failure, for a test that runs this program as another user.
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc == 3 && qstrcmp(argv[1], "--open-as-child") == 0) {
+        TComPort port;
+        port.SetComName(QString::fromLocal8Bit(argv[2]));
+        try {
+            port.SetOpen(true);
+            std::printf("opened\n");
+        } catch (const ESerialError &error) {
+            std::printf("%d %s\n", error.ErrorCode(), error.Message().toUtf8().constData());
+        }
+        return 0;
+    }
+    TestComPort test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_comport.moc"

@@ -62,17 +62,31 @@ class TestPortChooser : public QObject
     }
 
 private slots:
+    void texts_data()
+    {
+        QTest::addColumn<int>("question");
+        QTest::addColumn<QStringList>("captions"); // title, two lines, OK, Cancel
+        QTest::newRow("no usable port") << int(TPortQuestion::Invalid)
+                                        << QStringList{"Select Port", "The configured serial port is not valid.",
+                                                       "Please choose another port.", "OK", "Cancel"};
+        QTest::newRow("the user changes it")
+            << int(TPortQuestion::Change)
+            << QStringList{"Byt serieport", "Välj den serieport som styrsystemet är anslutet till.",
+                           "Den används från nästa överföring.", "OK", "Avbryt"};
+    }
     void texts()
     {
-        TComSelectForm form;
-        QCOMPARE(form.windowTitle(), QStringLiteral("Select Port"));
+        QFETCH(int, question);
+        QFETCH(QStringList, captions);
+        TComSelectForm form(nullptr, TPortQuestion(question));
+        QCOMPARE(form.windowTitle(), captions.at(0));
         QStringList lines;
         for (const QLabel *label : form.findChildren<QLabel *>())
             lines.append(label->text());
-        QVERIFY(lines.contains(QStringLiteral("The configured serial port is not valid.")));
-        QVERIFY(lines.contains(QStringLiteral("Please choose another port.")));
-        QCOMPARE(form.OKBtn()->text(), QStringLiteral("OK"));
-        QCOMPARE(form.CancelBtn()->text(), QStringLiteral("Cancel"));
+        QVERIFY(lines.contains(captions.at(1)));
+        QVERIFY(lines.contains(captions.at(2)));
+        QCOMPARE(form.OKBtn()->text(), captions.at(3));
+        QCOMPARE(form.CancelBtn()->text(), captions.at(4));
         QVERIFY(form.PortList()->isEditable());
         QVERIFY(!form.PortList()->accessibleName().isEmpty());
     }
@@ -176,13 +190,26 @@ private slots:
         QCOMPARE(device, ok ? QStringLiteral("ttyTorvix3") : QStringLiteral("unchanged"));
     }
 
+    // The port offered first: an entry of the list, or a path as typed text.
+    void preselection()
+    {
+        SimulatorProcess sim;
+        QVERIFY(sim.start());
+        TComSelectForm form;
+        form.Preselect(sim.devicePath());
+        QCOMPARE(form.SelectedDevice(), sim.devicePath());
+        QCOMPARE(form.PortList()->currentText(), sim.devicePath() + QStringLiteral(" \u2013 Virtuell serieport"));
+        form.Preselect(QStringLiteral("/dev/ttyTorvixGone"));
+        QCOMPARE(form.SelectedDevice(), QStringLiteral("/dev/ttyTorvixGone"));
+    }
+
     // With the chooser as its prompt the port asks through it.
     void portAsksThroughTheChooser()
     {
         SimulatorProcess sim;
         QVERIFY(sim.start());
         TComPort port;
-        port.PortPrompt = TComSelectForm::Prompt(nullptr);
+        port.PortPrompt = [](QString &device) { return TComSelectForm::Choose(device); };
 
         int shown = 0;
         WhenShown([&shown](TComSelectForm *form) {
