@@ -81,7 +81,7 @@ public:
 
     QString writeFile(const QByteArray &content, const QString &name = QStringLiteral("parametrar.Txt"))
     {
-        const QString path = dir.filePath(name);
+        QString path = dir.filePath(name);
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
             return QString();
