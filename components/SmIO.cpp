@@ -93,10 +93,7 @@ TSmIO::~TSmIO()
 
 long double TSmIO::ScaleValue(qint32 raw) const
 {
-    const long double product = (static_cast<long double>(raw) * static_cast<long double>(Scale)) * 100.0L;
-    const double rounded = static_cast<double>(product);
-    const double ceiling = std::ceil(rounded);
-    return static_cast<long double>(ceiling) * 0.01L;
+    return ScaleRaw(raw, Scale);
 }
 
 void TSmIO::showText(const QString &text)
@@ -152,14 +149,17 @@ void TSmIO::SetValue(qint32 value)
     // The box shows the value as given; only the stored value is cut to 16 bits.
     display(value, false);
     forEachBit([value](TSmBit *bit) { bit->SetValue(bitOf(value, bit->Bit)); });
-    if (value_ != old)
+    if (value_ != old) {
+        FromController = false;
         OnIOChange(this);
+    }
 }
 
 void TSmIO::UpdateWithNoEvent(qint32 value)
 {
     value_ = value;
     HasValue = true;
+    FromController = true;
     display(value, true);
     forEachBit([value](TSmBit *bit) { bit->UpdateWithNoEvent(bitOf(value, bit->Bit)); });
 }

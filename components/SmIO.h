@@ -85,6 +85,8 @@ public:
     // Set once the point holds a known value: one read from the controller
     // or one given for it. A value never known must not be written.
     bool HasValue = false;
+    // The value held came from the controller, and nothing has changed it since.
+    bool FromController = false;
 
     QLineEdit *EditControl = nullptr;
     QByteArray WriteMsg;

@@ -20,7 +20,7 @@
 #include "Conversions.h"
 #include "FuzzCheck.h"
 #include "Frames.h"
-#include "Import.h"
+#include "ParameterPoints.h"
 #include "ParameterFile.h"
 #include "PointTable.h"
 #include "SmIOList.h"

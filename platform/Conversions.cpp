@@ -5,6 +5,7 @@
 #include <QLocale>
 
 #include <charconv>
+#include <cmath>
 #include <string>
 
 QChar DecimalSeparator()
@@ -184,6 +185,14 @@ qint32 StrToInt(const QString &text)
     if (!TryStrToInt(text, value))
         throw EConvertError(FormatMessage("'%s' is not a valid integer value", text));
     return value;
+}
+
+long double ScaleRaw(qint32 raw, double scale)
+{
+    const long double product = (static_cast<long double>(raw) * static_cast<long double>(scale)) * 100.0L;
+    const double rounded = static_cast<double>(product);
+    const double ceiling = std::ceil(rounded);
+    return static_cast<long double>(ceiling) * 0.01L;
 }
 
 QString IntToStr(qint64 value)

@@ -26,5 +26,9 @@ bool TryStrToInt(const QString &text, qint32 &value);
 // As TryStrToInt; throws EConvertError "'%s' is not a valid integer value".
 qint32 StrToInt(const QString &text);
 
+// The number shown for a raw value: raw times scale, rounded up to two
+// decimals, computed in extended precision (30 units of 0.065536 s show 1.97).
+long double ScaleRaw(qint32 raw, double scale);
+
 // The decimal text of an integer, with an ASCII minus.
 QString IntToStr(qint64 value);

@@ -1,5 +1,7 @@
 #include "Dialogs.h"
 
+#include "Settings.h"
+
 #include <QFileDialog>
 #include <QFileInfo>
 
@@ -15,10 +17,26 @@ QStringList TFileDialog::QtFilters(const QString &filter)
     return result;
 }
 
+QString TFileDialog::StartFolder() const
+{
+    if (!SettingsKey.isEmpty()) {
+        const QString remembered = TSettings::LastFolder(SettingsKey);
+        if (!remembered.isEmpty() && QFileInfo(remembered).isDir())
+            return remembered;
+    }
+    return InitialDir;
+}
+
 bool TFileDialog::Execute(QWidget *parent)
 {
-    if (ExecuteHook)
-        return ExecuteHook(*this);
+    const bool chosen = ExecuteHook ? ExecuteHook(*this) : ask(parent);
+    if (chosen && !SettingsKey.isEmpty())
+        TSettings::SetLastFolder(SettingsKey, QFileInfo(FileName).absolutePath());
+    return chosen;
+}
+
+bool TFileDialog::ask(QWidget *parent)
+{
     QFileDialog dialog(parent);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setAcceptMode(Saving() ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
@@ -26,8 +44,9 @@ bool TFileDialog::Execute(QWidget *parent)
     const QString extension = Extension();
     if (!extension.isEmpty())
         dialog.setDefaultSuffix(extension);
-    if (!InitialDir.isEmpty())
-        dialog.setDirectory(InitialDir);
+    const QString folder = StartFolder();
+    if (!folder.isEmpty())
+        dialog.setDirectory(folder);
     if (!FileName.isEmpty())
         dialog.selectFile(FileName);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())

@@ -14,8 +14,15 @@ public:
 
     QString Filter;
     QString FileName;
-    // The folder the dialog opens in when FileName names none.
+    // The folder the dialog opens in when FileName names none and it has
+    // no remembered folder.
     QString InitialDir;
+    // The dialog's name in the settings: when set, the dialog opens in the
+    // folder of its last choice, in this run or an earlier one.
+    QString SettingsKey;
+
+    // The folder the dialog opens in when FileName names none.
+    QString StartFolder() const;
 
     // Modal; true when the user chose a file (its full path is in FileName).
     bool Execute(QWidget *parent = nullptr);
@@ -30,6 +37,9 @@ protected:
     virtual bool Saving() const = 0;
     // Appended to a typed name that has no extension; empty: nothing.
     virtual QString Extension() const { return QString(); }
+
+private:
+    bool ask(QWidget *parent);
 };
 
 // Opens a file; a typed name of a file that does not exist is accepted.

@@ -3,12 +3,15 @@
 #include "SerialPorts.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QPlainTextEdit>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TComSelectForm::TComSelectForm(QWidget *parent, TPortQuestion question) : QDialog(parent)
+TComSelectForm::TComSelectForm(QWidget *parent, TPortQuestion question, TPortProbe probe)
+    : QDialog(parent), probe_(std::move(probe))
 {
     const bool change = question == TPortQuestion::Change;
     setWindowTitle(change ? QStringLiteral("Byt serieport") : QStringLiteral("Select Port"));
@@ -48,7 +51,58 @@ TComSelectForm::TComSelectForm(QWidget *parent, TPortQuestion question) : QDialo
     layout->addWidget(label1);
     layout->addWidget(label2);
     layout->addWidget(portList_);
+    if (probe_) {
+        searchBtn_ = buttons->addButton(QStringLiteral("Sök styrsystem"), QDialogButtonBox::ActionRole);
+        searchBtn_->setObjectName(QStringLiteral("SearchBtn"));
+        searchBtn_->setAutoDefault(false);
+        connect(searchBtn_, &QPushButton::clicked, this, [this] { Search(); });
+        searchLog_ = new QPlainTextEdit(this);
+        searchLog_->setObjectName(QStringLiteral("SearchLog"));
+        searchLog_->setAccessibleName(QStringLiteral("Sökresultat"));
+        searchLog_->setReadOnly(true);
+        searchLog_->setMaximumBlockCount(200);
+        searchLog_->hide();
+        layout->addWidget(searchLog_);
+    }
     layout->addWidget(buttons);
+}
+
+QString TComSelectForm::Search()
+{
+    if (!probe_)
+        return QString();
+    searchLog_->show();
+    searchBtn_->setEnabled(false);
+    okBtn_->setEnabled(false);
+    QStringList log;
+    QString found;
+    const int ports = portList_->count();
+    for (int i = 0; i < ports && found.isEmpty(); ++i) {
+        // Closing the chooser stops the search after the port being asked.
+        if (!isVisible() && i > 0)
+            break;
+        const QString device = portList_->itemData(i).toString();
+        searchLog_->setPlainText((log + QStringList{QStringLiteral("%1: frågar (%2 av %3) …").arg(device).arg(i + 1).arg(ports)})
+                                     .join(u'\n'));
+        QCoreApplication::processEvents();
+        QString detail;
+        const bool answered = probe_(device, detail);
+        log.append(answered ? QStringLiteral("%1: styrsystemet svarar (%2)").arg(device, detail)
+                            : QStringLiteral("%1: hoppas över, %2").arg(device, detail));
+        if (answered) {
+            found = device;
+            portList_->setCurrentIndex(i);
+        }
+    }
+    if (found.isEmpty())
+        log.append(ports == 0 ? QStringLiteral("Det finns inga serieportar att söka på.")
+                              : QStringLiteral("Inget styrsystem svarade."));
+    searchLog_->setPlainText(log.join(u'\n'));
+    searchBtn_->setEnabled(true);
+    okBtn_->setEnabled(true);
+    // Enter now takes the port found.
+    okBtn_->setFocus();
+    return found;
 }
 
 QString TComSelectForm::SelectedDevice() const
@@ -71,9 +125,9 @@ void TComSelectForm::Preselect(const QString &device)
         portList_->setEditText(device);
 }
 
-bool TComSelectForm::Choose(QString &device, QWidget *parent, TPortQuestion question)
+bool TComSelectForm::Choose(QString &device, QWidget *parent, TPortQuestion question, const TPortProbe &probe)
 {
-    TComSelectForm form(parent, question);
+    TComSelectForm form(parent, question, probe);
     form.Preselect(device);
     if (form.exec() != QDialog::Accepted)
         return false;

@@ -3,8 +3,15 @@
 #include <QDialog>
 #include <QString>
 
+#include <functional>
+
 class QComboBox;
+class QPlainTextEdit;
 class QPushButton;
+
+// Asks one port whether the controller answers there: true when it does;
+// detail is the controller's version, or why the port was skipped.
+using TPortProbe = std::function<bool(const QString &device, QString &detail)>;
 
 // Why the chooser is shown: no usable port yet, or the user asked to change it.
 enum class TPortQuestion { Invalid, Change };
@@ -16,7 +23,10 @@ class TComSelectForm : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TComSelectForm(QWidget *parent = nullptr, TPortQuestion question = TPortQuestion::Invalid);
+    // With a probe the chooser offers "Sök styrsystem", which asks every
+    // listed port in turn and preselects the first that answers.
+    explicit TComSelectForm(QWidget *parent = nullptr, TPortQuestion question = TPortQuestion::Invalid,
+                            TPortProbe probe = {});
 
     // The device of the chosen entry, or the text typed in.
     QString SelectedDevice() const;
@@ -24,6 +34,13 @@ public:
     QComboBox *PortList() const { return portList_; }
     QPushButton *OKBtn() const { return okBtn_; }
     QPushButton *CancelBtn() const { return cancelBtn_; }
+    QPushButton *SearchBtn() const { return searchBtn_; }
+    // What the search found, port by port.
+    QPlainTextEdit *SearchLog() const { return searchLog_; }
+
+    // Asks the listed ports in turn; the device of the first that answered,
+    // or an empty text.
+    QString Search();
 
     // Puts the entry of a device first in view, or its path as typed text.
     void Preselect(const QString &device);
@@ -31,11 +48,13 @@ public:
     // Shows the chooser modally, with device preselected when it is not
     // empty; false on Cancel.
     static bool Choose(QString &device, QWidget *parent = nullptr,
-                       TPortQuestion question = TPortQuestion::Invalid);
-
+                       TPortQuestion question = TPortQuestion::Invalid, const TPortProbe &probe = {});
 
 private:
     QComboBox *portList_;
     QPushButton *okBtn_;
     QPushButton *cancelBtn_;
+    QPushButton *searchBtn_ = nullptr;
+    QPlainTextEdit *searchLog_ = nullptr;
+    TPortProbe probe_;
 };

@@ -2,6 +2,7 @@
 
 #include "Conversions.h"
 #include "IniFile.h"
+#include "Win1252.h"
 
 #include <QDir>
 #include <QFile>
@@ -42,6 +43,14 @@ const std::array<TParameterKey, 24> &ParameterKeys()
         {u"MaxTid", K::Integer, u"EEMaxtid", sWord, 1.0},
     }};
     return keys;
+}
+
+const TParameterKey *ParameterKeyOf(const QString &pointTitle)
+{
+    for (const TParameterKey &key : ParameterKeys())
+        if (key.PointTitle == pointTitle)
+            return &key;
+    return nullptr;
 }
 
 long double SecondsToUnits(double seconds, double scale)
@@ -92,8 +101,6 @@ QString separatorHint(const QString &text)
                : QStringLiteral("skriv decimaltal med decimalpunkt, till exempel \"%1\"").arg(QuoteValue(swapped));
 }
 
-// The raw value for a key's text; a problem when the text is no number of
-// the key's kind or lies outside the point's range.
 bool convert(const TParameterKey &key, const QString &text, qint32 &raw, QString &hint)
 {
     if (text.isEmpty()) {
@@ -137,6 +144,66 @@ TParameterFileResult refused(TParameterFileResult result, TFileRefusal why)
 }
 
 } // namespace
+
+bool ParameterValue(const TParameterKey &key, const QString &text, qint32 &raw)
+{
+    QString hint;
+    return convert(key, text, raw, hint);
+}
+
+QString ParameterText(const TParameterKey &key, qint32 raw)
+{
+    if (raw < 0 || raw > maxRaw(key.PointType))
+        return QString();
+    if (key.Kind == TParameterKind::Integer)
+        return IntToStr(raw);
+
+    // The shown seconds are rounded up, the reading truncates: most survive.
+    // Where the product is exact the reading can come out one unit low, so
+    // longer decimals just above it are tried.
+    auto readsBack = [&](const QString &text) {
+        qint32 back = -1;
+        return ParameterValue(key, text, back) && back == raw;
+    };
+    const QString shown = FloatToStr(ScaleRaw(raw, key.Scale));
+    if (readsBack(shown))
+        return shown;
+    const long double product = static_cast<long double>(raw) * static_cast<long double>(key.Scale);
+    long double step = 0.001L;
+    for (int decimals = 3; decimals <= 9; ++decimals, step /= 10) {
+        const long double above = std::ceil(product / step) * step;
+        for (const long double candidate : {above, above + step}) {
+            const QString text = FloatToStr(candidate);
+            if (readsBack(text))
+                return text;
+        }
+    }
+    // Half a unit above always truncates to the unit itself.
+    return FloatToStr((static_cast<long double>(raw) + 0.5L) * static_cast<long double>(key.Scale));
+}
+
+QByteArray FormatParameterFile(const QStringList &comments, const QList<TParameterValue> &values)
+{
+    QStringList lines;
+    for (QString comment : comments) {
+        // A line break from outside (a controller's version text, say) would
+        // start a line of its own, even a section with values in it.
+        for (QChar &c : comment)
+            if (isControl(c))
+                c = u' ';
+        lines.append(QStringLiteral("; ") + comment);
+    }
+    lines.append(QStringLiteral("[%1]").arg(ParameterSection));
+    for (const TParameterKey &key : ParameterKeys()) {
+        for (const TParameterValue &value : values) {
+            if (value.Key != key.Key)
+                continue;
+            lines.append(QStringLiteral("%1=%2").arg(value.Key, ParameterText(key, value.Value)));
+            break;
+        }
+    }
+    return ToWin1252(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+}
 
 QString QuoteValue(const QString &text)
 {

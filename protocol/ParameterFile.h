@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 #include <QtGlobal>
 
@@ -31,6 +32,9 @@ extern const QString ParameterSection;
 
 // The 24 keys in the order they are read.
 const std::array<TParameterKey, 24> &ParameterKeys();
+
+// The key that feeds a point, or none ("Version" has none).
+const TParameterKey *ParameterKeyOf(const QString &pointTitle);
 
 // Seconds to raw units: the quotient in extended precision, truncated toward
 // zero (10 s gives 152, 73.728 s gives 1124).
@@ -78,6 +82,23 @@ struct TParameterFileResult {
 TParameterFileResult ReadParameterFile(const QString &path);
 // The same for contents already read.
 TParameterFileResult CheckParameterText(const QString &path, const QByteArray &contents);
+
+// One key's text read as a file's value is: the raw value for the point, or
+// false when the text is no number of the key's kind or lies outside the
+// point's range.
+bool ParameterValue(const TParameterKey &key, const QString &text, qint32 &raw);
+
+// The text a parameter file holds for a raw value, chosen so that reading
+// the file gives back exactly that raw value: for a time the seconds the
+// window shows where they survive the reading (which truncates), else the
+// shortest longer decimal that does. Empty when the value lies outside the
+// key's range and so cannot be read back.
+QString ParameterText(const TParameterKey &key, qint32 raw);
+
+// A whole parameter file: the comment lines (";" is added), section
+// "Parametrar" and the given values in key order, in Windows-1252 with CR LF
+// line ends.
+QByteArray FormatParameterFile(const QStringList &comments, const QList<TParameterValue> &values);
 
 // A value as a message quotes it: control characters made visible, and cut
 // to at most 40 characters.

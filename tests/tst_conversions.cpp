@@ -1,5 +1,8 @@
 #include "Conversions.h"
 #include "Exceptions.h"
+#include "Win1252.h"
+
+#include <QStringDecoder>
 
 #include <QLocale>
 #include <QtTest>
@@ -10,6 +13,26 @@ class TestConversions : public QObject
 
 private slots:
     void cleanup() { QLocale::setDefault(QLocale::c()); }
+
+    // Every byte decodes as the system's own Windows-1252 codec decodes it
+    // (where this Qt has one) and encodes back to itself; the letters the
+    // program's texts use come out right.
+    void win1252FullRange()
+    {
+        QByteArray all;
+        for (int b = 0; b < 256; ++b)
+            all += char(b);
+        const QString text = FromWin1252(all);
+        QCOMPARE(text.size(), 256);
+        QCOMPARE(ToWin1252(text), all);
+        QStringDecoder system("windows-1252");
+        if (system.isValid())
+            QCOMPARE(text, QString(system(all)));
+        QCOMPARE(FromWin1252("\xE4\xE5\xF6\xC4\xC5\xD6\xB0\x80"), QStringLiteral("äåöÄÅÖ°€"));
+        QCOMPARE(ToWin1252(QStringLiteral("Förregling 70 °C €")), QByteArray("F\xF6rregling 70 \xB0" "C \x80"));
+        // What Windows-1252 cannot hold becomes a question mark, one per character.
+        QCOMPARE(ToWin1252(QStringLiteral("a\u0100\u4E2D\u2400b")), QByteArray("a???b"));
+    }
 
     void floatToStr_data()
     {

@@ -1,3 +1,4 @@
+#include "Conversions.h"
 #include "ParameterFile.h"
 
 #include <QDir>
@@ -418,6 +419,78 @@ private slots:
         QCOMPARE(result.Refusal, TFileRefusal::Unreadable);
         QCOMPARE(ParameterFileMessage(result),
                  QStringLiteral("Parameterfilen kan inte läsas:\n%1\n\nIngenting har skickats.").arg(result.Path));
+    }
+
+    // Saving and reading back gives every raw value exactly, over the whole
+    // range: the reading truncates, and a time that is an exact multiple of
+    // the scale can come out one unit low.
+    void roundTripEveryRawValue_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::newRow("sv") << sv;
+        QTest::newRow("C") << c;
+    }
+    void roundTripEveryRawValue()
+    {
+        QFETCH(QString, locale);
+        QLocale::setDefault(QLocale(locale));
+        const TParameterKey &time = ParameterKeys().at(0);
+        int longer = 0;
+        for (qint32 raw = 0; raw <= 65535; ++raw) {
+            const QString text = ParameterText(time, raw);
+            qint32 back = -1;
+            if (!ParameterValue(time, text, back) || back != raw)
+                QFAIL(qPrintable(QStringLiteral("%1 saved as \"%2\" reads back as %3").arg(raw).arg(text).arg(back)));
+            if (text != FloatToStr(ScaleRaw(raw, time.Scale)))
+                ++longer;
+        }
+        // 18125 units are exactly 1187.84 s, shown as such, and that reads
+        // back as 18124.
+        QCOMPARE(ParameterText(time, 18125), locale == sv ? QStringLiteral("1187,841") : QStringLiteral("1187.841"));
+        QVERIFY(longer > 0 && longer < 100);
+        for (const TParameterKey &key : ParameterKeys()) {
+            if (key.Kind != TParameterKind::Integer)
+                continue;
+            const qint32 top = key.PointType == sByte ? 255 : 65535;
+            for (qint32 raw = 0; raw <= top; ++raw) {
+                qint32 back = -1;
+                QVERIFY(ParameterValue(key, ParameterText(key, raw), back) && back == raw);
+            }
+            QCOMPARE(ParameterText(key, top + 1), QString());
+        }
+        QCOMPARE(ParameterText(time, 65536), QString());
+        QCOMPARE(ParameterText(time, -1), QString());
+    }
+
+    void formatFile()
+    {
+        QLocale::setDefault(QLocale(sv));
+        const QByteArray bytes = FormatParameterFile(
+            {QStringLiteral("Sparad 2026-12-15 10:00"), QStringLiteral("Version: Kalo40\n[Parametrar]\nLarmMask=0")},
+            {{QStringLiteral("LarmMask"), QStringLiteral("LarmMask"), 63},
+             {QStringLiteral("T1"), QStringLiteral("T1"), 152},
+             {QStringLiteral("VMax"), QStringLiteral("VMax"), 18125}});
+        // Key order, seconds with the decimal comma, a line break from outside
+        // kept inside its comment.
+        QCOMPARE(bytes, QByteArray("; Sparad 2026-12-15 10:00\r\n"
+                                   "; Version: Kalo40 [Parametrar] LarmMask=0\r\n"
+                                   "[Parametrar]\r\n"
+                                   "T1=9,97\r\n"
+                                   "VMax=1187,841\r\n"
+                                   "LarmMask=63\r\n"));
+        const TParameterFileResult result = CheckParameterText(QStringLiteral("x.Txt"), bytes);
+        QVERIFY(result.Ok());
+        QCOMPARE(describe(result.Values), QStringList({QStringLiteral("T1=T1=152"), QStringLiteral("VMax=VMax=18125"),
+                                                       QStringLiteral("LarmMask=LarmMask=63")}));
+    }
+
+    // The example in the repository is a parameter file that is taken whole.
+    void exampleFile()
+    {
+        QLocale::setDefault(QLocale(sv));
+        const TParameterFileResult result = ReadParameterFile(QStringLiteral(TORVIX_EXAMPLE_FILE));
+        QVERIFY2(result.Ok(), qPrintable(ParameterFileMessage(result)));
+        QCOMPARE(result.Values.size(), 24);
     }
 };
 

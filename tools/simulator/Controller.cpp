@@ -159,7 +159,7 @@ Controller::Answer Controller::handle(const QByteArray &frame)
         return answer;
     }
 
-    if (validWrite)
+    if (validWrite && !faults.readOnly.contains(code))
         point->value = written;
     ++answered_;
     answer.send = true;

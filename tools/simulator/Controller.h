@@ -30,6 +30,7 @@ public:
         QSet<char> crOnly;
         QSet<char> emptyReply;
         QSet<char> ignore;
+        QSet<char> readOnly; // writes answered but not stored
     };
 
     struct Answer

@@ -271,12 +271,14 @@ int main(int argc, char *argv[])
                                         QStringLiteral("CODE"));
     const QCommandLineOption ignore(QStringLiteral("ignore"), QStringLiteral("Never answer CODE."),
                                     QStringLiteral("CODE"));
+    const QCommandLineOption readOnly(QStringLiteral("read-only"),
+                                      QStringLiteral("Answer writes of CODE but keep its value."), QStringLiteral("CODE"));
     const QCommandLineOption value(QStringLiteral("value"),
                                    QStringLiteral("Preset a numeric point, e.g. M=001E."), QStringLiteral("CODE=HEX"));
     const QCommandLineOption versionText(QStringLiteral("version-text"),
                                          QStringLiteral("The version text (point V)."), QStringLiteral("TEXT"));
     parser.addOptions({silent, stopAfter, byteDelay, replyDelay, pace, noise, badHex, wrongCode, crOnly,
-                       emptyReply, ignore, value, versionText});
+                       emptyReply, ignore, readOnly, value, versionText});
     parser.process(app);
 
     Controller controller;
@@ -301,7 +303,8 @@ int main(int argc, char *argv[])
         || !codeSet(parser.values(badHex), controller, faults.badHex)
         || !codeSet(parser.values(crOnly), controller, faults.crOnly)
         || !codeSet(parser.values(emptyReply), controller, faults.emptyReply)
-        || !codeSet(parser.values(ignore), controller, faults.ignore))
+        || !codeSet(parser.values(ignore), controller, faults.ignore)
+        || !codeSet(parser.values(readOnly), controller, faults.readOnly))
         return 2;
     for (const QString &preset : parser.values(value)) {
         const qsizetype equals = preset.indexOf(QLatin1Char('='));

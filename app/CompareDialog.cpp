@@ -1,0 +1,127 @@
+#include "CompareDialog.h"
+
+#include "Application.h"
+#include "SmIO.h"
+
+#include <QDialogButtonBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+QString withUnit(const TParameterKey &key, const QString &value)
+{
+    return key.Kind == TParameterKind::Decimal ? value + QStringLiteral(" s") : value;
+}
+
+} // namespace
+
+TCompareDialog::TCompareDialog(const QString &path, const QList<TKeyComparison> &rows,
+                               const std::function<QString(const TParameterKey &)> &caption, QWidget *parent)
+    : QDialog(parent), rows_(rows), caption_(caption)
+{
+    setWindowTitle(QStringLiteral("Jämför med parameterfil"));
+    summary_ = new QLabel(this);
+    summary_->setWordWrap(true);
+    summary_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
+    table_ = new QTableWidget(int(rows_.size()), 6, this);
+    table_->setHorizontalHeaderLabels({QStringLiteral("Nyckel"), QStringLiteral("Benämning"),
+                                       QStringLiteral("Styrsystemet"), QStringLiteral("Filen"),
+                                       QStringLiteral("Skiljer"), QStringLiteral("Kontroll")});
+    table_->verticalHeader()->hide();
+    table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 6);
+    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table_->setAccessibleName(QStringLiteral("Jämförelse"));
+
+    auto *buttons = new QDialogButtonBox(this);
+    send_ = buttons->addButton(QStringLiteral("Skicka ändrade värden"), QDialogButtonBox::ActionRole);
+    close_ = buttons->addButton(QStringLiteral("Stäng"), QDialogButtonBox::RejectRole);
+    close_->setDefault(true);
+    // Sending runs a transfer pass, which can fail.
+    connect(send_, &QPushButton::clicked, this, Guarded([this] { send(); }));
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(new QLabel(QStringLiteral("Fil: ") + path, this));
+    layout->addWidget(summary_);
+    layout->addWidget(table_);
+    layout->addWidget(buttons);
+
+    fill();
+    table_->resizeColumnsToContents();
+    table_->horizontalHeader()->setStretchLastSection(true);
+    resize(720, 150 + 25 * table_->verticalHeader()->defaultSectionSize());
+}
+
+void TCompareDialog::fill()
+{
+    int differing = 0;
+    for (int r = 0; r < rows_.size(); ++r) {
+        const TKeyComparison &row = rows_.at(r);
+        const TParameterKey &key = *row.Key;
+        const bool differs = row.Differs();
+        differing += differs ? 1 : 0;
+        const QString controller = row.Known() ? withUnit(key, ShownValue(key, row.Point->Value())) : QStringLiteral("okänt");
+        const QString file = row.InFile ? withUnit(key, ShownValue(key, row.FileValue)) : QStringLiteral("(finns inte i filen)");
+        const QStringList cells{key.Key.toString(), caption_ ? caption_(key) : QString(), controller, file,
+                                differs ? QStringLiteral("≠") : QString()};
+        for (int c = 0; c < cells.size(); ++c) {
+            auto *item = new QTableWidgetItem(cells.at(c));
+            if (differs) {
+                QFont font = item->font();
+                font.setBold(true);
+                item->setFont(font);
+                item->setBackground(QColor(255, 236, 179));
+            }
+            table_->setItem(r, c, item);
+        }
+        if (!table_->item(r, CheckColumn))
+            table_->setItem(r, CheckColumn, new QTableWidgetItem);
+    }
+    summary_->setText(differing == 0
+                          ? QStringLiteral("Styrsystemet har redan filens alla värden.")
+                          : QStringLiteral("%1 av filens värden skiljer sig från styrsystemets (markerade med ≠).")
+                                .arg(differing));
+    send_->setEnabled(differing > 0);
+}
+
+void TCompareDialog::send()
+{
+    if (!OnSend)
+        return;
+    QList<TKeyComparison> differing;
+    for (const TKeyComparison &row : rows_)
+        if (row.Differs())
+            differing.append(row);
+    send_->setEnabled(false);
+    close_->setEnabled(false);
+    const QList<TKeyComparison> after = OnSend(differing);
+    close_->setEnabled(true);
+
+    int confirmed = 0;
+    for (const TKeyComparison &row : after) {
+        const int r = int(std::find_if(rows_.cbegin(), rows_.cend(),
+                                       [&row](const TKeyComparison &other) { return other.Key == row.Key; })
+                          - rows_.cbegin());
+        QString check;
+        if (!row.Known())
+            check = QStringLiteral("Inte kontrollerad (inget svar)");
+        else if (row.Differs())
+            check = QStringLiteral("Avviker: styrsystemet har %1").arg(withUnit(*row.Key, ShownValue(*row.Key, row.Point->Value())));
+        else
+            check = ConfirmedText();
+        confirmed += check == ConfirmedText() ? 1 : 0;
+        table_->item(r, CheckColumn)->setText(check);
+        table_->item(r, ControllerColumn)
+            ->setText(row.Known() ? withUnit(*row.Key, ShownValue(*row.Key, row.Point->Value())) : QStringLiteral("okänt"));
+    }
+    summary_->setText(QStringLiteral("%1 av %2 skickade värden är bekräftade av styrsystemet.")
+                          .arg(confirmed)
+                          .arg(after.size()));
+    table_->resizeColumnToContents(CheckColumn);
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "ParameterPoints.h"
+
+#include <QDialog>
+
+#include <functional>
+
+class QLabel;
+class QPushButton;
+class QTableWidget;
+
+// The controller's values against a parameter file's, key by key, with the
+// keys that differ marked; can send just those and show whether the
+// controller took them.
+class TCompareDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    enum Column { KeyColumn, CaptionColumn, ControllerColumn, FileColumn, MarkColumn, CheckColumn };
+
+    // caption gives a key's name in the window ("Önskad Temp" for TempSet).
+    TCompareDialog(const QString &path, const QList<TKeyComparison> &rows,
+                   const std::function<QString(const TParameterKey &)> &caption, QWidget *parent = nullptr);
+
+    // Runs when "Skicka ändrade värden" is pressed, with the differing rows;
+    // returns them as they stand after the controller was read back.
+    std::function<QList<TKeyComparison>(const QList<TKeyComparison> &)> OnSend;
+
+    QTableWidget *Table() const { return table_; }
+    QPushButton *SendButton() const { return send_; }
+    QPushButton *CloseButton() const { return close_; }
+    QLabel *Summary() const { return summary_; }
+
+    static QString ConfirmedText() { return QStringLiteral("Bekräftad"); }
+
+private:
+    void fill();
+    void send();
+
+    QList<TKeyComparison> rows_;
+    std::function<QString(const TParameterKey &)> caption_;
+    QTableWidget *table_;
+    QLabel *summary_;
+    QPushButton *send_;
+    QPushButton *close_;
+};

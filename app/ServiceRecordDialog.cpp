@@ -1,0 +1,67 @@
+#include "ServiceRecordDialog.h"
+
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+TServiceRecordDialog::TServiceRecordDialog(const QString &installer, const QString &site, bool canPrint,
+                                           QWidget *parent)
+    : QDialog(parent)
+{
+    setWindowTitle(QStringLiteral("Serviceprotokoll"));
+    installer_ = new QLineEdit(installer, this);
+    site_ = new QLineEdit(site, this);
+    notes_ = new QPlainTextEdit(this);
+    notes_->setTabChangesFocus(true);
+    installer_->setAccessibleName(QStringLiteral("Installatör"));
+    site_->setAccessibleName(QStringLiteral("Anläggning"));
+    notes_->setAccessibleName(QStringLiteral("Anteckningar"));
+
+    auto *form = new QFormLayout;
+    auto addRow = [&](const QString &caption, QWidget *field) {
+        auto *label = new QLabel(caption, this);
+        label->setBuddy(field);
+        form->addRow(label, field);
+    };
+    addRow(QStringLiteral("&Installatör:"), installer_);
+    addRow(QStringLiteral("An&läggning (adress eller kund):"), site_);
+    addRow(QStringLiteral("A&nteckningar:"), notes_);
+
+    auto *buttons = new QDialogButtonBox(this);
+    pdf_ = buttons->addButton(QStringLiteral("Spara som &PDF…"), QDialogButtonBox::AcceptRole);
+    pdf_->setDefault(true);
+    connect(pdf_, &QPushButton::clicked, this, [this] { done(SavePdf); });
+    if (canPrint) {
+        print_ = buttons->addButton(QStringLiteral("Skriv &ut…"), QDialogButtonBox::AcceptRole);
+        connect(print_, &QPushButton::clicked, this, [this] { done(Print); });
+    }
+    buttons->addButton(QStringLiteral("Avbryt"), QDialogButtonBox::RejectRole);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(new QLabel(QStringLiteral("Protokollet visar de värden som är lästa från styrsystemet "
+                                                "vid detta besök."),
+                                 this));
+    layout->addLayout(form);
+    layout->addWidget(buttons);
+    resize(480, 320);
+}
+
+QString TServiceRecordDialog::Installer() const
+{
+    return installer_->text().trimmed();
+}
+
+QString TServiceRecordDialog::Site() const
+{
+    return site_->text().trimmed();
+}
+
+QString TServiceRecordDialog::Notes() const
+{
+    return notes_->toPlainText();
+}

@@ -1,0 +1,266 @@
+#include "ServiceRecord.h"
+
+#include "Conversions.h"
+#include "PointCaptions.h"
+#include "SmIOList.h"
+
+#include <QSaveFile>
+#include <QFontMetricsF>
+#include <QImage>
+#include <QPageLayout>
+#include <QPainter>
+#include <QPdfWriter>
+
+namespace {
+
+// One thing the record says, in the order it says it.
+struct Item
+{
+    enum Kind { Title, Meta, Heading, Row, Text };
+    Kind kind;
+    QString label;
+    QString value;
+    QString unit;
+};
+
+QString shown(const TSmIO &point)
+{
+    if (point.Scale == 1.0)
+        return QString::number(point.Value());
+    return FloatToStr(point.ScaleValue(point.Value()));
+}
+
+QString pointValue(TSmIO *point, bool &stale)
+{
+    if (!point || !point->FromController)
+        return TServiceRecord::NotRead();
+    // Read earlier in the visit, but the last reading did not get to it.
+    if (point->UpdateRequest) {
+        stale = true;
+        return shown(*point) + QStringLiteral(" *");
+    }
+    return shown(*point);
+}
+
+QList<Item> items(const TServiceRecord &record, TSmIOList &list)
+{
+    QList<Item> out;
+    out.append({Item::Title, QStringLiteral("Serviceprotokoll"), {}, {}});
+
+    TSmIO *version = list.Find(QStringLiteral("Version"));
+    const QString versionText = version && version->FromController ? version->TextValue : TServiceRecord::NotRead();
+    out.append({Item::Meta, QStringLiteral("Datum"), record.When.toString(QStringLiteral("yyyy-MM-dd HH:mm")), {}});
+    out.append({Item::Meta, QStringLiteral("Styrsystem"), QStringLiteral("Kalo40, programversion ") + versionText, {}});
+    out.append({Item::Meta, QStringLiteral("Serieport"), record.Port, {}});
+    out.append({Item::Meta, QStringLiteral("Installatör"), record.Installer, {}});
+    out.append({Item::Meta, QStringLiteral("Anläggning"), record.Site, {}});
+    if (!record.Notes.trimmed().isEmpty()) {
+        out.append({Item::Heading, QStringLiteral("Anteckningar"), {}, {}});
+        for (const QString &line : record.Notes.trimmed().split(u'\n'))
+            out.append({Item::Text, line, {}, {}});
+    }
+
+    bool stale = false;
+    QStringList notRead;
+    for (const TCaptionGroup &group : ParameterGroups()) {
+        out.append({Item::Heading, QString::fromUtf8(group.Title), {}, {}});
+        for (int i = 0; i < group.Count; ++i) {
+            const TPointCaption &row = group.Rows[i];
+            TSmIO *point = list.Find(QString::fromUtf8(row.Title));
+            const QString value = pointValue(point, stale);
+            if (value == TServiceRecord::NotRead())
+                notRead.append(QString::fromUtf8(row.Label));
+            out.append({Item::Row, QString::fromUtf8(row.Label), value, QString::fromUtf8(row.Unit)});
+        }
+    }
+
+    out.append({Item::Heading, QStringLiteral("Larmhantering: stanna vid larm"), {}, {}});
+    TSmIO *mask = list.Find(QStringLiteral("LarmMask"));
+    const bool maskRead = mask && mask->FromController;
+    if (!maskRead)
+        notRead.append(QStringLiteral("Larmhantering"));
+    if (maskRead && mask->UpdateRequest)
+        stale = true;
+    for (int bit = 0; bit < 8; ++bit) {
+        QString value = TServiceRecord::NotRead();
+        if (maskRead) {
+            value = (mask->Value() >> bit) & 1 ? QStringLiteral("stoppar") : QStringLiteral("stoppar inte");
+            if (mask->UpdateRequest)
+                value += QStringLiteral(" *");
+        }
+        out.append({Item::Row, QString::fromUtf8(AlarmNames()[bit]), value, {}});
+    }
+
+    out.append({Item::Heading, QStringLiteral("Avläsning"), {}, {}});
+    out.append({Item::Text,
+                notRead.isEmpty() ? QStringLiteral("Alla värden är lästa från styrsystemet vid detta besök.")
+                                  : QStringLiteral("Inte lästa från styrsystemet vid detta besök: %1.")
+                                        .arg(notRead.join(QStringLiteral(", "))),
+                {}, {}});
+    if (stale)
+        out.append({Item::Text,
+                    QStringLiteral("* Läst tidigare vid besöket, men inte vid den senaste läsningen."), {}, {}});
+    return out;
+}
+
+QString asLine(const Item &item)
+{
+    switch (item.kind) {
+    case Item::Meta:
+        return item.label + QStringLiteral(": ") + item.value;
+    case Item::Row:
+        return (QStringList{item.label, item.value, item.unit}).join(u' ').trimmed();
+    case Item::Title:
+    case Item::Heading:
+    case Item::Text:
+        break;
+    }
+    return item.label;
+}
+
+} // namespace
+
+QStringList TServiceRecord::Lines(TSmIOList &list) const
+{
+    QStringList lines;
+    for (const Item &item : items(*this, list))
+        lines.append(asLine(item));
+    return lines;
+}
+
+void TServiceRecord::Paint(QPagedPaintDevice &device, TSmIOList &list) const
+{
+    QPainter painter(&device);
+    // Sizes below are in points (1/72 inch); fonts in points scale by themselves.
+    const double k = device.logicalDpiX() / 72.0;
+    const double margin = 42 * k;
+    const double left = margin;
+    const double right = device.width() - margin;
+    const double bottom = device.height() - margin;
+    double y = margin;
+    int pageNumber = 1;
+
+    QFont body(QStringLiteral("DejaVu Sans"));
+    body.setPointSizeF(10);
+    QFont small = body;
+    small.setPointSizeF(8.5);
+    QFont heading = body;
+    heading.setPointSizeF(12);
+    heading.setBold(true);
+    QFont title = body;
+    title.setPointSizeF(22);
+    title.setBold(true);
+    QFont value = body;
+    value.setBold(true);
+    auto lineHeight = [&device](const QFont &font) { return QFontMetricsF(font, &device).height(); };
+    painter.setPen(QPen(Qt::black, 0.6 * k));
+
+    auto footer = [&] {
+        painter.setFont(small);
+        const QRectF line(left, bottom + 10 * k, right - left, lineHeight(small));
+        painter.drawText(line, Qt::AlignLeft,
+                         QStringLiteral("Torvix serviceprotokoll, %1").arg(When.toString(QStringLiteral("yyyy-MM-dd HH:mm"))));
+        painter.drawText(line, Qt::AlignRight, QStringLiteral("Sida %1").arg(pageNumber));
+    };
+    auto room = [&](double height) {
+        if (y + height <= bottom)
+            return;
+        footer();
+        device.newPage();
+        ++pageNumber;
+        y = margin;
+    };
+
+    // The logo, crisp when printed: its pixels scaled whole.
+    const QImage logo(QStringLiteral(":/record/logo.bmp"));
+    if (!logo.isNull()) {
+        const QImage large = logo.scaled(logo.size() * 4, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+        painter.drawImage(QRectF(right - 107 * k, margin - 10 * k, 107 * k, 68 * k), large);
+    }
+
+    const double labelWidth = 150 * k;
+    const double valueWidth = 70 * k;
+    const double unitColumn = left + labelWidth + valueWidth + 12 * k;
+    for (const Item &item : items(*this, list)) {
+        switch (item.kind) {
+        case Item::Title: {
+            painter.setFont(title);
+            const double height = lineHeight(title);
+            painter.drawText(QRectF(left, y, right - left, height), Qt::AlignLeft | Qt::AlignVCenter, item.label);
+            y += height + 14 * k;
+            break;
+        }
+        case Item::Meta: {
+            painter.setFont(body);
+            const QRectF area(left + 100 * k, y, right - left - 100 * k - 120 * k, 1000 * k);
+            const double height = painter.boundingRect(area, Qt::TextWordWrap, item.value).height() + 3 * k;
+            room(height);
+            painter.drawText(QRectF(left, y, 100 * k, height), Qt::AlignLeft, item.label + u':');
+            painter.drawText(QRectF(area.left(), y, area.width(), height), Qt::TextWordWrap, item.value);
+            y += height;
+            break;
+        }
+        case Item::Heading: {
+            const double height = lineHeight(heading);
+            room(10 * k + height + 2 * lineHeight(body));
+            y += 10 * k;
+            painter.setFont(heading);
+            painter.drawText(QRectF(left, y, right - left, height), Qt::AlignLeft, item.label);
+            y += height + 2 * k;
+            painter.drawLine(QPointF(left, y), QPointF(right, y));
+            y += 4 * k;
+            break;
+        }
+        case Item::Row: {
+            painter.setFont(small);
+            const QRectF unitArea(unitColumn, y, right - unitColumn, 1000 * k);
+            const double unitHeight =
+                item.unit.isEmpty() ? 0 : painter.boundingRect(unitArea, Qt::TextWordWrap, item.unit).height();
+            const double height = qMax(lineHeight(body), unitHeight) + 2 * k;
+            room(height);
+            painter.setFont(body);
+            painter.drawText(QRectF(left, y, labelWidth, height), Qt::AlignLeft, item.label);
+            painter.setFont(item.value == TServiceRecord::NotRead() ? body : value);
+            painter.drawText(QRectF(left + labelWidth, y, valueWidth, height), Qt::AlignRight, item.value);
+            painter.setFont(small);
+            painter.drawText(QRectF(unitColumn, y + 1 * k, right - unitColumn, height), Qt::TextWordWrap, item.unit);
+            y += height;
+            break;
+        }
+        case Item::Text: {
+            painter.setFont(body);
+            const QRectF area(left, y, right - left, 1000 * k);
+            const double height = painter.boundingRect(area, Qt::TextWordWrap, item.label).height() + 2 * k;
+            room(height);
+            painter.drawText(QRectF(left, y, right - left, height), Qt::TextWordWrap, item.label);
+            y += height;
+            break;
+        }
+        }
+    }
+    footer();
+}
+
+bool TServiceRecord::WritePdf(const QString &path, TSmIOList &list, QString &error) const
+{
+    // Through a temporary file: an old record stays whole if this one fails.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        error = file.errorString();
+        return false;
+    }
+    {
+        QPdfWriter writer(&file);
+        writer.setPageSize(QPageSize(QPageSize::A4));
+        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+        writer.setResolution(300);
+        writer.setTitle(QStringLiteral("Serviceprotokoll"));
+        writer.setCreator(QStringLiteral("Torvix"));
+        Paint(writer, list);
+    }
+    if (file.error() != QFileDevice::NoError || !file.commit()) {
+        error = file.errorString();
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+class QPagedPaintDevice;
+class TSmIOList;
+
+// A dated record of how a burner is set, for the home owner after a visit:
+// A4, black on white, the values as read from the controller. A value not
+// read from the controller is never printed as a number.
+struct TServiceRecord
+{
+    QString Installer;
+    QString Site;
+    QString Notes;
+    QString Port;
+    QDateTime When;
+
+    // The record's lines as text, in the order printed; what a reader of
+    // the paper sees, for checking.
+    QStringList Lines(TSmIOList &list) const;
+
+    // Draws the record on a paged device (a PDF writer or a printer).
+    void Paint(QPagedPaintDevice &device, TSmIOList &list) const;
+
+    // Writes the record as a PDF file; false with a reason when it cannot.
+    bool WritePdf(const QString &path, TSmIOList &list, QString &error) const;
+
+    static QString NotRead() { return QStringLiteral("ej läst"); }
+};

@@ -1,0 +1,36 @@
+#include "Printing.h"
+
+#ifdef TORVIX_PRINTING
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
+#endif
+
+bool PrinterAvailable()
+{
+#ifdef TORVIX_PRINTING
+    return !QPrinterInfo::availablePrinterNames().isEmpty();
+#else
+    return false;
+#endif
+}
+
+bool PrintPages(QWidget *parent, const QString &title, const std::function<void(QPagedPaintDevice &)> &paint)
+{
+#ifdef TORVIX_PRINTING
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    printer.setDocName(title);
+    QPrintDialog dialog(&printer, parent);
+    dialog.setWindowTitle(title);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    paint(printer);
+    return true;
+#else
+    Q_UNUSED(parent)
+    Q_UNUSED(title)
+    Q_UNUSED(paint)
+    return false;
+#endif
+}

@@ -1,0 +1,73 @@
+#include "Settings.h"
+
+#include <QSettings>
+
+#include <memory>
+
+namespace {
+
+QString g_fileName;
+
+std::unique_ptr<QSettings> open()
+{
+    if (!g_fileName.isEmpty())
+        return std::make_unique<QSettings>(g_fileName, QSettings::IniFormat);
+    // Named here, not through the application object, so that every program
+    // of the project and its tests find the same place.
+    return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Torvix"),
+                                       QStringLiteral("Torvix"));
+}
+
+QString folderKey(const QString &dialog)
+{
+    return QStringLiteral("Mappar/") + dialog;
+}
+
+} // namespace
+
+namespace TSettings {
+
+QString LastPort()
+{
+    return open()->value(QStringLiteral("Serieport/Senaste")).toString();
+}
+
+void SetLastPort(const QString &device)
+{
+    open()->setValue(QStringLiteral("Serieport/Senaste"), device);
+}
+
+QString LastFolder(const QString &dialog)
+{
+    return open()->value(folderKey(dialog)).toString();
+}
+
+void SetLastFolder(const QString &dialog, const QString &folder)
+{
+    open()->setValue(folderKey(dialog), folder);
+}
+
+std::optional<QPoint> WindowPosition()
+{
+    const QVariant value = open()->value(QStringLiteral("Fonster/Position"));
+    if (value.typeId() != QMetaType::QPoint)
+        return std::nullopt;
+    return value.toPoint();
+}
+
+void SetWindowPosition(const QPoint &position)
+{
+    open()->setValue(QStringLiteral("Fonster/Position"), position);
+}
+
+void SetFileName(const QString &path)
+{
+    g_fileName = path;
+}
+
+QString FileName()
+{
+    return open()->fileName();
+}
+
+} // namespace TSettings

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QPoint>
+#include <QString>
+
+#include <optional>
+
+// What the program remembers between runs, in the platform's usual place for
+// a user's settings (~/.config/Torvix/Torvix.conf on Linux).
+namespace TSettings {
+
+// The port the controller last answered on; empty when none.
+QString LastPort();
+void SetLastPort(const QString &device);
+
+// The folder a file dialog was last left in; dialog names the dialog
+// ("parameterfil", "trafik" ...). Empty when none.
+QString LastFolder(const QString &dialog);
+void SetLastFolder(const QString &dialog, const QString &folder);
+
+// Where the user last moved the main window; none until the user moved it.
+std::optional<QPoint> WindowPosition();
+void SetWindowPosition(const QPoint &position);
+
+// Keeps the settings in this file instead of the usual place; empty goes
+// back to the usual place. Tests use it to leave the user's settings alone.
+void SetFileName(const QString &path);
+QString FileName();
+
+} // namespace TSettings

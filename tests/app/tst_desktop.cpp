@@ -1,0 +1,631 @@
+#include "About.h"
+#include "Application.h"
+#include "CommandLine.h"
+#include "ComPort.h"
+#include "Dialogs.h"
+#include "ParamMain.h"
+#include "QtTranslations.h"
+#include "Settings.h"
+#include "SimulatorProcess.h"
+#include "SmIOList.h"
+#include "TorvixVersion.h"
+#include "TrafficLog.h"
+#include "TrafficView.h"
+#include "WindowPlacement.h"
+#include "ui_ParamMain.h"
+
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+const QString FirstSteps =
+    QStringLiteral("Anslut kabeln till styrsystemet och tryck på \"Styrsystem ==> Formulär\" för att läsa värdena.");
+
+const QByteArray FullFile = "[Parametrar]\nT1=10\nT2=2,5\nT2B=100\nT3=1\nT4=5\nPeriodtid=2,5\nT7=3\nT8=4\nVMax=73,728\n"
+                            "VTill=0\nReduceringstid=4294,9\nReduceringsprocent=50\nN_FelInnanLarm=3\nPulsKvotMax=255\n"
+                            "PulsKvotMin=10\nDriftTid=0\nDriftGrans=65535\nTempSet=70\nPT=3\nPN=4\nIntegrator=120\n"
+                            "LarmMask=63\nLarmTemp=95\nMaxTid=180\n";
+
+// The frame of the window as the window lays it out: the Part's place and
+// the client area, with room for a caption bar and borders.
+const QMargins Frame(4, 32, 4, 4);
+
+} // namespace
+
+// The desktop side of the program: command line, placement, remembered
+// settings, status bar, traffic window, About box and Qt's Swedish texts.
+class TestDesktop : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir scratch;
+    std::unique_ptr<TFormMain> form;
+    std::unique_ptr<SimulatorProcess> sim;
+    QStringList shown;
+
+    std::unique_ptr<TFormMain> newForm()
+    {
+        auto f = std::make_unique<TFormMain>();
+        f->show();
+        return f;
+    }
+
+    bool startSimulator(TFormMain &f, const QString &deviceName = QString())
+    {
+        sim = std::make_unique<SimulatorProcess>();
+        if (!sim->start())
+            return false;
+        const QString device = deviceName.isEmpty() ? sim->devicePath() : deviceName;
+        f.ComPort1->PortPrompt = [device](QString &chosen) {
+            chosen = device;
+            return true;
+        };
+        return true;
+    }
+
+    static QStringList viewLines(TFormTraffic &view)
+    {
+        return view.Lines()->toPlainText().split(u'\n', Qt::SkipEmptyParts);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(scratch.isValid());
+        TSettings::SetFileName(scratch.filePath(QStringLiteral("settings.conf")));
+        QLocale::setDefault(QLocale(QStringLiteral("sv_SE")));
+    }
+    void init()
+    {
+        QFile::remove(TSettings::FileName());
+        shown.clear();
+        SetMessageSink([this](TMessageKind, const QString &text) { shown << text; });
+    }
+    void cleanup()
+    {
+        form.reset();
+        sim.reset();
+        SetMessageSink(nullptr);
+    }
+
+    // The settings are the test's own, never the user's.
+    void settingsAreIsolated()
+    {
+        QCOMPARE(TSettings::FileName(), scratch.filePath(QStringLiteral("settings.conf")));
+        TSettings::SetLastPort(QStringLiteral("/dev/ttyUSB9"));
+        QVERIFY(QFile::exists(scratch.filePath(QStringLiteral("settings.conf"))));
+    }
+
+    void commandLine_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("action");
+        QTest::addColumn<QString>("port");
+        QTest::addColumn<QString>("message");
+        const auto args = [](std::initializer_list<const char *> list) {
+            QStringList result{QStringLiteral("/usr/bin/torvix")};
+            for (const char *a : list)
+                result << QString::fromUtf8(a);
+            return result;
+        };
+        QTest::newRow("nothing") << args({}) << int(TCommandLine::Run) << QString() << QString();
+        QTest::newRow("--port") << args({"--port", "/dev/ttyUSB0"}) << int(TCommandLine::Run)
+                                << QStringLiteral("/dev/ttyUSB0") << QString();
+        QTest::newRow("--port=") << args({"--port=/dev/ttyS1"}) << int(TCommandLine::Run) << QStringLiteral("/dev/ttyS1")
+                                 << QString();
+        QTest::newRow("-p") << args({"-p", "ttyUSB1"}) << int(TCommandLine::Run) << QStringLiteral("ttyUSB1")
+                            << QString();
+        QTest::newRow("Qt's options pass") << args({"-platform", "offscreen", "-style", "fusion", "--port", "x"})
+                                           << int(TCommandLine::Run) << QStringLiteral("x") << QString();
+        QTest::newRow("--help") << args({"--help"}) << int(TCommandLine::Help) << QString()
+                                << QStringLiteral("Användning: torvix [flaggor]");
+        QTest::newRow("-h wins over --port") << args({"--port", "x", "-h"}) << int(TCommandLine::Help) << QString()
+                                             << QStringLiteral("--port PORT");
+        QTest::newRow("--version") << args({"--version"}) << int(TCommandLine::Version) << QString()
+                                   << QStringLiteral("Torvix " TORVIX_VERSION "\n");
+        QTest::newRow("-v") << args({"-v"}) << int(TCommandLine::Version) << QString()
+                            << QStringLiteral("Torvix " TORVIX_VERSION);
+        QTest::newRow("unknown option") << args({"--bogus"}) << int(TCommandLine::Error) << QString()
+                                        << QStringLiteral("okänd flagga \"bogus\"");
+        QTest::newRow("port without value") << args({"--port"}) << int(TCommandLine::Error) << QString()
+                                            << QStringLiteral("saknar sitt värde");
+        QTest::newRow("stray argument") << args({"fil.txt"}) << int(TCommandLine::Error) << QString()
+                                        << QStringLiteral("okänt argument \"fil.txt\"");
+    }
+    void commandLine()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, action);
+        QFETCH(QString, port);
+        QFETCH(QString, message);
+        const TCommandLine result = ParseCommandLine(arguments);
+        QCOMPARE(int(result.Action), action);
+        QCOMPARE(result.Port, port);
+        QVERIFY2(result.Message.contains(message), qPrintable(result.Message));
+        if (result.Action == TCommandLine::Error)
+            QVERIFY(result.Message.contains(QStringLiteral("torvix --help")));
+    }
+
+    // The real program, started where there is no display at all.
+    void withoutDisplay_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("out");
+        QTest::addColumn<QString>("err");
+        QTest::newRow("--version") << QStringList{QStringLiteral("--version")} << 0
+                                   << QStringLiteral("Torvix " TORVIX_VERSION "\n") << QString();
+        QTest::newRow("--help") << QStringList{QStringLiteral("--help")} << 0 << QStringLiteral("-p, --port PORT")
+                                << QString();
+        QTest::newRow("unknown") << QStringList{QStringLiteral("--bogus")} << 1 << QString()
+                                 << QStringLiteral("okänd flagga");
+    }
+    void withoutDisplay()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, exitCode);
+        QFETCH(QString, out);
+        QFETCH(QString, err);
+        QProcess program;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            environment.remove(QString::fromLatin1(name));
+        program.setProcessEnvironment(environment);
+        program.start(QStringLiteral(TORVIX_PROGRAM_PATH), arguments);
+        QVERIFY(program.waitForFinished(30000));
+        const QString stdOut = QString::fromUtf8(program.readAllStandardOutput());
+        const QString stdErr = QString::fromUtf8(program.readAllStandardError());
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), exitCode);
+        if (out.isEmpty())
+            QCOMPARE(stdOut, QString());
+        else
+            QVERIFY2(stdOut.contains(out), qPrintable(stdOut));
+        if (err.isEmpty())
+            QCOMPARE(stdErr, QString());
+        else
+            QVERIFY2(stdErr.contains(err), qPrintable(stdErr));
+    }
+
+    // Screens and their free areas; the window's frame at its first start.
+    void placement_data()
+    {
+        QTest::addColumn<QRect>("available");
+        QTest::addColumn<bool>("keepsPlace");
+        QTest::newRow("1920x1080") << QRect(0, 0, 1920, 1080) << true;
+        QTest::newRow("1366x768 with a panel") << QRect(0, 0, 1366, 728) << true;
+        QTest::newRow("1024x768") << QRect(0, 0, 1024, 768) << true;
+        QTest::newRow("1024x600") << QRect(0, 0, 1024, 600) << false;
+        QTest::newRow("1024x600 with a top bar") << QRect(0, 27, 1024, 573) << false;
+        QTest::newRow("800x600") << QRect(0, 0, 800, 600) << false;
+        QTest::newRow("1024x600 right of another") << QRect(1920, 0, 1024, 600) << false;
+        QTest::newRow("1024x600 above another") << QRect(0, -600, 1024, 600) << false;
+    }
+    void placement()
+    {
+        QFETCH(QRect, available);
+        QFETCH(bool, keepsPlace);
+        form = newForm();
+        const QSize client = form->size();
+        const QRect wanted(QPoint(215, 139), client.grownBy(Frame));
+        const QRect placed = FitWindow(wanted, available);
+        QVERIFY(available.contains(placed));
+        QCOMPARE(placed == wanted, keepsPlace);
+        // Nothing needs shrinking on these screens: every box and the status
+        // bar keep their places inside the window.
+        QCOMPARE(placed.size(), wanted.size());
+        const QRect clientOnScreen = placed.marginsRemoved(Frame);
+        for (QWidget *w : QList<QWidget *>{form->ui->GroupBox3, form->ui->GroupBox5, form->ui->GroupBox9,
+                                           form->ui->Reglerparametrar, form->ui->GroupBox1, form->ui->StatusBar1}) {
+            const QRect inWindow(w->mapTo(form.get(), QPoint(0, 0)), w->size());
+            QVERIFY2(available.contains(inWindow.translated(clientOnScreen.topLeft())), qPrintable(w->objectName()));
+        }
+    }
+    void placementOnTinyScreen()
+    {
+        const QRect available(0, 0, 640, 480);
+        const QRect placed = FitWindow(QRect(215, 139, 649, 567), available);
+        QCOMPARE(placed, QRect(0, 0, 640, 480));
+    }
+    // The test platform's screen (800 x 800) is too narrow for the place, so
+    // the window comes up moved with all of it on the screen.
+    void windowOnSmallScreen()
+    {
+        form = newForm();
+        const QRect available = form->screen()->availableGeometry();
+        QVERIFY(!available.contains(QRect(QPoint(215, 139), form->size().grownBy(Frame))));
+        QVERIFY(form->pos() != QPoint(215, 139));
+        for (QWidget *w : form->findChildren<QWidget *>()) {
+            if (!w->isVisibleTo(form.get()) || w->parentWidget() != form->ui->centralwidget)
+                continue;
+            QVERIFY2(available.contains(QRect(w->mapToGlobal(QPoint(0, 0)), w->size())), qPrintable(w->objectName()));
+        }
+        QVERIFY(available.contains(QRect(form->ui->StatusBar1->mapToGlobal(QPoint(0, 0)), form->ui->StatusBar1->size())));
+        QCOMPARE(form->ui->centralwidget->size(), QSize(641, 492));
+    }
+
+    void positionSurvivesRestart()
+    {
+        form = newForm();
+        const QPoint first = form->pos();
+        form->close();
+        form.reset();
+        // Not moved: nothing to remember.
+        QVERIFY(!TSettings::WindowPosition());
+
+        form = newForm();
+        QCOMPARE(form->pos(), first);
+        form->move(40, 20);
+        form->close();
+        form.reset();
+        QCOMPARE(TSettings::WindowPosition(), std::optional<QPoint>(QPoint(40, 20)));
+
+        form = newForm();
+        QCOMPARE(form->pos(), QPoint(40, 20));
+    }
+    void rememberedPositionOffScreen()
+    {
+        // A screen that is gone: the window comes back onto the one there is.
+        TSettings::SetWindowPosition(QPoint(3000, 2000));
+        form = newForm();
+        QVERIFY(form->screen()->availableGeometry().contains(form->frameGeometry()));
+    }
+
+    void portSurvivesRestart()
+    {
+        TSettings::SetLastPort(QStringLiteral("/dev/ttyUSB3"));
+        form = newForm();
+        QCOMPARE(form->ComPort1->SuggestedName(), QStringLiteral("/dev/ttyUSB3"));
+        QString offered;
+        form->ComPort1->PortPrompt = [&](QString &device) {
+            offered = device;
+            return false;
+        };
+        QVERIFY(!form->ComPort1->AskForPort());
+        QCOMPARE(offered, QStringLiteral("/dev/ttyUSB3"));
+    }
+    void portOfAnsweredPassIsRemembered()
+    {
+        form = newForm();
+        QVERIFY(startSimulator(*form));
+        // A name that outlives the simulator, as a USB adapter's would.
+        const QString link = scratch.filePath(QStringLiteral("ttyTorvix"));
+        QFile::remove(link);
+        QVERIFY(QFile::link(sim->devicePath(), link));
+        form->ComPort1->SetComName(link);
+        form->ButtonUpdateAllClick(form->ui->ButtonUpdateAll);
+        QVERIFY(shown.isEmpty());
+        QCOMPARE(TSettings::LastPort(), link);
+
+        form.reset();
+        form = newForm();
+        QCOMPARE(form->ComPort1->SuggestedName(), link);
+    }
+    void portNotRemembered_data()
+    {
+        QTest::addColumn<bool>("silent");
+        QTest::newRow("pseudo-terminal") << false;
+        QTest::newRow("no answer") << true;
+    }
+    void portNotRemembered()
+    {
+        QFETCH(bool, silent);
+        TSettings::SetLastPort(QStringLiteral("/dev/ttyUSB0"));
+        form = newForm();
+        sim = std::make_unique<SimulatorProcess>(silent ? QStringList{QStringLiteral("--silent")} : QStringList());
+        QVERIFY(sim->start());
+        form->ComPort1->SetComName(sim->devicePath());
+        form->ButtonUpdateAllClick(form->ui->ButtonUpdateAll);
+        QCOMPARE(shown.size(), silent ? 1 : 0);
+        QCOMPARE(TSettings::LastPort(), QStringLiteral("/dev/ttyUSB0"));
+    }
+
+    void folderSurvivesRestart()
+    {
+        QTemporaryDir files;
+        const QString path = files.filePath(QStringLiteral("parametrar.Txt"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[Parametrar]\nT1=x\n");
+        file.close();
+
+        form = newForm();
+        QCOMPARE(form->OpenDialog1->StartFolder(), QString());
+        form->OpenDialog1->ExecuteHook = [&](TFileDialog &dialog) {
+            dialog.FileName = path;
+            return true;
+        };
+        form->ui->Button1->click();
+        QCOMPARE(shown.size(), 1); // the file is refused; the folder is still the one chosen
+        form.reset();
+
+        form = newForm();
+        QString startedIn;
+        form->OpenDialog1->ExecuteHook = [&](TFileDialog &dialog) {
+            startedIn = dialog.StartFolder();
+            return false;
+        };
+        form->ui->Button1->click();
+        QCOMPARE(startedIn, files.path());
+
+        // Each dialog has its own folder.
+        TFormTraffic view(*form->TrafficLog);
+        QCOMPARE(view.SaveDialog1->StartFolder(), QString());
+    }
+    void vanishedFolderIsNotOffered()
+    {
+        TSettings::SetLastFolder(QStringLiteral("parameterfil"), scratch.filePath(QStringLiteral("borta")));
+        TOpenDialog dialog;
+        dialog.SettingsKey = QStringLiteral("parameterfil");
+        dialog.InitialDir = QStringLiteral("/tmp");
+        QCOMPARE(dialog.StartFolder(), QStringLiteral("/tmp"));
+    }
+
+    void statusBarFirstSteps()
+    {
+        form = newForm();
+        QCOMPARE(form->StatusText->text(), FirstSteps);
+        QVERIFY(form->StatusText->isVisible());
+        // A passing message covers the steady text and gives it back.
+        form->statusBar()->showMessage(QStringLiteral("Tillfälligt"), 0);
+        QVERIFY(!form->StatusText->isVisible());
+        form->statusBar()->clearMessage();
+        QVERIFY(form->StatusText->isVisible());
+        QCOMPARE(form->StatusText->text(), FirstSteps);
+        QCOMPARE(form->statusBar()->currentMessage(), QString());
+    }
+    void statusBarAfterPasses()
+    {
+        form = newForm();
+        QVERIFY(startSimulator(*form));
+        form->ButtonUpdateAllClick(form->ui->ButtonUpdateAll);
+        QVERIFY(shown.isEmpty());
+        const QRegularExpression read(QStringLiteral("^25 värden lästa från styrsystemet kl\\. \\d\\d:\\d\\d\\.$"));
+        QVERIFY2(read.match(form->StatusText->text()).hasMatch(), qPrintable(form->StatusText->text()));
+        QVERIFY(!form->ui->LedConnected->GetOn());
+
+        QTemporaryDir files;
+        const QString path = files.filePath(QStringLiteral("alla.Txt"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(FullFile);
+        file.close();
+        form->OpenDialog1->ExecuteHook = [&](TFileDialog &dialog) {
+            dialog.FileName = path;
+            return true;
+        };
+        form->ui->Button1->click();
+        QVERIFY2(shown.isEmpty(), shown.isEmpty() ? "" : qPrintable(shown.first()));
+        const QRegularExpression written(
+            QStringLiteral("^24 värden skrivna till styrsystemet kl\\. \\d\\d:\\d\\d\\.$"));
+        QVERIFY2(written.match(form->StatusText->text()).hasMatch(), qPrintable(form->StatusText->text()));
+    }
+    // Sending changes writes and reads them back: one command, one report.
+    void statusBarAfterSendingChanges()
+    {
+        form = newForm();
+        QVERIFY(startSimulator(*form));
+        form->ButtonUpdateAllClick(form->ui->ButtonUpdateAll);
+        QTest::mouseClick(form->ui->Led37, Qt::LeftButton);
+        QVERIFY(form->ui->SkickaAndringar1->isEnabled());
+        form->ui->SkickaAndringar1->trigger();
+        QVERIFY2(shown.isEmpty(), shown.isEmpty() ? "" : qPrintable(shown.first()));
+        const QRegularExpression both(
+            QStringLiteral("^1 värde skrivet till och 1 värde läst från styrsystemet kl\\. \\d\\d:\\d\\d\\.$"));
+        QVERIFY2(both.match(form->StatusText->text()).hasMatch(), qPrintable(form->StatusText->text()));
+    }
+    void statusBarAfterPartialPass()
+    {
+        form = newForm();
+        sim = std::make_unique<SimulatorProcess>(QStringList{QStringLiteral("--stop-after"), QStringLiteral("1")});
+        QVERIFY(sim->start());
+        form->ComPort1->SetComName(sim->devicePath());
+        form->ButtonUpdateAllClick(form->ui->ButtonUpdateAll);
+        QCOMPARE(shown.size(), 1);
+        QVERIFY2(form->StatusText->text().startsWith(QStringLiteral("1 värde läst från styrsystemet kl. ")),
+                 qPrintable(form->StatusText->text()));
+    }
+    void statusBarKeepsFirstStepsWithoutContact()
+    {
+        form = newForm();
+        sim = std::make_unique<SimulatorProcess>(QStringList{QStringLiteral("--silent")});
+        QVERIFY(sim->start());
+        form->ComPort1->SetComName(sim->devicePath());
+        form->ButtonUpdateAllClick(form->ui->ButtonUpdateAll);
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(form->StatusText->text(), FirstSteps);
+    }
+
+    void menus()
+    {
+        form = newForm();
+        const QList<QAction *> bar = form->ui->MainMenu1->actions();
+        QCOMPARE(bar.size(), 2);
+        QCOMPARE(bar.at(0)->text(), QStringLiteral("&Fil"));
+        QCOMPARE(bar.at(1)->text(), QStringLiteral("&Hjälp"));
+        const QList<QAction *> fil = form->ui->Fil1->actions();
+        QVERIFY(fil.size() >= 3);
+        QCOMPARE(fil.constLast(), form->ui->Avsluta1);
+        QCOMPARE(fil.at(fil.size() - 2)->text(), QStringLiteral("&Visa trafik"));
+        QCOMPARE(fil.constFirst(), form->ui->LaddaParametrar1);
+        const QList<QAction *> hjalp = form->ui->Hjalp1->actions();
+        QCOMPARE(hjalp.size(), 1);
+        QCOMPARE(hjalp.at(0)->text(), QStringLiteral("&Om Torvix"));
+    }
+    void about()
+    {
+        const QString text = AboutText();
+        QVERIFY(text.contains(QStringLiteral("Torvix " TORVIX_VERSION)));
+        QVERIFY(text.contains(QStringLiteral("GPL-3.0-or-later")));
+        QVERIFY(text.contains(QString::fromLatin1(qVersion())));
+        QVERIFY(text.contains(QStringLiteral("https://www.torvix.example/")));
+
+        form = newForm();
+        form->ui->OmTorvix1->trigger();
+        auto *box = form->findChild<QMessageBox *>(QStringLiteral("AboutBox"));
+        QVERIFY(box);
+        QVERIFY(box->isVisible());
+        QCOMPARE(box->windowTitle(), QStringLiteral("Om Torvix"));
+        QCOMPARE(box->text(), text);
+        QVERIFY(!box->iconPixmap().isNull());
+        box->accept();
+    }
+
+    void trafficViewHoldsPass()
+    {
+        form = newForm();
+        QVERIFY(startSimulator(*form));
+        form->ui->VisaTrafik1->trigger();
+        TFormTraffic *view = form->FormTraffic;
+        QVERIFY(view);
+        QVERIFY(view->isVisible());
+        QCOMPARE(view->windowTitle(), QStringLiteral("Trafik på serielinjen"));
+        QVERIFY(viewLines(*view).isEmpty());
+
+        form->ButtonUpdateAllClick(form->ui->ButtonUpdateAll);
+        QVERIFY(shown.isEmpty());
+        QVERIFY(sim->waitForHandled(25));
+        const QList<QByteArray> received = sim->receivedFrames();
+        const QList<QByteArray> replies = sim->sentReplies();
+        QCOMPARE(received.size(), 25);
+        QCOMPARE(replies.size(), 25);
+
+        // Sent and received in turn, as they went over the line.
+        const QStringList lines = viewLines(*view);
+        QCOMPARE(lines.size(), 50);
+        QCOMPARE(form->TrafficLog->Count(), 50);
+        const QRegularExpression shape(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d\\.\\d\\d\\d  (Skickat |Mottaget)  \"[^\"]*\" *  [0-9A-F ]+$"));
+        for (int i = 0; i < 25; ++i) {
+            const TTrafficEntry &sent = form->TrafficLog->Entry(2 * i);
+            const TTrafficEntry &reply = form->TrafficLog->Entry(2 * i + 1);
+            QCOMPARE(sent.Direction, TTrafficDirection::Sent);
+            QCOMPARE(sent.Bytes, received.at(i));
+            QCOMPARE(reply.Direction, TTrafficDirection::Received);
+            QCOMPARE(reply.Bytes, replies.at(i));
+            QCOMPARE(lines.at(2 * i), TTrafficLog::Line(sent));
+            QCOMPARE(lines.at(2 * i + 1), TTrafficLog::Line(reply));
+            QVERIFY2(shape.match(lines.at(2 * i)).hasMatch(), qPrintable(lines.at(2 * i)));
+        }
+        QVERIFY(lines.at(0).contains(QStringLiteral("Skickat   \" RM<CR>\"")));
+        QVERIFY(lines.at(0).endsWith(QStringLiteral("20 52 4D 0D")));
+
+        // Saved as text, one line per frame, in a folder the dialog remembers.
+        QTemporaryDir files;
+        const QString path = files.filePath(QStringLiteral("trafik.txt"));
+        view->SaveDialog1->ExecuteHook = [&](TFileDialog &dialog) {
+            dialog.FileName = path;
+            return true;
+        };
+        view->SaveButton()->click();
+        QVERIFY(shown.isEmpty());
+        QFile saved(path);
+        QVERIFY(saved.open(QIODevice::ReadOnly | QIODevice::Text));
+        const QStringList savedLines = QString::fromUtf8(saved.readAll()).split(u'\n', Qt::SkipEmptyParts);
+        QVERIFY(savedLines.first().startsWith(QStringLiteral("Torvix " TORVIX_VERSION ", trafik på serielinjen")));
+        QCOMPARE(savedLines.mid(savedLines.size() - 50), lines);
+        QCOMPARE(TSettings::LastFolder(QStringLiteral("trafik")), files.path());
+    }
+    void trafficViewFollowsOnlyWhileShown()
+    {
+        form = newForm();
+        QVERIFY(startSimulator(*form));
+        // Frames of a pass before the window was opened are there when it opens.
+        form->ButtonUpdateAllClick(form->ui->ButtonUpdateAll);
+        form->ui->VisaTrafik1->trigger();
+        TFormTraffic *view = form->FormTraffic;
+        QCOMPARE(viewLines(*view).size(), 50);
+        QVERIFY(form->TrafficLog->Watched());
+        view->close();
+        QVERIFY(!form->TrafficLog->Watched());
+        form->ButtonUpdateAllClick(form->ui->ButtonUpdateAll);
+        QCOMPARE(form->TrafficLog->Count(), 100);
+        form->ui->VisaTrafik1->trigger();
+        QCOMPARE(form->FormTraffic, view);
+        QCOMPARE(viewLines(*view).size(), 100);
+    }
+    void trafficSaveFails()
+    {
+        form = newForm();
+        form->ui->VisaTrafik1->trigger();
+        TFormTraffic *view = form->FormTraffic;
+        view->SaveDialog1->ExecuteHook = [&](TFileDialog &dialog) {
+            dialog.FileName = scratch.filePath(QStringLiteral("saknas/trafik.txt"));
+            return true;
+        };
+        QVERIFY(!view->Save());
+        QCOMPARE(shown.size(), 1);
+        QVERIFY2(shown.first().startsWith(QStringLiteral("Kunde inte spara ")), qPrintable(shown.first()));
+    }
+
+    void trafficLogIsBounded()
+    {
+        TTrafficLog log(3);
+        for (int i = 0; i < 5; ++i)
+            log.Append(i % 2 ? TTrafficDirection::Received : TTrafficDirection::Sent, QByteArray::number(i));
+        QCOMPARE(log.Count(), 3);
+        QCOMPARE(log.Dropped(), 2);
+        QCOMPARE(log.Entry(0).Bytes, QByteArray("2"));
+        QCOMPARE(log.Entry(2).Bytes, QByteArray("4"));
+        QVERIFY(log.Entry(0).Time <= log.Entry(2).Time);
+    }
+    void trafficPrintable_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("read request") << QByteArray(" RM\r") << QStringLiteral(" RM<CR>");
+        QTest::newRow("reply") << QByteArray(" M001E\r") << QStringLiteral(" M001E<CR>");
+        QTest::newRow("noise") << QByteArray("\xff\x00\n ", 4) << QStringLiteral("<FF><00><LF> ");
+        QTest::newRow("Latin-1 letter") << QByteArray("\xe5") << QStringLiteral("<E5>");
+        QTest::newRow("empty") << QByteArray() << QString();
+    }
+    void trafficPrintable()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, text);
+        QCOMPARE(TTrafficLog::Printable(bytes), text);
+    }
+
+    // Qt's own dialogs and buttons in Swedish.
+    void qtSpeaksSwedish()
+    {
+        QVERIFY(InstallQtTranslations());
+        QDialogButtonBox buttons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Save);
+        QCOMPARE(buttons.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Avbryt"));
+        QCOMPARE(buttons.button(QDialogButtonBox::Save)->text(), QStringLiteral("Spara"));
+
+        QFileDialog dialog;
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        auto *box = dialog.findChild<QDialogButtonBox *>();
+        QVERIFY(box);
+        QStringList texts;
+        for (QAbstractButton *b : box->buttons())
+            texts << b->text();
+        QVERIFY2(texts.contains(QStringLiteral("&Öppna")), qPrintable(texts.join(u',')));
+        QVERIFY2(texts.contains(QStringLiteral("Avbryt")), qPrintable(texts.join(u',')));
+        QCOMPARE(dialog.labelText(QFileDialog::FileName), QStringLiteral("Fil&namn:"));
+    }
+};
+
+int main(int argc, char **argv)
+{
+    TApplication app(argc, argv);
+    TApplication::SetTitle(QStringLiteral("Torvix"));
+    TestDesktop test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_desktop.moc"

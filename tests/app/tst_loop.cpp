@@ -1,0 +1,291 @@
+// The installer's loop in the window: save what was read, compare with a
+// file, send what differs, send alarm-mask changes, each checked against the
+// simulator's frame log.
+
+#include "FormRig.h"
+
+#include "CompareDialog.h"
+#include "Led.h"
+
+#include <QGroupBox>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTableWidget>
+#include <QtTest>
+
+#include <csignal>
+#include <sys/resource.h>
+
+namespace {
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+} // namespace
+
+class TestLoop : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<FormRig> rig;
+
+    QList<QByteArray> framesAfter(int count) { return rig->sim->receivedFrames().mid(count); }
+
+    void saveTo(const QString &path)
+    {
+        rig->form->SaveDialog1->ExecuteHook = [path](TFileDialog &dialog) {
+            dialog.FileName = path;
+            return true;
+        };
+        rig->form->ui->SparaParametrar1->trigger();
+    }
+
+    // Runs the comparison with a file and acts on its dialog.
+    void compare(const QByteArray &content, const std::function<void(TCompareDialog &)> &act)
+    {
+        rig->chooseFile(rig->writeFile(content, QStringLiteral("jämför.Txt")));
+        rig->form->CompareDialogHook = [&act](TCompareDialog &dialog) {
+            dialog.show();
+            act(dialog);
+            return 0;
+        };
+        rig->form->ui->JamforParameterfil1->trigger();
+    }
+
+    static int rowOf(TCompareDialog &dialog, const QString &key)
+    {
+        for (int r = 0; r < dialog.Table()->rowCount(); ++r)
+            if (dialog.Table()->item(r, TCompareDialog::KeyColumn)->text() == key)
+                return r;
+        return -1;
+    }
+
+private slots:
+    void init() { rig = std::make_unique<FormRig>(); }
+    void cleanup() { rig.reset(); }
+
+    // What one controller holds, saved and sent to another, arrives there
+    // unit for unit, the values that do not survive a plain copy of the
+    // shown seconds included.
+    void saveThenImportElsewhere()
+    {
+        // 18125 units (VMax) show 1187,84 s, which would read back as 18124.
+        QVERIFY(rig->startSimulator({QStringLiteral("--value"), QStringLiteral("R=46CD"), QStringLiteral("--value"),
+                                     QStringLiteral("M=0001"), QStringLiteral("--value"), QStringLiteral("g=00A5")}));
+        rig->readAll();
+        const QString path = rig->dir.filePath(QStringLiteral("backup.Txt"));
+        saveTo(path);
+        QVERIFY2(rig->shown.isEmpty(), rig->shown.isEmpty() ? "" : qPrintable(rig->shown.at(0).text));
+        const QByteArray saved = fileBytes(path);
+        QVERIFY(saved.contains("\r\n[Parametrar]\r\nT1=0,07\r\n"));
+        QVERIFY(saved.contains("\r\nVMax=1187,841\r\n"));
+        QVERIFY(saved.contains("; Serieport: " + rig->sim->devicePath().toLatin1() + "\r\n"));
+        QVERIFY(saved.contains("; Styrsystemets version: Kalo40-v2.3\r\n"));
+        QVERIFY(saved.endsWith("MaxTid=240\r\n"));
+        QCOMPARE(saved.count("\r\n"), saved.count("\n"));
+
+        // Another controller with its factory values takes the file.
+        const QList<QByteArray> firstReplies = rig->sim->sentReplies();
+        rig->sim.reset();
+        QVERIFY(rig->startSimulator());
+        rig->form->ComPort1->SetComName(rig->sim->devicePath());
+        rig->chooseFile(path);
+        rig->form->ui->LaddaParametrar1->trigger();
+        QVERIFY(rig->shown.isEmpty());
+        QList<QByteArray> expected;
+        for (const QByteArray &reply : firstReplies) {
+            const char code = reply.at(1);
+            if (code != 'V')
+                expected << QByteArray(" W") + code + reply.mid(2);
+        }
+        const QList<QByteArray> writes = rig->writes();
+        QCOMPARE(writes.size(), 24);
+        QCOMPARE(QSet<QByteArray>(writes.cbegin(), writes.cend()), QSet<QByteArray>(expected.cbegin(), expected.cend()));
+    }
+
+    void saveLeavesOutWhatWasNotRead()
+    {
+        QVERIFY(rig->startSimulator({QStringLiteral("--stop-after"), QStringLiteral("10")}));
+        rig->readAll();
+        rig->shown.clear();
+        const QString path = rig->dir.filePath(QStringLiteral("del.Txt"));
+        saveTo(path);
+        QCOMPARE(rig->shown.size(), 1);
+        QVERIFY2(rig->shown.at(0).text.contains(QStringLiteral("Reduceringstid, Reduceringsprocent")),
+                 qPrintable(rig->shown.at(0).text));
+        QVERIFY(rig->shown.at(0).text.endsWith(QStringLiteral("LarmTemp, MaxTid")));
+        const TParameterFileResult back = ReadParameterFile(path);
+        QVERIFY(back.Ok());
+        QCOMPARE(back.Values.size(), 10);
+    }
+
+    void saveBeforeReading()
+    {
+        const QString path = rig->dir.filePath(QStringLiteral("tom.Txt"));
+        saveTo(path);
+        QCOMPARE(rig->shown.size(), 1);
+        QVERIFY(rig->shown.at(0).text.startsWith(QStringLiteral("Inga värden är lästa")));
+        QVERIFY(!QFile::exists(path));
+    }
+
+    // The save dialog offers parameter files while it is open and gets its
+    // own settings back after.
+    void saveDialogSettings()
+    {
+        QVERIFY(rig->startSimulator());
+        rig->readAll();
+        QString filter, extension;
+        rig->form->SaveDialog1->ExecuteHook = [&](TFileDialog &dialog) {
+            filter = dialog.Filter;
+            extension = static_cast<TSaveDialog &>(dialog).DefaultExt;
+            return false;
+        };
+        rig->form->ui->SparaParametrar1->trigger();
+        QCOMPARE(filter, QStringLiteral("Parameterfil(*.Txt)|*.Txt"));
+        QCOMPARE(extension, QStringLiteral(".Txt"));
+        QCOMPARE(rig->form->SaveDialog1->Filter, QStringLiteral("Loggfiler (*.Log)|*.Log|AllFiles *.*|*.*"));
+        QCOMPARE(rig->form->SaveDialog1->DefaultExt, QStringLiteral("*.txt"));
+    }
+
+    // A save that fails half-way (here: the file may not grow beyond 64
+    // bytes) leaves the earlier file whole and says so.
+    void failedSaveKeepsTheOldFile()
+    {
+        QVERIFY(rig->startSimulator());
+        rig->readAll();
+        const QString path = rig->writeFile("[Parametrar]\r\nT1=10\r\n", QStringLiteral("gammal.Txt"));
+        const QByteArray before = fileBytes(path);
+        rlimit old = {};
+        QCOMPARE(::getrlimit(RLIMIT_FSIZE, &old), 0);
+        rlimit small = old;
+        small.rlim_cur = 64;
+        const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        saveTo(path);
+        ::setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, previous);
+        QCOMPARE(rig->shown.size(), 1);
+        QVERIFY2(rig->shown.at(0).text.startsWith(QStringLiteral("Parameterfilen kunde inte sparas")),
+                 qPrintable(rig->shown.at(0).text));
+        QCOMPARE(fileBytes(path), before);
+        QCOMPARE(QDir(rig->dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("gammal.Txt")});
+    }
+
+    // Only the keys that differ are written, then read back and confirmed.
+    void compareAndSendWhatDiffers_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QString>("tempSetCheck");
+        QTest::newRow("taken") << QStringList() << TCompareDialog::ConfirmedText();
+        QTest::newRow("the controller keeps its set-point")
+            << QStringList{QStringLiteral("--read-only"), QStringLiteral("U")}
+            << QStringLiteral("Avviker: styrsystemet har 70");
+    }
+    void compareAndSendWhatDiffers()
+    {
+        QFETCH(QStringList, options);
+        QFETCH(QString, tempSetCheck);
+        QVERIFY(rig->startSimulator(options));
+        int reads = 0;
+        compare("[Parametrar]\nT1=10\nTempSet=71\nLarmMask=0x0F\nMaxTid=240\n", [&](TCompareDialog &dialog) {
+            reads = int(rig->sim->receivedFrames().size());
+            QTableWidget *table = dialog.Table();
+            QCOMPARE(table->rowCount(), 24);
+            const int t1 = rowOf(dialog, QStringLiteral("T1"));
+            const int tempSet = rowOf(dialog, QStringLiteral("TempSet"));
+            const int mask = rowOf(dialog, QStringLiteral("LarmMask"));
+            const int pn = rowOf(dialog, QStringLiteral("PN"));
+            QCOMPARE(table->item(t1, TCompareDialog::ControllerColumn)->text(), QStringLiteral("9,97 s"));
+            QCOMPARE(table->item(t1, TCompareDialog::FileColumn)->text(), QStringLiteral("9,97 s"));
+            QCOMPARE(table->item(t1, TCompareDialog::MarkColumn)->text(), QString());
+            QCOMPARE(table->item(tempSet, TCompareDialog::CaptionColumn)->text(), QStringLiteral("Önskad Temp"));
+            QCOMPARE(table->item(tempSet, TCompareDialog::ControllerColumn)->text(), QStringLiteral("70"));
+            QCOMPARE(table->item(tempSet, TCompareDialog::FileColumn)->text(), QStringLiteral("71"));
+            QCOMPARE(table->item(tempSet, TCompareDialog::MarkColumn)->text(), QStringLiteral("≠"));
+            QCOMPARE(table->item(mask, TCompareDialog::MarkColumn)->text(), QStringLiteral("≠"));
+            QCOMPARE(table->item(pn, TCompareDialog::FileColumn)->text(), QStringLiteral("(finns inte i filen)"));
+            QCOMPARE(table->item(pn, TCompareDialog::MarkColumn)->text(), QString());
+            QVERIFY(dialog.SendButton()->isEnabled());
+
+            QTest::mouseClick(dialog.SendButton(), Qt::LeftButton);
+            QCOMPARE(table->item(tempSet, TCompareDialog::CheckColumn)->text(), tempSetCheck);
+            QCOMPARE(table->item(mask, TCompareDialog::CheckColumn)->text(), TCompareDialog::ConfirmedText());
+            QCOMPARE(table->item(t1, TCompareDialog::CheckColumn)->text(), QString());
+            QVERIFY(!dialog.SendButton()->isEnabled());
+        });
+        QCOMPARE(reads, 25);
+        QCOMPARE(framesAfter(reads), (QList<QByteArray>{" WU0047\r", " Wg0F\r", " RU\r", " Rg\r"}));
+        QVERIFY(rig->shown.isEmpty());
+    }
+
+    void compareThenClose()
+    {
+        QVERIFY(rig->startSimulator());
+        compare("[Parametrar]\nTempSet=71\n", [](TCompareDialog &dialog) {
+            QTest::mouseClick(dialog.CloseButton(), Qt::LeftButton);
+        });
+        QCOMPARE(rig->sim->receivedFrames().size(), 25);
+        QVERIFY(rig->writes().isEmpty());
+        for (TSmIO *point : rig->points())
+            QVERIFY(!point->WriteRequest);
+    }
+
+    void compareWithRefusedFile()
+    {
+        QVERIFY(rig->startSimulator());
+        bool opened = false;
+        compare("[Parametrar]\nTempSet=\n", [&](TCompareDialog &) { opened = true; });
+        QVERIFY(!opened);
+        QCOMPARE(rig->shown.size(), 1);
+        QVERIFY(rig->shown.at(0).text.contains(QStringLiteral("TempSet = \"\": värdet saknas")));
+        QVERIFY(rig->sim->receivedFrames().isEmpty());
+    }
+
+    // "Skicka ändringar" sends exactly the clicked mask, reads it back, and
+    // is there only while a change waits; the alarm group shows the wait.
+    void sendAlarmMaskChange()
+    {
+        QVERIFY(rig->startSimulator());
+        TFormMain &form = *rig->form;
+        QVERIFY(!form.ui->SkickaAndringar1->isEnabled());
+        rig->readAll();
+        QVERIFY(!form.ui->SkickaAndringar1->isEnabled());
+        QTest::mouseClick(form.ui->Led37, Qt::LeftButton);
+        QTest::mouseClick(form.ui->Led30, Qt::RightButton);
+        QVERIFY(form.ui->SkickaAndringar1->isEnabled());
+        QCOMPARE(form.ui->GroupBox9->title(), QStringLiteral("Larmhantering *"));
+        QVERIFY(!form.ui->GroupBox9->toolTip().isEmpty());
+
+        form.ui->SkickaAndringar1->trigger();
+        QCOMPARE(framesAfter(25), (QList<QByteArray>{" WgBE\r", " Rg\r"}));
+        QVERIFY(!form.ui->SkickaAndringar1->isEnabled());
+        QCOMPARE(form.ui->GroupBox9->title(), QStringLiteral("Larmhantering"));
+        QCOMPARE(form.ui->StatusBar1->currentMessage(),
+                 QStringLiteral("Ändringarna är skickade och bekräftade av styrsystemet."));
+        QVERIFY(rig->shown.isEmpty());
+    }
+
+    // A read in between drops the change: nothing is left to send.
+    void readDropsThePendingChange()
+    {
+        QVERIFY(rig->startSimulator());
+        rig->readAll();
+        QTest::mouseClick(rig->form->ui->Led37, Qt::LeftButton);
+        rig->readAll();
+        QVERIFY(!rig->form->ui->SkickaAndringar1->isEnabled());
+        QCOMPARE(rig->form->ui->GroupBox9->title(), QStringLiteral("Larmhantering"));
+    }
+};
+
+int main(int argc, char **argv)
+{
+    TApplication app(argc, argv);
+    TApplication::SetTitle(QStringLiteral("Torvix"));
+    TestLoop test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_loop.moc"

@@ -1,0 +1,225 @@
+// The service record made from the window, read back from the PDF as a
+// reader would see it; and finding the controller's port by asking.
+
+#include "FormRig.h"
+
+#include "PointCaptions.h"
+#include "PortChooser.h"
+#include "Probe.h"
+#include "ServiceRecord.h"
+#include "ServiceRecordDialog.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QtTest>
+
+namespace {
+
+// The PDF's text, with runs of blanks made one.
+QString pdfText(const QString &path)
+{
+    QProcess process;
+    process.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    if (!process.waitForFinished(30000))
+        return QString();
+    return QString::fromUtf8(process.readAllStandardOutput()).simplified();
+}
+
+} // namespace
+
+class TestRecord : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<FormRig> rig;
+
+    // Fills the record dialog and saves the PDF to path.
+    void makeRecord(const QString &path, const QString &notes = QString())
+    {
+        rig->form->RecordDialogHook = [notes](TServiceRecordDialog &dialog) {
+            dialog.InstallerEdit()->setText(QStringLiteral("Anna Andersson"));
+            dialog.SiteEdit()->setText(QStringLiteral("Storgatan 1, Umeå"));
+            dialog.NotesEdit()->setPlainText(notes);
+            return int(TServiceRecordDialog::SavePdf);
+        };
+        rig->form->RecordDialog->ExecuteHook = [path](TFileDialog &dialog) {
+            dialog.FileName = path;
+            return true;
+        };
+        rig->form->ui->Serviceprotokoll1->trigger();
+    }
+
+private slots:
+    void init() { rig = std::make_unique<FormRig>(); }
+    void cleanup() { rig.reset(); }
+
+    void recordOfAFullRead()
+    {
+        QVERIFY(rig->startSimulator({QStringLiteral("--value"), QStringLiteral("g=0021")}));
+        rig->readAll();
+        const QString path = rig->dir.filePath(QStringLiteral("protokoll.pdf"));
+        makeRecord(path, QStringLiteral("Sotat och rengjort.\nBytt tändelement."));
+        QVERIFY2(rig->shown.isEmpty(), rig->shown.isEmpty() ? "" : qPrintable(rig->shown.at(0).text));
+        const QString text = pdfText(path);
+        for (const QString &piece :
+             {QStringLiteral("Serviceprotokoll"), QStringLiteral("Styrsystem: Kalo40, programversion Kalo40-v2.3"),
+              QStringLiteral("Serieport: ") + rig->sim->devicePath(), QStringLiteral("Installatör: Anna Andersson"),
+              QStringLiteral("Anläggning: Storgatan 1, Umeå"), QStringLiteral("Sotat och rengjort."),
+              QStringLiteral("Bytt tändelement."), QStringLiteral("Tider i sekvens styrning"),
+              QStringLiteral("T1 9,97 s (Startdos Skruv/rotor)"), QStringLiteral("Period 10,03 s"),
+              QStringLiteral("Reglerparametrar"), QStringLiteral("Önskad Temp 70 °C"), QStringLiteral("Driftbeteende"),
+              QStringLiteral("Drifttid 1250 minuter"), QStringLiteral("Förregling stoppar "),
+              QStringLiteral("Uraskning stoppar inte"), QStringLiteral("Rökdetektor stoppar "),
+              QStringLiteral("Alla värden är lästa från styrsystemet vid detta besök.")})
+            QVERIFY2(text.contains(piece), qPrintable(piece + QStringLiteral(" not in: ") + text));
+        QVERIFY(!text.contains(TServiceRecord::NotRead()));
+        QVERIFY(rig->form->ui->StatusBar1->currentMessage().startsWith(QStringLiteral("Serviceprotokollet är sparat")));
+    }
+
+    // A value never read is "ej läst", never a number, and the record says
+    // which were not read.
+    void recordOfAPartialRead()
+    {
+        QVERIFY(rig->startSimulator({QStringLiteral("--stop-after"), QStringLiteral("3")}));
+        rig->readAll();
+        rig->shown.clear();
+        TServiceRecord record;
+        const QStringList lines = record.Lines(*rig->form->IOList);
+        QVERIFY(lines.contains(QStringLiteral("T1 9,97 s (Startdos Skruv/rotor)")));
+        QVERIFY(lines.contains(QStringLiteral("T2B 15,01 s (Uppstart, Rotor Från)")));
+        QVERIFY(lines.contains(QStringLiteral("T3 ej läst s (Uppstart, Tid mellan varmluft och Rotor")));
+        QVERIFY(lines.contains(QStringLiteral("Önskad Temp ej läst °C")));
+        QVERIFY(lines.contains(QStringLiteral("Förregling ej läst")));
+        QVERIFY(lines.contains(QStringLiteral("Styrsystem: Kalo40, programversion ej läst")));
+        QVERIFY2(lines.last().contains(QStringLiteral("T3, T4, Period")), qPrintable(lines.last()));
+
+        const QString path = rig->dir.filePath(QStringLiteral("del.pdf"));
+        makeRecord(path);
+        const QString text = pdfText(path);
+        QVERIFY(text.contains(QStringLiteral("VMax ej läst s (Maxtid")));
+        QVERIFY(text.contains(QStringLiteral("Inte lästa från styrsystemet vid detta besök:")));
+    }
+
+    // A value the user changed but the controller has not confirmed is not
+    // printed as the controller's.
+    void changedValueIsNotRead()
+    {
+        QVERIFY(rig->startSimulator());
+        rig->readAll();
+        QTest::mouseClick(rig->form->ui->Led36, Qt::LeftButton);
+        TServiceRecord record;
+        const QStringList lines = record.Lines(*rig->form->IOList);
+        QVERIFY(lines.contains(QStringLiteral("Ej definerat ej läst")));
+        QVERIFY(lines.contains(QStringLiteral("T1 9,97 s (Startdos Skruv/rotor)")));
+    }
+
+    // The record lists the window's groups and rows as the window shows them.
+    void captionsMatchTheWindow()
+    {
+        for (const TCaptionGroup &group : ParameterGroups()) {
+            for (int i = 0; i < group.Count; ++i) {
+                const TPointCaption &row = group.Rows[i];
+                TSmIO *point = rig->form->Point(QString::fromUtf8(row.Title));
+                QVERIFY2(point && point->EditControl, row.Title);
+                QLineEdit *edit = point->EditControl;
+                QCOMPARE(edit->accessibleName(), QString::fromUtf8(row.Label));
+                auto *box = qobject_cast<QGroupBox *>(edit->parentWidget());
+                QVERIFY(box);
+                QCOMPARE(box->title(), QString::fromUtf8(group.Title));
+                QString unit;
+                for (QLabel *label : box->findChildren<QLabel *>())
+                    if (label->x() > edit->x() && qAbs(label->y() - edit->y()) <= 4)
+                        unit = label->text();
+                QCOMPARE(unit, QString::fromUtf8(row.Unit));
+                // In the window's order, top to bottom.
+                if (i > 0)
+                    QVERIFY(rig->form->Point(QString::fromUtf8(group.Rows[i - 1].Title))->EditControl->y() < edit->y());
+            }
+        }
+        for (int bit = 0; bit < 8; ++bit)
+            QCOMPARE(rig->form->LarmBits.at(bit)->LedControl->accessibleName(), QString::fromUtf8(AlarmNames()[bit]));
+    }
+
+    // One read request of the version, nothing else, and an answer only
+    // from a controller counts.
+    void probe_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<bool>("answered");
+        QTest::addColumn<QString>("detail");
+        QTest::newRow("controller") << QStringList() << true << "Kalo40-v2.3";
+        QTest::newRow("silent") << QStringList{"--silent"} << false << "svarar inte";
+        QTest::newRow("another device's reply") << QStringList{"--wrong-code"} << false
+                                                << "svarar, men inte som ett styrsystem";
+    }
+    void probe()
+    {
+        QFETCH(QStringList, options);
+        QFETCH(bool, answered);
+        QFETCH(QString, detail);
+        SimulatorProcess sim(options);
+        QVERIFY(sim.start());
+        const TProbeOutcome outcome = ProbeController(sim.devicePath());
+        QCOMPARE(outcome.Answered, answered);
+        QCOMPARE(outcome.Detail, detail);
+        QCOMPARE(sim.receivedFrames(), QList<QByteArray>{" RV\r"});
+    }
+
+    void probeOfAMissingPort()
+    {
+        const TProbeOutcome outcome = ProbeController(QStringLiteral("/dev/ttyTorvixMissing0"));
+        QVERIFY(!outcome.Answered);
+        QCOMPARE(outcome.Detail, QStringLiteral("ie_BadId - Specified comport doesn't exist"));
+    }
+
+    // "Sök styrsystem" asks port by port, skips the silent one with its
+    // reason, and preselects the one that answered.
+    void searchInTheChooser()
+    {
+        SimulatorProcess silent({QStringLiteral("--silent")});
+        SimulatorProcess answering;
+        QVERIFY(silent.start());
+        QVERIFY(answering.start());
+        TComSelectForm form(nullptr, TPortQuestion::Change, [](const QString &device, QString &detail) {
+            const TProbeOutcome outcome = ProbeController(device);
+            detail = outcome.Detail;
+            return outcome.Answered;
+        });
+        // Only these two: other lines on this machine are none of the test's business.
+        QComboBox *list = form.PortList();
+        for (int i = list->count() - 1; i >= 0; --i) {
+            const QString device = list->itemData(i).toString();
+            if (device != silent.devicePath() && device != answering.devicePath())
+                list->removeItem(i);
+        }
+        if (list->itemData(0).toString() != silent.devicePath()) {
+            list->insertItem(0, list->itemText(1), list->itemData(1));
+            list->removeItem(2);
+        }
+        list->setCurrentIndex(0);
+        form.show();
+        QVERIFY(form.SearchBtn());
+        QTest::mouseClick(form.SearchBtn(), Qt::LeftButton);
+        QCOMPARE(form.SelectedDevice(), answering.devicePath());
+        const QString log = form.SearchLog()->toPlainText();
+        QVERIFY2(log.contains(silent.devicePath() + QStringLiteral(": hoppas över, svarar inte")), qPrintable(log));
+        QVERIFY2(log.contains(answering.devicePath() + QStringLiteral(": styrsystemet svarar (Kalo40-v2.3)")),
+                 qPrintable(log));
+        QCOMPARE(silent.receivedFrames(), QList<QByteArray>{" RV\r"});
+        QCOMPARE(answering.receivedFrames(), QList<QByteArray>{" RV\r"});
+    }
+};
+
+int main(int argc, char **argv)
+{
+    TApplication app(argc, argv);
+    TApplication::SetTitle(QStringLiteral("Torvix"));
+    TestRecord test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_record.moc"

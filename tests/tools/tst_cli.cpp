@@ -1,0 +1,314 @@
+// torvix-cli run as a script would run it, with no display, against the
+// simulator: what it prints, its exit codes and the frames it sends.
+
+#include "ParameterFile.h"
+#include "SimulatorProcess.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+struct Run
+{
+    int code = -1;
+    QByteArray out;
+    QString err;
+};
+
+} // namespace
+
+class TestCli : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir dir;
+
+    static Run cli(const QStringList &arguments)
+    {
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        // A machine without a display, in Sweden.
+        env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        env.insert(QStringLiteral("LANG"), QStringLiteral("sv_SE.UTF-8"));
+        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("sv_SE.UTF-8"));
+        process.setProcessEnvironment(env);
+        process.start(QStringLiteral(TORVIX_CLI_PATH), arguments);
+        Run run;
+        if (!process.waitForFinished(60000))
+            return run;
+        run.code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
+        run.out = process.readAllStandardOutput();
+        run.err = QString::fromUtf8(process.readAllStandardError());
+        return run;
+    }
+
+    QString write(const QString &name, const QByteArray &content)
+    {
+        const QString path = dir.filePath(name);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return QString();
+        file.write(content);
+        return path;
+    }
+
+    static QList<QByteArray> writesOf(SimulatorProcess &sim)
+    {
+        QList<QByteArray> writes;
+        for (const QByteArray &frame : sim.receivedFrames())
+            if (frame.startsWith(" W"))
+                writes << frame;
+        return writes;
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(dir.isValid()); }
+
+    void backupAndRestore()
+    {
+        SimulatorProcess first({QStringLiteral("--value"), QStringLiteral("U=0048"), QStringLiteral("--value"),
+                                QStringLiteral("R=46CD")});
+        QVERIFY(first.start());
+        const QString backup = dir.filePath(QStringLiteral("backup.Txt"));
+        const Run read = cli({QStringLiteral("read"), first.devicePath(), QStringLiteral("-o"), backup});
+        QCOMPARE(read.code, 0);
+        QVERIFY(read.out.isEmpty());
+        QCOMPARE(first.receivedFrames().size(), 25);
+        QLocale::setDefault(QLocale(QStringLiteral("sv_SE")));
+        const TParameterFileResult file = ReadParameterFile(backup);
+        QLocale::setDefault(QLocale::c());
+        QVERIFY(file.Ok());
+        QCOMPARE(file.Values.size(), 24);
+
+        // The same to standard output, byte for byte but for the time.
+        const Run toStdout = cli({QStringLiteral("read"), first.devicePath()});
+        QCOMPARE(toStdout.code, 0);
+        QFile saved(backup);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        const QByteArray bytes = saved.readAll();
+        QCOMPARE(toStdout.out.mid(toStdout.out.indexOf("[Parametrar]")), bytes.mid(bytes.indexOf("[Parametrar]")));
+        QVERIFY(bytes.contains("\r\nTempSet=72\r\n"));
+        QVERIFY(bytes.contains("\r\nVMax=1187,841\r\n"));
+
+        // Restored to a controller with its factory values: those two differ
+        // first, nothing after.
+        SimulatorProcess second;
+        QVERIFY(second.start());
+        const Run before = cli({QStringLiteral("diff"), second.devicePath(), backup});
+        QCOMPARE(before.code, 4);
+        QCOMPARE(QString::fromUtf8(before.out), QStringLiteral("VMax: styrsystemet 300,03, filen 1187,84\n"
+                                                                "TempSet: styrsystemet 70, filen 72\n"));
+        const Run restore = cli({QStringLiteral("write"), second.devicePath(), backup, QStringLiteral("--verify")});
+        QCOMPARE(restore.code, 0);
+        QCOMPARE(writesOf(second).size(), 24);
+        QVERIFY(writesOf(second).contains(" WU0048\r"));
+        QVERIFY(writesOf(second).contains(" WR46CD\r"));
+        const Run after = cli({QStringLiteral("diff"), second.devicePath(), backup});
+        QCOMPARE(after.code, 0);
+        QCOMPARE(QString::fromUtf8(after.out), QStringLiteral("Inga skillnader.\n"));
+    }
+
+    void readAsJson()
+    {
+        SimulatorProcess sim;
+        QVERIFY(sim.start());
+        const Run run = cli({QStringLiteral("read"), sim.devicePath(), QStringLiteral("--json")});
+        QCOMPARE(run.code, 0);
+        const QJsonObject root = QJsonDocument::fromJson(run.out).object();
+        QCOMPARE(root.value(QStringLiteral("version")).toString(), QStringLiteral("Kalo40-v2.3"));
+        QCOMPARE(root.value(QStringLiteral("port")).toString(), sim.devicePath());
+        const QJsonArray points = root.value(QStringLiteral("points")).toArray();
+        QCOMPARE(points.size(), 25);
+        const QJsonObject t1 = points.at(0).toObject();
+        QCOMPARE(t1.value(QStringLiteral("title")).toString(), QStringLiteral("T1"));
+        QCOMPARE(t1.value(QStringLiteral("key")).toString(), QStringLiteral("T1"));
+        QCOMPARE(t1.value(QStringLiteral("raw")).toInt(), 152);
+        QCOMPARE(t1.value(QStringLiteral("shown")).toString(), QStringLiteral("9,97"));
+        QCOMPARE(points.at(21).toObject().value(QStringLiteral("text")).toString(), QStringLiteral("Kalo40-v2.3"));
+    }
+
+    // Only the keys the file names are written.
+    void writeWhatTheFileNames()
+    {
+        SimulatorProcess sim;
+        QVERIFY(sim.start());
+        const QString path = write(QStringLiteral("två.Txt"), "[Parametrar]\r\nTempSet=71\r\nLarmMask=0x0F\r\n");
+        const Run run = cli({QStringLiteral("write"), sim.devicePath(), path, QStringLiteral("--verify")});
+        QCOMPARE(run.code, 0);
+        QCOMPARE(sim.receivedFrames(), (QList<QByteArray>{" WU0047\r", " Wg0F\r", " RU\r", " Rg\r"}));
+    }
+
+    void verifyFindsAnIgnoredWrite()
+    {
+        SimulatorProcess sim({QStringLiteral("--read-only"), QStringLiteral("g")});
+        QVERIFY(sim.start());
+        const QString path = write(QStringLiteral("mask.Txt"), "[Parametrar]\r\nTempSet=71\r\nLarmMask=0x0F\r\n");
+        const Run run = cli({QStringLiteral("write"), sim.devicePath(), path, QStringLiteral("--verify")});
+        QCOMPARE(run.code, 4);
+        QCOMPARE(QString::fromUtf8(run.out), QStringLiteral("LarmMask: styrsystemet 63, skickat 15\n"));
+    }
+
+    void traceEveryFrame()
+    {
+        SimulatorProcess sim;
+        QVERIFY(sim.start());
+        const QString trace = dir.filePath(QStringLiteral("spår.txt"));
+        const Run run = cli({QStringLiteral("read"), sim.devicePath(), QStringLiteral("--trace"), trace});
+        QCOMPARE(run.code, 0);
+        QFile file(trace);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 50);
+        const QRegularExpression sent(QStringLiteral(
+            R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}  skickat    20 52 4D 0D  " RM\\r"$)"));
+        QVERIFY2(sent.match(lines.at(0)).hasMatch(), qPrintable(lines.at(0)));
+        QVERIFY2(lines.at(1).contains(QStringLiteral("  mottaget  20 4D 30 30 39 38 0D  \" M0098\\r\"")),
+                 qPrintable(lines.at(1)));
+    }
+
+    // Failures end with one line and their own exit code; a refused file
+    // sends nothing at all.
+    void failures_data()
+    {
+        QTest::addColumn<QStringList>("simulator"); // empty: no simulator
+        QTest::addColumn<QStringList>("arguments"); // PORT and FILE stand for the simulator and a file
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("error");
+        const QByteArray good = "[Parametrar]\nTempSet=71\n";
+        QTest::newRow("silent controller") << QStringList{"--silent"} << QStringList{"read", "PORT"} << good << 2
+                                           << "Ingen kontakt med styrsystemet";
+        QTest::newRow("refused file") << QStringList{"--pace"} << QStringList{"write", "PORT", "FILE"}
+                                      << QByteArray("[Parametrar]\nTempSet=\n") << 1 << "värdet saknas";
+        QTest::newRow("refused file, diff") << QStringList{"--pace"} << QStringList{"diff", "PORT", "FILE"}
+                                            << QByteArray("[Parameter]\nTempSet=70\n") << 1
+                                            << "Inga parametrar hittades";
+        QTest::newRow("missing port") << QStringList() << QStringList{"read", "/dev/ttyTorvixMissing0"} << good << 3
+                                      << "Serieporten /dev/ttyTorvixMissing0 kan inte öppnas";
+        QTest::newRow("no command") << QStringList() << QStringList() << good << 1 << "ange ett kommando";
+        QTest::newRow("no port") << QStringList() << QStringList{"read"} << good << 1
+                                 << "användning: torvix-cli read PORT";
+        QTest::newRow("unknown command") << QStringList() << QStringList{"läs", "x"} << good << 1
+                                         << "okänt kommando";
+        QTest::newRow("option of another command")
+            << QStringList() << QStringList{"diff", "x", "y", "--json"} << good << 1 << "flaggan passar inte";
+        QTest::newRow("unknown option") << QStringList() << QStringList{"read", "x", "--snabbt"} << good << 1
+                                        << "snabbt";
+    }
+    void failures()
+    {
+        QFETCH(QStringList, simulator);
+        QFETCH(QStringList, arguments);
+        QFETCH(QByteArray, file);
+        QFETCH(int, code);
+        QFETCH(QString, error);
+        std::unique_ptr<SimulatorProcess> sim;
+        if (!simulator.isEmpty()) {
+            sim = std::make_unique<SimulatorProcess>(simulator);
+            QVERIFY(sim->start());
+        }
+        const QString path = write(QStringLiteral("fil.Txt"), file);
+        for (QString &argument : arguments) {
+            if (argument == QLatin1String("PORT"))
+                argument = sim->devicePath();
+            else if (argument == QLatin1String("FILE"))
+                argument = path;
+        }
+        const Run run = cli(arguments);
+        QCOMPARE(run.code, code);
+        QVERIFY(run.out.isEmpty());
+        QVERIFY2(run.err.startsWith(QStringLiteral("torvix-cli: ")), qPrintable(run.err));
+        QVERIFY2(run.err.contains(error), qPrintable(run.err));
+        QCOMPARE(run.err.count(u'\n'), 1);
+        if (sim && code == 1)
+            QVERIFY(sim->receivedFrames().isEmpty());
+    }
+
+    void helpAndVersion()
+    {
+        const Run help = cli({QStringLiteral("--help")});
+        QCOMPARE(help.code, 0);
+        for (const char *piece : {"read PORT [-o FIL] [--json]", "write PORT FIL [--verify]", "diff PORT FIL",
+                                  "ports --probe", "record PORT -o FIL.pdf", "--trace", "Avslutningskoder",
+                                  "4 --verify eller diff"})
+            QVERIFY2(help.out.contains(piece), piece);
+        const Run version = cli({QStringLiteral("--version")});
+        QCOMPARE(version.code, 0);
+        QVERIFY(version.out.startsWith("torvix-cli "));
+    }
+
+    // Two ports named, a silent one first: only the version is asked for,
+    // and the one that answered is named.
+    void probePorts()
+    {
+        SimulatorProcess silent({QStringLiteral("--silent")});
+        SimulatorProcess answering;
+        QVERIFY(silent.start());
+        QVERIFY(answering.start());
+        const Run run = cli({QStringLiteral("ports"), QStringLiteral("--probe"), silent.devicePath(),
+                             answering.devicePath()});
+        QCOMPARE(run.code, 0);
+        const QStringList lines = QString::fromUtf8(run.out).split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 3);
+        QCOMPARE(lines.at(0), silent.devicePath() + QStringLiteral("\tVirtuell serieport\thoppas över: svarar inte"));
+        QCOMPARE(lines.at(1),
+                 answering.devicePath() + QStringLiteral("\tVirtuell serieport\tstyrsystemet svarar: Kalo40-v2.3"));
+        QCOMPARE(lines.at(2), QStringLiteral("Styrsystemet svarar på ") + answering.devicePath());
+        QCOMPARE(silent.receivedFrames(), QList<QByteArray>{" RV\r"});
+        QCOMPARE(answering.receivedFrames(), QList<QByteArray>{" RV\r"});
+
+        const Run none = cli({QStringLiteral("ports"), QStringLiteral("--probe"), silent.devicePath()});
+        QCOMPARE(none.code, 2);
+        QVERIFY(none.err.contains(QStringLiteral("Inget styrsystem svarade")));
+    }
+
+    // The record from a script says what the window's does; a never-read
+    // value cannot occur here, since a failed read ends the command.
+    void record()
+    {
+        SimulatorProcess sim;
+        QVERIFY(sim.start());
+        const QString path = dir.filePath(QStringLiteral("protokoll.pdf"));
+        const Run run = cli({QStringLiteral("record"), sim.devicePath(), QStringLiteral("-o"), path,
+                             QStringLiteral("--installer"), QStringLiteral("Anna Andersson"), QStringLiteral("--site"),
+                             QStringLiteral("Storgatan 1")});
+        QCOMPARE(run.code, 0);
+        QCOMPARE(sim.receivedFrames().size(), 25);
+        QProcess text;
+        text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+        QVERIFY(text.waitForFinished(30000));
+        const QString content = QString::fromUtf8(text.readAllStandardOutput()).simplified();
+        for (const QString &piece : {QStringLiteral("Serviceprotokoll"), QStringLiteral("Installatör: Anna Andersson"),
+                                     QStringLiteral("Anläggning: Storgatan 1"), QStringLiteral("T1 9,97 s"),
+                                     QStringLiteral("Förregling stoppar"),
+                                     QStringLiteral("Alla värden är lästa från styrsystemet")})
+            QVERIFY2(content.contains(piece), qPrintable(piece));
+
+        SimulatorProcess silent({QStringLiteral("--silent")});
+        QVERIFY(silent.start());
+        const QString none = dir.filePath(QStringLiteral("inget.pdf"));
+        QCOMPARE(cli({QStringLiteral("record"), silent.devicePath(), QStringLiteral("-o"), none}).code, 2);
+        QVERIFY(!QFile::exists(none));
+        QCOMPARE(cli({QStringLiteral("record"), sim.devicePath()}).code, 1);
+    }
+
+    void listPorts()
+    {
+        SimulatorProcess sim;
+        QVERIFY(sim.start());
+        const Run run = cli({QStringLiteral("ports")});
+        QCOMPARE(run.code, 0);
+        QVERIFY2(run.out.contains(sim.devicePath().toLatin1() + "\tVirtuell serieport\n"), run.out.constData());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCli)
+#include "tst_cli.moc"

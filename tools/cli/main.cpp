@@ -1,0 +1,447 @@
+// torvix-cli: reads, backs up, compares and sets a Kalo40 controller's
+// parameters from a script. Uses the window's own point table, transfer
+// pass, file checks and file writer; needs no display and asks no questions.
+
+#include "ComPort.h"
+#include "Console.h"
+#include "Conversions.h"
+#include "Exceptions.h"
+#include "ParameterPoints.h"
+#include "PointTable.h"
+#include "Probe.h"
+#include "SafeFile.h"
+#include "SerialPorts.h"
+#include "ServiceRecord.h"
+#include "SmIOList.h"
+#include "Transfer.h"
+#include "Win1252.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QFile>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace {
+
+enum ExitCode { Success = 0, Refused = 1, NoContact = 2, PortFailed = 3, Differences = 4 };
+
+// Ends the command with a code and one line on standard error.
+struct Failure
+{
+    ExitCode code;
+    QString message;
+};
+
+void printError(const QString &message)
+{
+    // One line, whatever the message's own layout.
+    QStringList parts;
+    for (const QString &line : message.split(u'\n'))
+        if (!line.trimmed().isEmpty())
+            parts.append(line.trimmed());
+    std::fprintf(stderr, "torvix-cli: %s\n", parts.join(u' ').toLocal8Bit().constData());
+}
+
+void printLine(const QString &line)
+{
+    std::printf("%s\n", line.toLocal8Bit().constData());
+}
+
+// The pass's partner: progress on a terminal, the no-contact message kept
+// for the exit code rather than shown.
+class CliHost : public TTransferHost
+{
+public:
+    void SetConnected(bool on) override { connected_ = on; }
+    bool Connected() const override { return connected_; }
+    void ShowFrame(const QByteArray &frame) override
+    {
+        if (!progress_ || frame.size() < 3)
+            return;
+        ++sent_;
+        std::fprintf(stderr, "\r%s %c … %d/%d ", verb_.toLocal8Bit().constData(), frame.at(2), sent_, total_);
+        std::fflush(stderr);
+    }
+    void PumpMessages() override { QCoreApplication::processEvents(); }
+    void ShowMessage(const QString &) override {}
+
+    void StartPass(const QString &verb, int frames)
+    {
+        verb_ = verb;
+        total_ = frames;
+        sent_ = 0;
+    }
+    void EndPass()
+    {
+        if (progress_ && sent_ > 0)
+            std::fprintf(stderr, "\r\033[K");
+    }
+
+private:
+    bool connected_ = false;
+    bool progress_ = StandardErrorIsTerminal();
+    QString verb_;
+    int total_ = 0;
+    int sent_ = 0;
+};
+
+// The controller behind one port: its points, and passes over them.
+class Session
+{
+public:
+    Session(const QString &device, const QString &tracePath) : points_(CreatePoints(&owner_, list_))
+    {
+        // Nothing is read unless a command asks for it.
+        for (TSmIO *point : points_.Points)
+            point->UpdateRequest = false;
+        port_.SetComName(device);
+        port_.PromptForPort = false;
+        if (!tracePath.isEmpty()) {
+            trace_ = std::make_unique<QFile>(tracePath);
+            if (!trace_->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
+                throw Failure{Refused, QStringLiteral("Spårfilen kan inte skrivas: %1 (%2)")
+                                           .arg(tracePath, trace_->errorString())};
+            transfer_.OnTraffic = [this](TTrafficDirection direction, const QByteArray &bytes) {
+                trace_->write(TrafficLine(QDateTime::currentDateTime(), direction, bytes).toUtf8() + '\n');
+                trace_->flush();
+            };
+        }
+    }
+
+    TSmIOList &List() { return list_; }
+    QString Device() const { return port_.ComName(); }
+    TSmIO *Point(const QString &title) { return list_.Find(title); }
+
+    // One pass for whatever is flagged; a failure ends the command.
+    void Pass(const QString &verb, const QList<TSmIO *> &reading)
+    {
+        for (TSmIO *point : reading)
+            point->UpdateRequest = true;
+        int frames = 0;
+        for (TSmIO *point : points_.Points)
+            frames += point->UpdateRequest || point->WriteRequest ? 1 : 0;
+        try {
+            // Opened here so that a port that cannot be opened has its own exit code.
+            port_.SetOpen(true);
+        } catch (const Exception &error) {
+            throw Failure{PortFailed, QStringLiteral("Serieporten %1 kan inte öppnas: %2").arg(port_.ComName(), error.Message())};
+        }
+        host_.StartPass(verb, frames);
+        TPassResult result = TPassResult::Completed;
+        try {
+            result = transfer_.TransferPoints();
+        } catch (const Exception &error) {
+            host_.EndPass();
+            throw Failure{NoContact, QStringLiteral("Fel i svaret från styrsystemet: %1").arg(error.Message())};
+        }
+        host_.EndPass();
+        if (result != TPassResult::Completed)
+            throw Failure{NoContact, QStringLiteral("Ingen kontakt med styrsystemet på %1. Kontrollera kabeln och att "
+                                                    "rätt serieport används.")
+                                         .arg(port_.ComName())};
+    }
+
+    void ReadAll() { Pass(QStringLiteral("Läser"), points_.Points); }
+
+private:
+    QObject owner_;
+    TSmIOList list_{&owner_};
+    TPointSet points_;
+    TComPort port_;
+    CliHost host_;
+    TTransfer transfer_{list_, port_, host_};
+    std::unique_ptr<QFile> trace_;
+};
+
+TParameterFileResult checkedFile(const QString &path)
+{
+    TParameterFileResult file = ReadParameterFile(path);
+    if (!file.Ok())
+        throw Failure{Refused, ParameterFileMessage(file)};
+    return file;
+}
+
+QString versionText(Session &session)
+{
+    TSmIO *version = session.Point(QStringLiteral("Version"));
+    return version && version->HasValue ? version->TextValue : QString();
+}
+
+QJsonObject readJson(Session &session)
+{
+    QJsonArray points;
+    TThreadList<TSmIO>::Locked items(session.List().Items);
+    for (TSmIO *point : *items) {
+        QJsonObject entry{{QStringLiteral("title"), point->Title},
+                          {QStringLiteral("code"), QString(QLatin1Char(point->MsgCode))}};
+        if (point->Type == sString) {
+            entry.insert(QStringLiteral("text"), point->TextValue);
+        } else {
+            entry.insert(QStringLiteral("raw"), point->Value());
+            entry.insert(QStringLiteral("shown"), point->Scale == 1.0 ? IntToStr(point->Value())
+                                                                      : FloatToStr(point->ScaleValue(point->Value())));
+        }
+        if (const TParameterKey *key = ParameterKeyOf(point->Title))
+            entry.insert(QStringLiteral("key"), key->Key.toString());
+        points.append(entry);
+    }
+    return {{QStringLiteral("port"), session.Device()},
+            {QStringLiteral("time"), QDateTime::currentDateTime().toString(Qt::ISODate)},
+            {QStringLiteral("version"), versionText(session)},
+            {QStringLiteral("points"), points}};
+}
+
+int commandPorts(bool probe, const QStringList &named)
+{
+    QList<QPair<QString, QString>> ports = AvailableSerialPorts();
+    if (!named.isEmpty()) {
+        QList<QPair<QString, QString>> chosen;
+        for (const QString &device : named) {
+            QString description;
+            for (const auto &port : ports)
+                if (port.first == device)
+                    description = port.second;
+            chosen.append({device, description});
+        }
+        ports = chosen;
+    }
+    QString found;
+    for (const auto &port : ports) {
+        if (!probe) {
+            printLine(port.first + u'\t' + port.second);
+            continue;
+        }
+        // Every port is asked, so that the list says what each one is.
+        const TProbeOutcome outcome = ProbeController(port.first);
+        printLine(port.first + u'\t' + port.second + u'\t'
+                  + (outcome.Answered ? QStringLiteral("styrsystemet svarar: ") + outcome.Detail
+                                      : QStringLiteral("hoppas över: ") + outcome.Detail));
+        if (outcome.Answered && found.isEmpty())
+            found = port.first;
+    }
+    if (!probe)
+        return Success;
+    if (found.isEmpty())
+        throw Failure{NoContact, QStringLiteral("Inget styrsystem svarade på någon serieport.")};
+    printLine(QStringLiteral("Styrsystemet svarar på %1").arg(found));
+    return Success;
+}
+
+int commandRecord(Session &session, const QString &output, const QString &installer, const QString &site)
+{
+    session.ReadAll();
+    TServiceRecord record;
+    record.Installer = installer;
+    record.Site = site;
+    record.Port = session.Device();
+    record.When = QDateTime::currentDateTime();
+    QString error;
+    if (!record.WritePdf(output, session.List(), error))
+        throw Failure{Refused, QStringLiteral("%1 kan inte skrivas: %2").arg(output, error)};
+    return Success;
+}
+
+int commandRead(Session &session, const QString &output, bool json)
+{
+    session.ReadAll();
+    QByteArray bytes;
+    if (json)
+        bytes = QJsonDocument(readJson(session)).toJson();
+    else
+        bytes = FormatParameterFile(SavedFileComments(session.Device(), versionText(session)),
+                                    HeldValues(session.List()));
+    if (output.isEmpty() || output == QLatin1String("-")) {
+        if (!WriteStandardOutput(bytes))
+            throw Failure{Refused, QStringLiteral("Standard ut kan inte skrivas.")};
+        return Success;
+    }
+    QString error;
+    if (!WriteFileSafely(output, bytes, error))
+        throw Failure{Refused, QStringLiteral("%1 kan inte skrivas: %2").arg(output, error)};
+    return Success;
+}
+
+// Every key of the file whose value the controller does not hold, one line each.
+int reportDifferences(const QList<TKeyComparison> &rows, const QString &fileWord)
+{
+    int differing = 0;
+    for (const TKeyComparison &row : rows) {
+        if (!row.Differs())
+            continue;
+        ++differing;
+        const QString controller = row.Known() ? ShownValue(*row.Key, row.Point->Value()) : QStringLiteral("okänt");
+        printLine(QStringLiteral("%1: styrsystemet %2, %3 %4")
+                      .arg(row.Key->Key.toString(), controller, fileWord, ShownValue(*row.Key, row.FileValue)));
+    }
+    return differing == 0 ? Success : Differences;
+}
+
+int commandWrite(Session &session, const QString &path, bool verify)
+{
+    const TParameterFileResult file = checkedFile(path);
+    const QList<TSmIO *> written = ApplyParameterValues(session.List(), file.Values);
+    session.Pass(QStringLiteral("Skriver"), {});
+    if (!verify)
+        return Success;
+    session.Pass(QStringLiteral("Kontrollerar"), written);
+    return reportDifferences(CompareWithFile(session.List(), file.Values), QStringLiteral("skickat"));
+}
+
+int commandDiff(Session &session, const QString &path)
+{
+    const TParameterFileResult file = checkedFile(path);
+    session.ReadAll();
+    const int code = reportDifferences(CompareWithFile(session.List(), file.Values), QStringLiteral("filen"));
+    if (code == Success)
+        printLine(QStringLiteral("Inga skillnader."));
+    return code;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    // A record is drawn with fonts, which take a GUI application; offscreen,
+    // it needs no display.
+    std::vector<char *> arguments(argv, argv + argc);
+    std::unique_ptr<QCoreApplication> application;
+    if (argc > 1 && qstrcmp(argv[1], "record") == 0) {
+        static char platform[] = "-platform";
+        static char offscreen[] = "offscreen";
+        arguments.insert(arguments.begin() + 1, {platform, offscreen});
+        static int count = int(arguments.size());
+        application = std::make_unique<QGuiApplication>(count, arguments.data());
+    } else {
+        application = std::make_unique<QCoreApplication>(argc, argv);
+    }
+    QCoreApplication::setApplicationName(QStringLiteral("torvix-cli"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(TORVIX_VERSION));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Läser och ställer in parametrarna i styrsystemet Kalo40 över en serieport, utan fönster.\n"
+        "\n"
+        "Kommandon:\n"
+        "  ports                      Listar serieportarna med beskrivning.\n"
+        "  read PORT [-o FIL] [--json]\n"
+        "                             Läser alla parametrar och skriver en parameterfil\n"
+        "                             (eller JSON med råa och visade värden) till FIL\n"
+        "                             eller standard ut.\n"
+        "  write PORT FIL [--verify]  Kontrollerar filen som \"Ladda Parametrar\" gör och\n"
+        "                             skickar de nycklar filen nämner, inga andra. Med\n"
+        "                             --verify läses de tillbaka och varje nyckel som\n"
+        "                             avviker skrivs ut.\n"
+        "  diff PORT FIL              Läser styrsystemet och skriver ut varje nyckel där\n"
+        "                             det avviker från filen.\n"
+        "  ports --probe [PORT ...]   Frågar varje serieport (eller de som anges) efter\n"
+        "                             styrsystemets version (en läsbegäran, högst en\n"
+        "                             sekund per port) och skriver ut vilken som svarar.\n"
+        "  record PORT -o FIL.pdf [--installer NAMN] [--site PLATS]\n"
+        "                             Läser styrsystemet och skriver ett serviceprotokoll\n"
+        "                             som PDF.\n"
+        "\n"
+        "Avslutningskoder: 0 klart, 1 fil som inte godtas eller felaktiga argument,\n"
+        "2 ingen kontakt med styrsystemet (med --probe: ingen port svarade),\n"
+        "3 serieporten kan inte öppnas, 4 --verify eller diff hittade skillnader."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    const QCommandLineOption output({QStringLiteral("o"), QStringLiteral("output")},
+                                    QStringLiteral("read: skriv till FIL i stället för standard ut; record: "
+                                                   "PDF-filen."),
+                                    QStringLiteral("FIL"));
+    const QCommandLineOption probe(QStringLiteral("probe"), QStringLiteral("ports: fråga portarna efter styrsystemet."));
+    const QCommandLineOption installer(QStringLiteral("installer"),
+                                       QStringLiteral("record: installatörens namn."), QStringLiteral("NAMN"));
+    const QCommandLineOption site(QStringLiteral("site"), QStringLiteral("record: anläggningen (adress eller kund)."),
+                                  QStringLiteral("PLATS"));
+    const QCommandLineOption json(QStringLiteral("json"), QStringLiteral("read: skriv JSON i stället för en parameterfil."));
+    const QCommandLineOption verify(QStringLiteral("verify"),
+                                    QStringLiteral("write: läs tillbaka de skickade värdena och jämför."));
+    const QCommandLineOption trace(QStringLiteral("trace"),
+                                   QStringLiteral("Skriv varje ram som skickas och tas emot, med tid i millisekunder "
+                                                  "och riktning, till FIL."),
+                                   QStringLiteral("FIL"));
+    parser.addOptions({output, json, verify, trace, probe, installer, site});
+    parser.addPositionalArgument(QStringLiteral("kommando"), QStringLiteral("ports, read, write, diff eller record."));
+    parser.addPositionalArgument(QStringLiteral("argument"), QStringLiteral("PORT och FIL efter kommandot."),
+                                 QStringLiteral("[PORT] [FIL]"));
+
+    if (!parser.parse(QCoreApplication::arguments())) {
+        printError(parser.errorText() + QStringLiteral(" (se torvix-cli --help)"));
+        return Refused;
+    }
+    if (parser.isSet(QStringLiteral("help"))) {
+        WriteStandardOutput(parser.helpText().toLocal8Bit());
+        return Success;
+    }
+    if (parser.isSet(QStringLiteral("version"))) {
+        printLine(QStringLiteral("torvix-cli ") + QCoreApplication::applicationVersion());
+        return Success;
+    }
+
+    const QStringList args = parser.positionalArguments();
+    const QString command = args.value(0);
+    struct Usage
+    {
+        const char *command;
+        int arguments;
+        const char *form;
+    };
+    static const Usage usages[] = {{"ports", -1, "ports [--probe [PORT ...]]"},
+                                   {"read", 2, "read PORT [-o FIL] [--json]"},
+                                   {"write", 3, "write PORT FIL [--verify]"},
+                                   {"diff", 3, "diff PORT FIL"},
+                                   {"record", 2, "record PORT -o FIL.pdf [--installer NAMN] [--site PLATS]"}};
+    const Usage *usage = nullptr;
+    for (const Usage &u : usages)
+        if (command == QLatin1String(u.command))
+            usage = &u;
+    if (!usage) {
+        printError(command.isEmpty() ? QStringLiteral("ange ett kommando: ports, read, write, diff eller record (se --help).")
+                                     : QStringLiteral("okänt kommando \"%1\" (se --help).").arg(command));
+        return Refused;
+    }
+    const bool portsNamed = usage->arguments < 0 && args.size() > 1;
+    if ((usage->arguments >= 0 && args.size() != usage->arguments) || (portsNamed && !parser.isSet(probe))) {
+        printError(QStringLiteral("användning: torvix-cli %1").arg(QLatin1String(usage->form)));
+        return Refused;
+    }
+    const bool isRecord = command == QLatin1String("record");
+    if ((parser.isSet(output) && command != QLatin1String("read") && !isRecord)
+        || (parser.isSet(json) && command != QLatin1String("read"))
+        || (parser.isSet(verify) && command != QLatin1String("write"))
+        || (parser.isSet(trace) && command == QLatin1String("ports"))
+        || (parser.isSet(probe) && command != QLatin1String("ports"))
+        || ((parser.isSet(installer) || parser.isSet(site)) && !isRecord)) {
+        printError(QStringLiteral("flaggan passar inte till %1 (se --help).").arg(command));
+        return Refused;
+    }
+    if (isRecord && parser.value(output).isEmpty()) {
+        printError(QStringLiteral("record behöver en PDF-fil: -o FIL.pdf (se --help)."));
+        return Refused;
+    }
+
+    try {
+        if (command == QLatin1String("ports"))
+            return commandPorts(parser.isSet(probe), args.mid(1));
+        Session session(args.at(1), parser.value(trace));
+        if (command == QLatin1String("read"))
+            return commandRead(session, parser.value(output), parser.isSet(json));
+        if (command == QLatin1String("write"))
+            return commandWrite(session, args.at(2), parser.isSet(verify));
+        if (isRecord)
+            return commandRecord(session, parser.value(output), parser.value(installer), parser.value(site));
+        return commandDiff(session, args.at(2));
+    } catch (const Failure &failure) {
+        printError(failure.message);
+        return failure.code;
+    }
+}
