@@ -166,12 +166,11 @@ QString TFormMain::LarmMaskUnknownMessage()
 
 void TFormMain::Serviceprotokoll1Click(QObject *)
 {
-    TServiceRecordDialog dialog(recordInstaller_, recordSite_, PrinterAvailable(), this);
+    TServiceRecordDialog dialog(TSettings::RecordInstaller(), TSettings::RecordSite(), PrinterAvailable(), this);
     const int choice = RecordDialogHook ? RecordDialogHook(dialog) : dialog.exec();
     if (choice != TServiceRecordDialog::SavePdf && choice != TServiceRecordDialog::Print)
         return;
-    recordInstaller_ = dialog.Installer();
-    recordSite_ = dialog.Site();
+    TSettings::SetRecordPerson(dialog.Installer(), dialog.Site());
 
     TServiceRecord record;
     record.Installer = dialog.Installer();
@@ -657,11 +656,6 @@ void TFormMain::ShowFrame(const QByteArray &frame)
 {
     ui->Label98->setText(FromWin1252(frame));
     ui->Label98->adjustSize();
-}
-
-void TFormMain::PumpMessages()
-{
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
 void TFormMain::ShowMessage(const QString &message)

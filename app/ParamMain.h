@@ -71,6 +71,8 @@ public:
     // The point of a title ("T1", "LarmMask" ...), or none.
     TSmIO *Point(const QString &title) const;
     bool PassRunning() const { return passDepth_ > 0; }
+    // The window's pass, for whoever watches its traffic.
+    TTransfer &Transfer() { return *transfer_; }
     // "LarmMask" holds a value read from the controller (or sent to it) that
     // no later read has put in doubt.
     bool LarmMaskKnown() const;
@@ -108,7 +110,6 @@ private:
     void SetConnected(bool on) override;
     bool Connected() const override;
     void ShowFrame(const QByteArray &frame) override;
-    void PumpMessages() override;
     void ShowMessage(const QString &message) override;
     bool Aborted() const override { return closing_; }
 
@@ -147,8 +148,6 @@ private:
     qsizetype passesWritten_ = 0;
     // The chooser is open because the user asked to change the port.
     bool changingPort_ = false;
-    QString recordInstaller_;
-    QString recordSite_;
 };
 
 extern TFormMain *FormMain;

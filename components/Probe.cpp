@@ -6,8 +6,6 @@
 #include "SmIOList.h"
 #include "Transfer.h"
 
-#include <QCoreApplication>
-
 namespace {
 
 class ProbeHost : public TTransferHost
@@ -16,7 +14,6 @@ public:
     void SetConnected(bool on) override { connected_ = on; }
     bool Connected() const override { return connected_; }
     void ShowFrame(const QByteArray &) override {}
-    void PumpMessages() override { QCoreApplication::processEvents(); }
     void ShowMessage(const QString &) override {}
 
 private:

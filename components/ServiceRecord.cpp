@@ -3,6 +3,7 @@
 #include "Conversions.h"
 #include "PointCaptions.h"
 #include "SmIOList.h"
+#include "TorvixVersion.h"
 
 #include <QSaveFile>
 #include <QFontMetricsF>
@@ -159,7 +160,8 @@ void TServiceRecord::Paint(QPagedPaintDevice &device, TSmIOList &list) const
         painter.setFont(small);
         const QRectF line(left, bottom + 10 * k, right - left, lineHeight(small));
         painter.drawText(line, Qt::AlignLeft,
-                         QStringLiteral("Torvix serviceprotokoll, %1").arg(When.toString(QStringLiteral("yyyy-MM-dd HH:mm"))));
+                         QStringLiteral("Serviceprotokoll %1, Torvix " TORVIX_VERSION)
+                             .arg(When.toString(QStringLiteral("yyyy-MM-dd HH:mm"))));
         painter.drawText(line, Qt::AlignRight, QStringLiteral("Sida %1").arg(pageNumber));
     };
     auto room = [&](double height) {

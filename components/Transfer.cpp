@@ -4,12 +4,19 @@
 #include "Frames.h"
 #include "SmIOList.h"
 
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDeadlineTimer>
+#include <QTimer>
 
 namespace {
 
-constexpr int ReplyTimeoutMs = 1000;
+// Rounded up, so that a wake at that time finds the deadline passed.
+int RemainingMs(const QDeadlineTimer &deadline)
+{
+    return int((deadline.remainingTimeNSecs() + 999999) / 1000000);
+}
 
 } // namespace
 
@@ -123,6 +130,9 @@ bool TTransfer::SendMsg(QByteArray frame)
     if (!port_.Open())
         return true;
     port_.PutString(frame);
+    // On the line before anything else: the reply cannot start sooner.
+    port_.ProcessCommunications();
+    const QDeadlineTimer deadline(ReplyTimeoutMs, Qt::PreciseTimer);
     host_.ShowFrame(frame);
     if (OnTraffic)
         OnTraffic(TTrafficDirection::Sent, frame);
@@ -140,22 +150,35 @@ bool TTransfer::SendMsg(QByteArray frame)
                 transfer.OnTraffic(TTrafficDirection::Received, bytes);
         }
     } record{*this, received};
-    const QDeadlineTimer deadline(ReplyTimeoutMs, Qt::PreciseTimer);
+
+    const bool eventLoop = QAbstractEventDispatcher::instance() != nullptr;
+    // Only there to wake the event loop at the deadline.
+    QTimer wake;
+    wake.setSingleShot(true);
+    wake.setTimerType(Qt::PreciseTimer);
+    // The first turn handles what waits and goes on; later turns sleep until
+    // a byte, the line, the deadline or the host's own events wake them.
+    bool blocking = false;
     for (;;) {
-        port_.ProcessCommunications();
-        host_.PumpMessages();
+        if (eventLoop) {
+            if (blocking && !wake.isActive())
+                wake.start(RemainingMs(deadline));
+            QCoreApplication::processEvents(blocking ? QEventLoop::WaitForMoreEvents : QEventLoop::AllEvents);
+        } else if (blocking) {
+            port_.WaitForChar(RemainingMs(deadline));
+        }
+        blocking = true;
         if (!host_.Connected() || host_.Aborted())
             return true;
+        // Everything that has come is taken now, up to the reply's end.
         if (port_.CharReady()) {
-            while (!reply.Complete() && port_.CharReady()) {
+            do {
                 const char byte = port_.GetChar();
                 received += byte;
                 reply.Put(byte);
-            }
-        } else {
-            port_.WaitForChar(1);
+            } while (!reply.Complete() && port_.CharBuffered());
         }
-        if (reply.Complete() || deadline.hasExpired())
+        if (reply.Complete() || deadline.hasExpired() || port_.LineDown())
             break;
     }
     if (!reply.Complete())

@@ -12,8 +12,13 @@ class TSmIO;
 class TSmIOList;
 
 // What a transfer pass needs from whoever runs it: the window supplies its
-// connection LED, the frame label, message pumping and the message box; a
-// command-line tool supplies its own.
+// connection LED, the frame label and the message box; a command-line tool
+// supplies its own.
+//
+// While a pass waits for a reply it sleeps in the thread's event loop, so
+// the host's events (the window's messages) are handled meanwhile; after
+// each of them the pass looks at Connected and Aborted again. Without an
+// event loop it sleeps on the port alone.
 class TTransferHost
 {
 public:
@@ -21,7 +26,6 @@ public:
     virtual void SetConnected(bool on) = 0;
     virtual bool Connected() const = 0;
     virtual void ShowFrame(const QByteArray &frame) = 0;
-    virtual void PumpMessages() = 0;
     virtual void ShowMessage(const QString &message) = 0;
     // True once the pass must stop at once, without a message (the window is closing).
     virtual bool Aborted() const { return false; }
@@ -48,6 +52,9 @@ public:
     bool SendMsg(QByteArray frame);
 
     static QString NoContactMessage();
+
+    // How long a reply may take, counted from its request: one second.
+    int ReplyTimeoutMs = 1000;
 
     // Sees every frame sent and, per exchange, the bytes received, as they
     // go over the line.

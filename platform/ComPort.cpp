@@ -19,6 +19,8 @@ constexpr qint32 LineBaud = 19200;
 // Input that keeps streaming must not hold a caller's turn for ever.
 constexpr int MaxReadsPerTurn = 16;
 
+constexpr short LineGone = POLLHUP | POLLERR | POLLNVAL;
+
 QString DevicePath(const QString &name)
 {
     return name.startsWith(QLatin1Char('/')) ? name : QStringLiteral("/dev/") + name;
@@ -44,6 +46,15 @@ TComPort::TComPort(QObject *owner) : QObject(owner)
     port_.setParity(QSerialPort::NoParity);
     port_.setStopBits(QSerialPort::OneStop);
     port_.setFlowControl(QSerialPort::NoFlowControl);
+    connect(&port_, &QSerialPort::readyRead, this, &TComPort::ReadyRead);
+    connect(&port_, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError error) {
+        // A device that is gone says so; a hung-up line shows as a read or
+        // a write that fails on a descriptor the system reports hung up.
+        if (error == QSerialPort::ResourceError)
+            LoseLine();
+        else if (error == QSerialPort::ReadError || error == QSerialPort::WriteError)
+            CheckLine();
+    });
 }
 
 TComPort::~TComPort()
@@ -57,6 +68,8 @@ void TComPort::SetOpen(bool open)
     if (!open) {
         if (port_.isOpen())
             port_.close();
+        outQueue_.clear();
+        lineDown_ = false;
         return;
     }
     if (port_.isOpen())
@@ -96,6 +109,7 @@ void TComPort::OpenChosen()
     port_.setPortName(comName_);
     // QSerialPort takes its lock file and sets TIOCEXCL, so a second holder
     // is refused with PermissionError.
+    lineDown_ = false;
     if (!port_.open(QIODevice::ReadWrite))
         FailOpening(port_.error(), port_.errorString());
     port_.clearError();
@@ -146,11 +160,26 @@ void TComPort::RequireOpen() const
 void TComPort::PutString(const QByteArray &bytes)
 {
     RequireOpen();
-    port_.write(bytes);
+    outQueue_ += bytes;
 }
 
 void TComPort::PumpOutput()
 {
+    if (!outQueue_.isEmpty()) {
+        // Straight to the device when nothing older waits: the controller
+        // answers no sooner than the request is out.
+        if (port_.bytesToWrite() == 0) {
+            const ssize_t written = ::write(port_.handle(), outQueue_.constData(), size_t(outQueue_.size()));
+            if (written > 0)
+                outQueue_.remove(0, written);
+        }
+        // What the device will not take now waits in Qt's queue, which the
+        // event loop drains as the device takes more.
+        if (!outQueue_.isEmpty()) {
+            port_.write(outQueue_);
+            outQueue_.clear();
+        }
+    }
     // Each call hands one chunk to the device, or finds it full and returns.
     while (port_.bytesToWrite() > 0 && port_.waitForBytesWritten(0)) {
     }
@@ -160,16 +189,34 @@ void TComPort::PumpOutput()
 
 void TComPort::PumpInput()
 {
-    // A plain poll first: a wait that finds nothing costs Qt an error
-    // report, and the pass asks a thousand times a second.
+    // A plain poll first: a wait that finds nothing costs Qt an error report.
     pollfd watch = {port_.handle(), POLLIN, 0};
     if (::poll(&watch, 1, 0) <= 0)
         return;
+    // Whatever came before a hang-up is still taken.
     for (int reads = 0; reads < MaxReadsPerTurn && port_.waitForReadyRead(0); ++reads) {
     }
-    // Nothing waiting leaves TimeoutError behind; a device that went away
-    // shows up as a reply that never comes.
+    if (watch.revents & LineGone)
+        LoseLine();
+    // Nothing waiting leaves TimeoutError behind; a lost line is in LineDown.
     port_.clearError();
+}
+
+void TComPort::CheckLine()
+{
+    if (!port_.isOpen())
+        return;
+    pollfd watch = {port_.handle(), POLLIN, 0};
+    if (::poll(&watch, 1, 0) > 0 && (watch.revents & LineGone))
+        LoseLine();
+}
+
+void TComPort::LoseLine()
+{
+    if (lineDown_ || !port_.isOpen())
+        return;
+    lineDown_ = true;
+    emit LineLost();
 }
 
 void TComPort::ProcessCommunications()
@@ -200,6 +247,8 @@ char TComPort::GetChar()
 bool TComPort::WaitForChar(int msecs)
 {
     RequireOpen();
+    if (lineDown_)
+        return CharReady();
     const QDeadlineTimer deadline(msecs < 0 ? QDeadlineTimer(QDeadlineTimer::Forever) : QDeadlineTimer(msecs));
     for (;;) {
         ProcessCommunications();
@@ -216,8 +265,10 @@ bool TComPort::WaitForChar(int msecs)
         const int ready = ::poll(&watch, 1, left < 0 ? -1 : int(qMin<qint64>(left, INT_MAX)));
         if (ready < 0 && errno != EINTR)
             return CharReady();
-        if (ready > 0 && (watch.revents & (POLLHUP | POLLERR | POLLNVAL)))
+        if (ready > 0 && (watch.revents & LineGone)) {
+            LoseLine();
             return CharReady();
+        }
     }
 }
 
@@ -231,6 +282,7 @@ void TComPort::FlushInBuffer()
 void TComPort::FlushOutBuffer()
 {
     RequireOpen();
+    outQueue_.clear();
     port_.clear(QSerialPort::Output);
     port_.clearError();
 }
@@ -245,7 +297,7 @@ qint64 TComPort::InBuffUsed()
 qint64 TComPort::OutBuffUsed()
 {
     RequireOpen();
-    return port_.bytesToWrite();
+    return outQueue_.size() + port_.bytesToWrite();
 }
 
 int TComPort::Handle() const

@@ -10,9 +10,11 @@
 // The serial port to the controller: 19200 baud, 8 data bits, no parity,
 // one stop bit, no flow control, DTR and RTS asserted while open.
 //
-// Bytes move only when the port is given a turn (ProcessCommunications,
-// CharReady on an empty buffer, WaitForChar), never through the event loop
-// alone, so the port works in a program that runs no event loop.
+// Bytes move when the port is given a turn (ProcessCommunications,
+// CharReady on an empty buffer, WaitForChar), so the port works in a program
+// that runs no event loop. Where the thread's event loop runs, arriving
+// bytes and a lost line also reach it on their own (ReadyRead, LineLost):
+// a caller can sleep in the event loop until one of them wakes it.
 //
 // Every line operation except ProcessCommunications throws ECommNotOpen on a
 // closed port, the two flushes included: a window closing under a running
@@ -61,11 +63,18 @@ public:
     // nothing on a closed port; the caller's next CharReady reports that.
     void ProcessCommunications();
     bool CharReady();
+    // Whether received bytes wait, without giving the port a turn: cheap
+    // enough to ask after every byte taken. False on a closed port.
+    bool CharBuffered() const { return port_.bytesAvailable() > 0; }
     // The oldest received byte; ESerialError(ErrBufferEmpty) when none waits.
     char GetChar();
     // Sleeps until a byte has arrived or msecs have passed (negative: no
-    // limit), then answers as CharReady. Returns early when the device hangs up.
+    // limit), then answers as CharReady. Returns early when the line is lost.
     bool WaitForChar(int msecs);
+    // The device hung up or failed (cable pulled, the other end gone): no
+    // more bytes will come. Bytes that came before stay readable; the port
+    // stays open until it is closed, and the next opening starts afresh.
+    bool LineDown() const { return lineDown_; }
     void FlushInBuffer();
     void FlushOutBuffer();
 
@@ -81,6 +90,12 @@ public:
     static constexpr int ErrOpenFailed = -3000;
     static constexpr int ErrBufferEmpty = -3100;
 
+signals:
+    // Bytes have arrived in the receive buffer.
+    void ReadyRead();
+    // The line has just gone down (see LineDown); once per opening.
+    void LineLost();
+
 private:
     void RequireOpen() const;
     void ChoosePort();
@@ -88,11 +103,16 @@ private:
     void AssertLine(bool (QSerialPort::*assert)(bool));
     void PumpInput();
     void PumpOutput();
+    void LoseLine();
+    void CheckLine();
     [[noreturn]] void FailOpening(QSerialPort::SerialPortError error, const QString &text);
 
     QSerialPort port_;
+    // Queued by PutString, not yet handed to the device or to Qt's queue.
+    QByteArray outQueue_;
     QString comName_;
     QString suggestedName_;
     // The chosen device failed to open: ask again before the next try.
     bool confirmChoice_ = false;
+    bool lineDown_ = false;
 };

@@ -60,6 +60,23 @@ void SetWindowPosition(const QPoint &position)
     open()->setValue(QStringLiteral("Fonster/Position"), position);
 }
 
+QString RecordInstaller()
+{
+    return open()->value(QStringLiteral("Serviceprotokoll/Installator")).toString();
+}
+
+QString RecordSite()
+{
+    return open()->value(QStringLiteral("Serviceprotokoll/Anlaggning")).toString();
+}
+
+void SetRecordPerson(const QString &installer, const QString &site)
+{
+    const std::unique_ptr<QSettings> settings = open();
+    settings->setValue(QStringLiteral("Serviceprotokoll/Installator"), installer);
+    settings->setValue(QStringLiteral("Serviceprotokoll/Anlaggning"), site);
+}
+
 void SetFileName(const QString &path)
 {
     g_fileName = path;

@@ -22,6 +22,11 @@ void SetLastFolder(const QString &dialog, const QString &folder);
 std::optional<QPoint> WindowPosition();
 void SetWindowPosition(const QPoint &position);
 
+// Who made the last service record, and where; the notes are not kept.
+QString RecordInstaller();
+QString RecordSite();
+void SetRecordPerson(const QString &installer, const QString &site);
+
 // Keeps the settings in this file instead of the usual place; empty goes
 // back to the usual place. Tests use it to leave the user's settings alone.
 void SetFileName(const QString &path);

@@ -80,6 +80,27 @@ private slots:
         QVERIFY(rig->form->ui->StatusBar1->currentMessage().startsWith(QStringLiteral("Serviceprotokollet är sparat")));
     }
 
+    // Who and where are remembered for the next record, in a later run too;
+    // the notes are the visit's own.
+    void installerAndSiteRemembered()
+    {
+        QVERIFY(rig->startSimulator());
+        rig->readAll();
+        makeRecord(rig->dir.filePath(QStringLiteral("första.pdf")), QStringLiteral("Första besöket"));
+        rig = std::make_unique<FormRig>();
+        QString installer, site, notes;
+        rig->form->RecordDialogHook = [&](TServiceRecordDialog &dialog) {
+            installer = dialog.Installer();
+            site = dialog.Site();
+            notes = dialog.Notes();
+            return int(TServiceRecordDialog::Cancelled);
+        };
+        rig->form->ui->Serviceprotokoll1->trigger();
+        QCOMPARE(installer, QStringLiteral("Anna Andersson"));
+        QCOMPARE(site, QStringLiteral("Storgatan 1, Umeå"));
+        QCOMPARE(notes, QString());
+    }
+
     // A value never read is "ej läst", never a number, and the record says
     // which were not read.
     void recordOfAPartialRead()

@@ -379,6 +379,23 @@ private slots:
         QCOMPARE(rig->sim->receivedFrames().size(), 1);
     }
 
+    // The controller going away while the pass waits ends the pass as no contact.
+    void hangUpDuringPass()
+    {
+        QVERIFY(rig->startSimulator({QStringLiteral("--hang-up-after"), QStringLiteral("9"),
+                                     QStringLiteral("--reply-delay"), QStringLiteral("50")}));
+        QTest::mouseClick(rig->form->ui->ButtonUpdateAll, Qt::LeftButton);
+        QCOMPARE(rig->sim->receivedFrames().join(), readFrames(0, 10));
+        QCOMPARE(rig->shown.size(), 1);
+        QCOMPARE(rig->shown.at(0).text, NoContact);
+        const QList<TSmIO *> all = rig->points();
+        for (int i = 0; i < all.size(); ++i)
+            QCOMPARE(all.at(i)->UpdateRequest, i >= 9);
+        QVERIFY(!rig->form->ui->LedConnected->GetOn());
+        QVERIFY(!rig->form->ComPort1->Open());
+        QVERIFY(rig->form->ui->ButtonUpdateAll->isEnabled());
+    }
+
     // ---- Sending a parameter file
 
     void importFullFile()

@@ -448,9 +448,45 @@ private slots:
         port.SetOpen(true);
         sim.stop();
         QVERIFY(!port.WaitForChar(-1));
+        QVERIFY(port.LineDown());
         port.ProcessCommunications();
         QVERIFY(!port.CharReady());
         port.SetOpen(false);
+    }
+
+    // With the event loop running, bytes arrive and a lost line is noticed
+    // without the port being given a turn; what came before stays readable.
+    void eventLoopSeesBytesAndHangUp()
+    {
+        SimulatorProcess sim({QStringLiteral("--hang-up-after"), QStringLiteral("1")});
+        QVERIFY(sim.start());
+        TComPort port;
+        port.SetComName(sim.devicePath());
+        port.SetOpen(true);
+        QSignalSpy arrived(&port, &TComPort::ReadyRead);
+        QSignalSpy lost(&port, &TComPort::LineLost);
+        port.PutString(" RM\r");
+        port.ProcessCommunications();
+        QTRY_VERIFY(port.CharBuffered());
+        QVERIFY(!arrived.isEmpty());
+        QVERIFY(!port.LineDown());
+
+        // Answered, then gone: the reply may still be on its way at the hang-up.
+        port.PutString(" RN\r");
+        port.ProcessCommunications();
+        QTRY_COMPARE(lost.size(), 1);
+        QVERIFY(port.LineDown());
+        QByteArray reply;
+        while (port.CharReady())
+            reply += port.GetChar();
+        QCOMPARE(reply, QByteArray(" M0098\r"));
+        // Nothing more will come: a wait ends at once, and the signal came once.
+        QVERIFY(!port.WaitForChar(-1));
+        QCoreApplication::processEvents();
+        QCOMPARE(lost.size(), 1);
+
+        port.SetOpen(false);
+        QVERIFY(!port.LineDown());
     }
 
     void simulatorFaults_data()

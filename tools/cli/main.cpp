@@ -13,6 +13,7 @@
 #include "SerialPorts.h"
 #include "ServiceRecord.h"
 #include "SmIOList.h"
+#include "TorvixVersion.h"
 #include "Transfer.h"
 #include "Win1252.h"
 
@@ -70,7 +71,6 @@ public:
         std::fprintf(stderr, "\r%s %c … %d/%d ", verb_.toLocal8Bit().constData(), frame.at(2), sent_, total_);
         std::fflush(stderr);
     }
-    void PumpMessages() override { QCoreApplication::processEvents(); }
     void ShowMessage(const QString &) override {}
 
     void StartPass(const QString &verb, int frames)

@@ -5,7 +5,8 @@
 // return, that one included), followed by either "TX <hex>" with the bytes
 // sent back or "SILENT <reason>" when it does not answer. Frames with an
 // unknown code or a bad shape get no answer, as a real controller would
-// simply not react. SIGINT and SIGTERM end it with exit code 0.
+// simply not react. SIGINT and SIGTERM end it with exit code 0, and so does
+// a hang-up (--hang-up-after), which closes the line under the program.
 
 #include "Controller.h"
 
@@ -250,6 +251,10 @@ int main(int argc, char *argv[])
     const QCommandLineOption silent(QStringLiteral("silent"), QStringLiteral("Never answer."));
     const QCommandLineOption stopAfter(QStringLiteral("stop-after"),
                                        QStringLiteral("Answer N frames, then stay silent."), QStringLiteral("N"));
+    const QCommandLineOption hangUpAfter(
+        QStringLiteral("hang-up-after"),
+        QStringLiteral("Deal with N frames, then hang up when the next one comes (after the reply delay) and exit."),
+        QStringLiteral("N"));
     const QCommandLineOption byteDelay(QStringLiteral("byte-delay"),
                                        QStringLiteral("Send replies byte by byte, MS apart."), QStringLiteral("MS"));
     const QCommandLineOption replyDelay(QStringLiteral("reply-delay"),
@@ -277,7 +282,7 @@ int main(int argc, char *argv[])
                                    QStringLiteral("Preset a numeric point, e.g. M=001E."), QStringLiteral("CODE=HEX"));
     const QCommandLineOption versionText(QStringLiteral("version-text"),
                                          QStringLiteral("The version text (point V)."), QStringLiteral("TEXT"));
-    parser.addOptions({silent, stopAfter, byteDelay, replyDelay, pace, noise, badHex, wrongCode, crOnly,
+    parser.addOptions({silent, stopAfter, hangUpAfter, byteDelay, replyDelay, pace, noise, badHex, wrongCode, crOnly,
                        emptyReply, ignore, readOnly, value, versionText});
     parser.process(app);
 
@@ -295,6 +300,15 @@ int main(int argc, char *argv[])
         faults.stopAfter = parser.value(stopAfter).toInt(&ok);
         if (!ok || faults.stopAfter < 0) {
             std::fprintf(stderr, "torvix-simulator: bad count '%s'\n", qPrintable(parser.value(stopAfter)));
+            return 2;
+        }
+    }
+    int hangUpAt = -1;
+    if (parser.isSet(hangUpAfter)) {
+        bool ok = false;
+        hangUpAt = parser.value(hangUpAfter).toInt(&ok);
+        if (!ok || hangUpAt < 0) {
+            std::fprintf(stderr, "torvix-simulator: bad count '%s'\n", qPrintable(parser.value(hangUpAfter)));
             return 2;
         }
     }
@@ -328,6 +342,7 @@ int main(int argc, char *argv[])
     std::fflush(stdout);
 
     QByteArray frame;
+    int frames = 0;
     char buffer[256];
     while (!stopRequested) {
         pollfd watch = {line.master(), POLLIN, 0};
@@ -352,6 +367,12 @@ int main(int argc, char *argv[])
             // On a real line the request itself took this long to arrive.
             if (timing.pace && !sleepFor(long(frame.size()) * ByteTimeNs))
                 break;
+            if (hangUpAt >= 0 && frames++ == hangUpAt) {
+                if (sleepFor(timing.replyDelayNs))
+                    logLine("SILENT", "hang-up");
+                // Leaving closes both sides of the pseudo-terminal.
+                return 0;
+            }
             const Controller::Answer answer = controller.handle(frame);
             frame.clear();
             if (!answer.send) {

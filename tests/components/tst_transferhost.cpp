@@ -1,0 +1,186 @@
+#include "ComPort.h"
+#include "PointTable.h"
+#include "SimulatorProcess.h"
+#include "SmIOList.h"
+#include "Transfer.h"
+
+#include <QtTest>
+
+#include <climits>
+#include <thread>
+
+namespace {
+
+// A host without a window, as a command-line tool has it.
+class Host : public TTransferHost
+{
+public:
+    void SetConnected(bool on) override { connected = on; }
+    bool Connected() const override { return connected; }
+    void ShowFrame(const QByteArray &frame) override { frames << frame; }
+    void ShowMessage(const QString &message) override { messages << message; }
+    bool Aborted() const override { return aborted; }
+
+    bool connected = false;
+    bool aborted = false;
+    QList<QByteArray> frames;
+    QStringList messages;
+};
+
+// One pass's world: the points, the port, the host and the pass itself.
+struct Rig
+{
+    Rig() { CreatePoints(&owner, list); }
+
+    bool start(const QStringList &options)
+    {
+        sim = std::make_unique<SimulatorProcess>(options);
+        if (!sim->start())
+            return false;
+        port.SetComName(sim->devicePath());
+        return true;
+    }
+    void flag(const QByteArray &codes)
+    {
+        for (TSmIO *point : points())
+            point->UpdateRequest = codes.contains(point->MsgCode);
+    }
+    QList<TSmIO *> points()
+    {
+        TThreadList<TSmIO>::Locked items(list.Items);
+        return *items;
+    }
+
+    QObject owner;
+    TSmIOList list{&owner};
+    TComPort port;
+    Host host;
+    TTransfer transfer{list, port, host};
+    std::unique_ptr<SimulatorProcess> sim;
+};
+
+const QByteArray ReadCodes = "MNQOP5STR9KU123478bcdVghi";
+
+} // namespace
+
+// The pass in a program with a QCoreApplication and no window: how its wait
+// for a reply ends.
+class TestTransferHost : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // Only the hang-up can end these waits: the deadline is out of reach, so
+    // a wait that the hang-up does not end runs into the test's time limit.
+    void hangUpEndsTheWait_data()
+    {
+        QTest::addColumn<int>("answered");
+        QTest::addColumn<int>("delayMs"); // into the wait, before the line goes
+        QTest::newRow("first request") << 0 << 0;
+        QTest::newRow("tenth request, while waiting") << 9 << 50;
+    }
+    void hangUpEndsTheWait()
+    {
+        QFETCH(int, answered);
+        QFETCH(int, delayMs);
+        Rig rig;
+        QVERIFY(rig.start({QStringLiteral("--hang-up-after"), QString::number(answered), QStringLiteral("--reply-delay"),
+                           QString::number(delayMs)}));
+        rig.transfer.ReplyTimeoutMs = INT_MAX;
+        rig.flag(ReadCodes);
+        QCOMPARE(rig.transfer.TransferPoints(), TPassResult::NoContact);
+        QCOMPARE(rig.host.messages, QStringList{TTransfer::NoContactMessage()});
+        QCOMPARE(rig.host.frames.size(), answered + 1);
+        const QList<TSmIO *> points = rig.points();
+        for (int i = 0; i < points.size(); ++i)
+            QCOMPARE(points.at(i)->UpdateRequest, i >= answered);
+        QVERIFY(!rig.host.connected);
+        QVERIFY(!rig.port.Open());
+    }
+
+    // The host's events run while the pass waits, and one that stops the
+    // pass stops it at once.
+    void hostEventsDuringTheWait()
+    {
+        Rig rig;
+        QVERIFY(rig.start({QStringLiteral("--silent")}));
+        rig.transfer.ReplyTimeoutMs = INT_MAX;
+        rig.flag("MN");
+        bool waiting = false;
+        QTimer::singleShot(0, [&] { waiting = rig.host.connected && rig.host.frames.size() == 1; });
+        QTimer::singleShot(20, [&] { rig.host.aborted = true; });
+        QCOMPARE(rig.transfer.TransferPoints(), TPassResult::Aborted);
+        QVERIFY(waiting);
+        QVERIFY(rig.host.messages.isEmpty());
+        QCOMPARE(rig.sim->receivedFrames(), QList<QByteArray>{" RM\r"});
+        QVERIFY(!rig.port.Open());
+    }
+
+    // The second runs from the request: a reply has to be complete by then.
+    void deadline_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<bool>("answered");
+        QTest::newRow("0.6 s, byte by byte") << QStringList{"--byte-delay", "100"} << true;
+        QTest::newRow("cut short by the second") << QStringList{"--byte-delay", "250"} << false;
+    }
+    void deadline()
+    {
+        QFETCH(QStringList, options);
+        QFETCH(bool, answered);
+        Rig rig;
+        QVERIFY(rig.start(options));
+        rig.flag("M");
+        QByteArray received;
+        rig.transfer.OnTraffic = [&](TTrafficDirection direction, const QByteArray &bytes) {
+            if (direction == TTrafficDirection::Received)
+                received += bytes;
+        };
+        QCOMPARE(rig.transfer.TransferPoints(), answered ? TPassResult::Completed : TPassResult::NoContact);
+        QCOMPARE(rig.points().first()->UpdateRequest, !answered);
+        QCOMPARE(rig.points().first()->Value(), answered ? 0x98 : 0);
+        if (answered)
+            QCOMPARE(received, QByteArray(" M0098\r"));
+        else
+            QVERIFY(!received.endsWith('\r'));
+    }
+
+    // A thread with no event loop at all waits on the port alone.
+    void withoutAnEventLoop_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<int>("result");
+        QTest::newRow("full read") << QStringList{"--byte-delay", "1"} << int(TPassResult::Completed);
+        QTest::newRow("hang-up") << QStringList{"--hang-up-after", "2", "--reply-delay", "50"}
+                                 << int(TPassResult::NoContact);
+    }
+    void withoutAnEventLoop()
+    {
+        QFETCH(QStringList, options);
+        QFETCH(int, result);
+        SimulatorProcess sim(options);
+        QVERIFY(sim.start());
+        int got = -1;
+        QStringList messages;
+        int frames = 0;
+        // Qt's serial port says that its notifier cannot work here; the pass
+        // gives the port its turns instead.
+        QTest::ignoreMessage(QtWarningMsg, "QSocketNotifier: Can only be used with threads started with QThread");
+        std::thread plain([&] {
+            Rig rig;
+            rig.port.SetComName(sim.devicePath());
+            rig.transfer.ReplyTimeoutMs = INT_MAX;
+            rig.flag(ReadCodes);
+            got = int(rig.transfer.TransferPoints());
+            messages = rig.host.messages;
+            frames = rig.host.frames.size();
+        });
+        plain.join();
+        QCOMPARE(got, result);
+        QCOMPARE(messages.size(), result == int(TPassResult::NoContact) ? 1 : 0);
+        QCOMPARE(frames, result == int(TPassResult::NoContact) ? 3 : ReadCodes.size());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTransferHost)
+#include "tst_transferhost.moc"
