@@ -100,8 +100,20 @@ void TCompareDialog::send()
             differing.append(row);
     send_->setEnabled(false);
     close_->setEnabled(false);
+    // A send that fails with an error (a port that cannot be opened) may be
+    // tried again, and the dialog closed.
+    struct Buttons
+    {
+        TCompareDialog &dialog;
+        bool sent = false;
+        ~Buttons()
+        {
+            dialog.close_->setEnabled(true);
+            dialog.send_->setEnabled(!sent);
+        }
+    } buttons{*this};
     const QList<TKeyComparison> after = OnSend(differing);
-    close_->setEnabled(true);
+    buttons.sent = true;
 
     int confirmed = 0;
     for (const TKeyComparison &row : after) {

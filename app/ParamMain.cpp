@@ -496,7 +496,9 @@ void TFormMain::setCommandsEnabled(bool enabled)
     if (FormTraffic)
         FormTraffic->SaveButton()->setEnabled(enabled);
     if (enabled && focusBeforePass_) {
-        if (!focusWidget())
+        // A dialog that closed meanwhile (the port chooser, a message) left
+        // the focus to the first control that took it: a value box.
+        if (!focusWidget() || qobject_cast<QLineEdit *>(focusWidget()))
             focusBeforePass_->setFocus();
         focusBeforePass_ = nullptr;
     }
