@@ -1,5 +1,6 @@
 #include "CompareDialog.h"
 
+#include "Application.h"
 #include "SmIO.h"
 
 #include <QDialogButtonBox>
@@ -41,7 +42,8 @@ TCompareDialog::TCompareDialog(const QString &path, const QList<TKeyComparison> 
     send_ = buttons->addButton(QStringLiteral("Skicka ändrade värden"), QDialogButtonBox::ActionRole);
     close_ = buttons->addButton(QStringLiteral("Stäng"), QDialogButtonBox::RejectRole);
     close_->setDefault(true);
-    connect(send_, &QPushButton::clicked, this, &TCompareDialog::send);
+    // Sending runs a transfer pass, which can fail.
+    connect(send_, &QPushButton::clicked, this, Guarded([this] { send(); }));
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
     auto *layout = new QVBoxLayout(this);
@@ -98,8 +100,20 @@ void TCompareDialog::send()
             differing.append(row);
     send_->setEnabled(false);
     close_->setEnabled(false);
+    // A send that fails with an error (a port that cannot be opened) may be
+    // tried again, and the dialog closed.
+    struct Buttons
+    {
+        TCompareDialog &dialog;
+        bool sent = false;
+        ~Buttons()
+        {
+            dialog.close_->setEnabled(true);
+            dialog.send_->setEnabled(!sent);
+        }
+    } buttons{*this};
     const QList<TKeyComparison> after = OnSend(differing);
-    close_->setEnabled(true);
+    buttons.sent = true;
 
     int confirmed = 0;
     for (const TKeyComparison &row : after) {

@@ -105,19 +105,17 @@ TFormMain::TFormMain(QWidget *owner) : QMainWindow(owner), ui(std::make_unique<U
     StatusText->setObjectName(QStringLiteral("StatusText"));
     ui->StatusBar1->addWidget(StatusText, 1);
 
-    connect(ui->ButtonUpdateAll, &QPushButton::clicked, this, [this] { ButtonUpdateAllClick(ui->ButtonUpdateAll); });
-    connect(ui->Button1, &QPushButton::clicked, this, [this] { Button1Click(ui->Button1); });
-    connect(ui->LaddaParametrar1, &QAction::triggered, this, [this] { LaddaParametrar1Click(ui->LaddaParametrar1); });
-    connect(ui->SparaParametrar1, &QAction::triggered, this, [this] { SparaParametrar1Click(ui->SparaParametrar1); });
-    connect(ui->JamforParameterfil1, &QAction::triggered, this,
-            [this] { JamforParameterfil1Click(ui->JamforParameterfil1); });
-    connect(ui->SkickaAndringar1, &QAction::triggered, this, [this] { SkickaAndringar1Click(ui->SkickaAndringar1); });
-    connect(ui->Serviceprotokoll1, &QAction::triggered, this,
-            [this] { Serviceprotokoll1Click(ui->Serviceprotokoll1); });
-    connect(ui->BytSerieport1, &QAction::triggered, this, [this] { BytSerieport1Click(ui->BytSerieport1); });
-    connect(ui->Avsluta1, &QAction::triggered, this, [this] { Avsluta1Click(ui->Avsluta1); });
-    connect(ui->VisaTrafik1, &QAction::triggered, this, [this] { VisaTrafik1Click(ui->VisaTrafik1); });
-    connect(ui->OmTorvix1, &QAction::triggered, this, [this] { OmTorvix1Click(ui->OmTorvix1); });
+    connect(ui->ButtonUpdateAll, &QPushButton::clicked, this, Guarded([this] { ButtonUpdateAllClick(ui->ButtonUpdateAll); }));
+    connect(ui->Button1, &QPushButton::clicked, this, Guarded([this] { Button1Click(ui->Button1); }));
+    connect(ui->LaddaParametrar1, &QAction::triggered, this, Guarded([this] { LaddaParametrar1Click(ui->LaddaParametrar1); }));
+    connect(ui->SparaParametrar1, &QAction::triggered, this, Guarded([this] { SparaParametrar1Click(ui->SparaParametrar1); }));
+    connect(ui->JamforParameterfil1, &QAction::triggered, this, Guarded([this] { JamforParameterfil1Click(ui->JamforParameterfil1); }));
+    connect(ui->SkickaAndringar1, &QAction::triggered, this, Guarded([this] { SkickaAndringar1Click(ui->SkickaAndringar1); }));
+    connect(ui->Serviceprotokoll1, &QAction::triggered, this, Guarded([this] { Serviceprotokoll1Click(ui->Serviceprotokoll1); }));
+    connect(ui->BytSerieport1, &QAction::triggered, this, Guarded([this] { BytSerieport1Click(ui->BytSerieport1); }));
+    connect(ui->Avsluta1, &QAction::triggered, this, Guarded([this] { Avsluta1Click(ui->Avsluta1); }));
+    connect(ui->VisaTrafik1, &QAction::triggered, this, Guarded([this] { VisaTrafik1Click(ui->VisaTrafik1); }));
+    connect(ui->OmTorvix1, &QAction::triggered, this, Guarded([this] { OmTorvix1Click(ui->OmTorvix1); }));
 
     // The first command, not a value box, starts with the focus: leaving a
     // box that shows no value yet is an error.
@@ -308,20 +306,26 @@ QString TFormMain::chooseParameterFile(TFileDialog &dialog)
     return dialog.Execute(this) ? dialog.FileName : QString();
 }
 
-void TFormMain::LaddaParametrar1Click(QObject *)
+bool TFormMain::openParameterFile(TParameterFileResult &file)
 {
     const QString path = chooseParameterFile(*OpenDialog1);
     if (path.isEmpty())
-        return;
-
+        return false;
     // The whole file is checked first: a value that cannot be meant as
     // written must not reach the burner, nor any other value of that file.
-    const TParameterFileResult file = ReadParameterFile(path);
+    file = ReadParameterFile(path);
     const QString problem = ParameterFileMessage(file);
-    if (!problem.isEmpty()) {
-        ShowMessage(problem);
+    if (problem.isEmpty())
+        return true;
+    ShowMessage(problem);
+    return false;
+}
+
+void TFormMain::LaddaParametrar1Click(QObject *)
+{
+    TParameterFileResult file;
+    if (!openParameterFile(file))
         return;
-    }
     ApplyParameterValues(*IOList, file.Values);
     TransferPoints(this);
 }
@@ -378,15 +382,9 @@ QString TFormMain::KeyCaption(const TParameterKey &key) const
 
 void TFormMain::JamforParameterfil1Click(QObject *)
 {
-    const QString path = chooseParameterFile(*OpenDialog1);
-    if (path.isEmpty())
+    TParameterFileResult file;
+    if (!openParameterFile(file))
         return;
-    const TParameterFileResult file = ReadParameterFile(path);
-    const QString problem = ParameterFileMessage(file);
-    if (!problem.isEmpty()) {
-        ShowMessage(problem);
-        return;
-    }
     // A comparison with values the controller did not give is worth nothing.
     {
         TThreadList<TSmIO>::Locked items(IOList->Items);
@@ -498,7 +496,9 @@ void TFormMain::setCommandsEnabled(bool enabled)
     if (FormTraffic)
         FormTraffic->SaveButton()->setEnabled(enabled);
     if (enabled && focusBeforePass_) {
-        if (!focusWidget())
+        // A dialog that closed meanwhile (the port chooser, a message) left
+        // the focus to the first control that took it: a value box.
+        if (!focusWidget() || qobject_cast<QLineEdit *>(focusWidget()))
             focusBeforePass_->setFocus();
         focusBeforePass_ = nullptr;
     }

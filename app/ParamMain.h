@@ -20,6 +20,7 @@ class TCompareDialog;
 class TFileDialog;
 class TFormTraffic;
 class TOpenDialog;
+struct TParameterFileResult;
 struct TParameterKey;
 class TSaveDialog;
 class TServiceRecordDialog;
@@ -121,6 +122,9 @@ private:
     // Runs a file dialog with the parameter-file filter; the chosen path, or
     // an empty text on Cancel.
     QString chooseParameterFile(TFileDialog &dialog);
+    // Chooses a parameter file and checks it whole; false on Cancel, or
+    // after saying why the file is refused.
+    bool openParameterFile(TParameterFileResult &file);
     void importParameterFile();
     void placeWindow();
     void passEnded(const QList<TSmIO *> &toRead, const QList<TSmIO *> &toWrite);

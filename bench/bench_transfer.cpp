@@ -220,7 +220,7 @@ private:
 // Where the program's hosts report their traffic, after whoever already
 // watches it (the window's traffic log).
 std::function<void(TTrafficDirection, const QByteArray &)>
-recordInto(Run *&run, std::function<void(TTrafficDirection, const QByteArray &)> before = {})
+recordInto(Run *&run, const std::function<void(TTrafficDirection, const QByteArray &)> &before = {})
 {
     return [&run, before](TTrafficDirection direction, const QByteArray &bytes) {
         if (before)
@@ -498,6 +498,7 @@ std::optional<Cost> requestToEnd(const Run &run)
 std::vector<double> field(const std::vector<Cost> &costs, double Cost::*member, double scale = 1)
 {
     std::vector<double> result;
+    result.reserve(costs.size());
     for (const Cost &cost : costs)
         result.push_back(cost.*member * scale);
     return result;
@@ -524,7 +525,7 @@ int run(Host &host, const char *name, int passes)
     printRead("full read, unpaced:", unpaced, "");
     std::vector<double> extra;
     for (size_t i = 0; i < unpaced.host.size(); ++i)
-        extra.push_back((unpaced.host[i] - unpaced.minimal[i]) * 1e6 / all.size());
+        extra.push_back((unpaced.host[i] - unpaced.minimal[i]) * 1e6 / double(all.size()));
     std::printf("%-30s %+.1f us per exchange\n", "", median(extra));
     const Reads full = readTogether(host, {}, paced, passes, PacedStaggerUs);
     printRead("full read, 19200 baud:", full, " (target <= 1.02)");

@@ -1,5 +1,7 @@
 #include "Led.h"
 
+#include "Application.h"
+
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QMouseEvent>
@@ -159,6 +161,9 @@ void TLed::paintEvent(QPaintEvent *)
 
 void TLed::mousePressEvent(QMouseEvent *event)
 {
-    OnMouseDown(this, ToMouseButton(event->button()), event->modifiers(), int(event->position().x()),
-                int(event->position().y()));
+    // The bound handler may reach as far as the window's change handler.
+    RunHandler([&] {
+        OnMouseDown(this, ToMouseButton(event->button()), event->modifiers(), int(event->position().x()),
+                    int(event->position().y()));
+    });
 }

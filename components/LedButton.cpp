@@ -1,5 +1,7 @@
 #include "LedButton.h"
 
+#include "Application.h"
+
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
@@ -201,12 +203,16 @@ void TLedButton::paintEvent(QPaintEvent *)
 
 void TLedButton::mousePressEvent(QMouseEvent *event)
 {
-    OnMouseDown(this, ToMouseButton(event->button()), event->modifiers(), int(event->position().x()),
-                int(event->position().y()));
+    RunHandler([&] {
+        OnMouseDown(this, ToMouseButton(event->button()), event->modifiers(), int(event->position().x()),
+                    int(event->position().y()));
+    });
 }
 
 void TLedButton::mouseReleaseEvent(QMouseEvent *event)
 {
-    OnMouseUp(this, ToMouseButton(event->button()), event->modifiers(), int(event->position().x()),
-              int(event->position().y()));
+    RunHandler([&] {
+        OnMouseUp(this, ToMouseButton(event->button()), event->modifiers(), int(event->position().x()),
+                  int(event->position().y()));
+    });
 }

@@ -1,5 +1,6 @@
 #include "SmIO.h"
 
+#include "Application.h"
 #include "Conversions.h"
 #include "Exceptions.h"
 #include "Led.h"
@@ -222,12 +223,12 @@ bool TSmIO::eventFilter(QObject *watched, QEvent *event)
             // not the window losing the focus (to a message box, say).
             const auto reason = static_cast<QFocusEvent *>(event)->reason();
             if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
-                EditExit(watched);
+                RunHandler([&] { EditExit(watched); });
         } else if (event->type() == QEvent::KeyPress) {
             auto *keyEvent = static_cast<QKeyEvent *>(event);
             if (keyEvent->key() == Qt::Key_Return || keyEvent->key() == Qt::Key_Enter) {
                 quint16 key = 13;
-                EditKeyDown(watched, key, keyEvent->modifiers());
+                RunHandler([&] { EditKeyDown(watched, key, keyEvent->modifiers()); });
             }
         }
     }

@@ -6,7 +6,6 @@
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QTimer>
 
@@ -25,26 +24,6 @@ TTransfer::TTransfer(TSmIOList &list, TComPort &port, TTransferHost &host) : lis
 QString TTransfer::NoContactMessage()
 {
     return QStringLiteral("Ingen kontakt med styrsystemet!.\n\rKontrollera kabeln och att rätt serieport används.");
-}
-
-QString TrafficLine(const QDateTime &when, TTrafficDirection direction, const QByteArray &bytes)
-{
-    QString text;
-    for (const char byte : bytes) {
-        const auto c = static_cast<unsigned char>(byte);
-        if (c == '\r')
-            text += QStringLiteral("\\r");
-        else if (c == '\n')
-            text += QStringLiteral("\\n");
-        else if (c >= 0x20 && c < 0x7F && c != '\\')
-            text += QChar(c);
-        else
-            text += QStringLiteral("\\x") + QString::number(c, 16).rightJustified(2, u'0').toUpper();
-    }
-    return QStringLiteral("%1  %2  %3  \"%4\"")
-        .arg(when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")),
-             direction == TTrafficDirection::Sent ? QStringLiteral("skickat  ") : QStringLiteral("mottaget"),
-             QString::fromLatin1(bytes.toHex(' ').toUpper()), text);
 }
 
 void QueueWrite(TSmIO &point)

@@ -3,8 +3,6 @@
 #include <QByteArray>
 #include <QString>
 
-class QDateTime;
-
 #include <functional>
 
 class TComPort;
@@ -67,10 +65,6 @@ private:
     TComPort &port_;
     TTransferHost &host_;
 };
-
-// One line of a frame record for a service technician: the time to the
-// millisecond, the direction, the bytes in hexadecimal and as text.
-QString TrafficLine(const QDateTime &when, TTrafficDirection direction, const QByteArray &bytes);
 
 // Leaves the point's write command pending for the next pass, made from the
 // value it holds now; only the latest one remains. Points without a write

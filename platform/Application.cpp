@@ -40,12 +40,28 @@ bool TApplication::notify(QObject *receiver, QEvent *event)
 {
     try {
         return QApplication::notify(receiver, event);
-    } catch (const std::exception &error) {
-        ShowException(error);
     } catch (...) {
-        ShowException(Exception());
+        qWarning("An exception crossed Qt's event handling (event type %d); run the handler inside RunHandler",
+                 int(event->type()));
+        ShowCurrentException();
     }
     return true;
+}
+
+void TApplication::ShowCurrentException() noexcept
+{
+    try {
+        try {
+            throw;
+        } catch (const std::exception &error) {
+            ShowException(error);
+        } catch (...) {
+            ShowException(Exception());
+        }
+    } catch (...) {
+        // The display itself failed (no memory for the box): nothing is
+        // left to tell the user with, and the program must go on.
+    }
 }
 
 QString TApplication::ExceptionText(const std::exception &error)

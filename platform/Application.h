@@ -4,6 +4,8 @@
 
 #include <exception>
 #include <functional>
+#include <type_traits>
+#include <utility>
 
 // The application object: its title captions every message box, and an
 // exception that escapes an event handler is shown and the program goes on.
@@ -22,7 +24,57 @@ public:
     // added when the last character sorts after the full stop.
     static void ShowException(const std::exception &error);
     static QString ExceptionText(const std::exception &error);
+    // Shows the exception being handled; call only inside a catch block.
+    static void ShowCurrentException() noexcept;
 };
+
+// The edge of every event handler that can throw. Qt does not let an
+// exception pass through its event handling: whatever it made on the way (the
+// event itself, say) is never freed, and the widget misses the rest of the
+// event. So each handler runs inside RunHandler, which hands what escapes to
+// the exception display and returns normally:
+//
+//     connect(ui->Button, &QPushButton::clicked, this, Guarded([this] { ButtonClick(ui->Button); }));
+//
+// and in an event override or an event filter:
+//
+//     RunHandler([&] { EditExit(watched); });
+//
+// TApplication::notify still catches as a last resort, but says so with a
+// warning: an exception that gets that far has already crossed Qt's frames.
+template <class Handler>
+void RunHandler(Handler &&handler) noexcept
+{
+    try {
+        std::forward<Handler>(handler)();
+    } catch (...) {
+        TApplication::ShowCurrentException();
+    }
+}
+
+// A handler wrapped in RunHandler, for connect(). It takes the signal's
+// arguments that the handler takes, none if it takes none.
+template <class Handler>
+class TGuarded
+{
+public:
+    explicit TGuarded(Handler handler) : handler_(std::move(handler)) {}
+
+    template <class... Args, std::enable_if_t<std::is_invocable_v<Handler &, Args...>, int> = 0>
+    void operator()(Args &&...args)
+    {
+        RunHandler([&] { handler_(std::forward<Args>(args)...); });
+    }
+
+private:
+    Handler handler_;
+};
+
+template <class Handler>
+TGuarded<std::decay_t<Handler>> Guarded(Handler &&handler)
+{
+    return TGuarded<std::decay_t<Handler>>(std::forward<Handler>(handler));
+}
 
 enum class TMessageKind { Information, Error };
 

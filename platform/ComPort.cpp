@@ -59,7 +59,8 @@ TComPort::TComPort(QObject *owner) : QObject(owner)
 
 TComPort::~TComPort()
 {
-    SetOpen(false);
+    if (port_.isOpen())
+        port_.close();
 }
 
 bool TComPort::Open() const

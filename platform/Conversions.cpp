@@ -133,11 +133,9 @@ bool TryStrToInt(const QString &input, qint32 &value)
     };
 
     int prefix = 0;
-    if (i < n && text.at(i) == u'$')
-        prefix = 1;
-    else if (i + 1 < n && text.at(i) == u'0' && (text.at(i + 1) == u'x' || text.at(i + 1) == u'X'))
+    if (i + 1 < n && text.at(i) == u'0' && (text.at(i + 1) == u'x' || text.at(i + 1) == u'X'))
         prefix = 2;
-    else if (i < n && (text.at(i) == u'x' || text.at(i) == u'X'))
+    else if (i < n && (text.at(i) == u'$' || text.at(i) == u'x' || text.at(i) == u'X'))
         prefix = 1;
 
     if (prefix > 0) {

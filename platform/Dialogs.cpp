@@ -20,7 +20,7 @@ QStringList TFileDialog::QtFilters(const QString &filter)
 QString TFileDialog::StartFolder() const
 {
     if (!SettingsKey.isEmpty()) {
-        const QString remembered = TSettings::LastFolder(SettingsKey);
+        QString remembered = TSettings::LastFolder(SettingsKey);
         if (!remembered.isEmpty() && QFileInfo(remembered).isDir())
             return remembered;
     }

@@ -165,7 +165,7 @@ QString ParameterText(const TParameterKey &key, qint32 raw)
         qint32 back = -1;
         return ParameterValue(key, text, back) && back == raw;
     };
-    const QString shown = FloatToStr(ScaleRaw(raw, key.Scale));
+    QString shown = FloatToStr(ScaleRaw(raw, key.Scale));
     if (readsBack(shown))
         return shown;
     const long double product = static_cast<long double>(raw) * static_cast<long double>(key.Scale);
@@ -173,7 +173,7 @@ QString ParameterText(const TParameterKey &key, qint32 raw)
     for (int decimals = 3; decimals <= 9; ++decimals, step /= 10) {
         const long double above = std::ceil(product / step) * step;
         for (const long double candidate : {above, above + step}) {
-            const QString text = FloatToStr(candidate);
+            QString text = FloatToStr(candidate);
             if (readsBack(text))
                 return text;
         }

@@ -1,6 +1,8 @@
 #include "Application.h"
 #include "Exceptions.h"
 
+#include <QAction>
+#include <QPushButton>
 #include <QtTest>
 
 #include <stdexcept>
@@ -55,6 +57,77 @@ private slots:
         QEvent second(QEvent::Type(QEvent::User + 1));
         QCoreApplication::sendEvent(&thrower, &second);
         QCOMPARE(shown, (QStringList{"'x' is not a valid floating point value.", "other."}));
+        SetMessageSink(nullptr);
+    }
+
+    // The last resort says that a handler let an exception through.
+    void lastResortWarns()
+    {
+        SetMessageSink([](TMessageKind, const QString &) {});
+        struct Thrower : QObject
+        {
+            bool event(QEvent *) override { throw EConvertError(QStringLiteral("x")); }
+        } thrower;
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("crossed Qt's event handling")));
+        QEvent event(QEvent::User);
+        QCoreApplication::sendEvent(&thrower, &event);
+        SetMessageSink(nullptr);
+    }
+
+    // A guarded handler shows its error itself: nothing reaches Qt, and the
+    // widget finishes the event that ran the handler.
+    void guardedClick()
+    {
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("crossed Qt")));
+        QStringList shown;
+        SetMessageSink([&](TMessageKind kind, const QString &text) {
+            QCOMPARE(kind, TMessageKind::Error);
+            shown << text;
+        });
+        QPushButton button(QStringLiteral("Läs"));
+        int runs = 0;
+        QObject::connect(&button, &QPushButton::clicked, &button, Guarded([&] {
+                             ++runs;
+                             throw EConvertError(QStringLiteral("'***' is not a valid floating point value"));
+                         }));
+        button.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&button));
+        QTest::mouseClick(&button, Qt::LeftButton);
+        QTest::mouseClick(&button, Qt::LeftButton);
+        QCOMPARE(runs, 2);
+        QCOMPARE(shown, (QStringList{"'***' is not a valid floating point value.",
+                                     "'***' is not a valid floating point value."}));
+        QVERIFY(!button.isDown());
+        SetMessageSink(nullptr);
+    }
+
+    // The wrapped handler gets the signal's arguments it asks for.
+    void guardedTakesArguments()
+    {
+        QAction action(QStringLiteral("Växla"));
+        action.setCheckable(true);
+        QList<bool> seen;
+        QObject::connect(&action, &QAction::triggered, &action, Guarded([&](bool checked) { seen << checked; }));
+        action.trigger();
+        action.trigger();
+        QCOMPARE(seen, (QList<bool>{true, false}));
+    }
+
+    // Whatever is thrown, RunHandler returns; a thrown non-exception shows an
+    // empty message, and a display that fails itself is swallowed.
+    void runHandlerReturns()
+    {
+        QStringList shown;
+        SetMessageSink([&](TMessageKind, const QString &text) { shown << text; });
+        RunHandler([] { throw 42; });
+        RunHandler([] { throw std::runtime_error("ie_NOpen - device not open"); });
+        int after = 0;
+        RunHandler([&] { ++after; });
+        QCOMPARE(shown, (QStringList{"", "ie_NOpen - device not open."}));
+        QCOMPARE(after, 1);
+
+        SetMessageSink([](TMessageKind, const QString &) { throw std::bad_alloc(); });
+        RunHandler([] { throw EConvertError(QStringLiteral("x")); });
         SetMessageSink(nullptr);
     }
 };

@@ -28,7 +28,8 @@ const QList<QByteArray> sampleLines = {
     ";T3=5",
     "[Halv",
     "T1=99",
-    "Text=V\xE4rme \xE5\xE4\xF6 \xB0" "C \x80",
+    // The literal is split so that the C does not join the \xB0 escape.
+    "Text=V\xE4rme \xE5\xE4\xF6 \xB0" "C \x80", // NOLINT(bugprone-suspicious-missing-comma)
     "[Annat]",
     "Bara=h\xE4r",
     "T1=7",
@@ -48,7 +49,7 @@ private:
 
     QString write(const QString &name, const QByteArray &bytes)
     {
-        const QString path = dir_.filePath(name);
+        QString path = dir_.filePath(name);
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
             qFatal("cannot write %s", qPrintable(path));

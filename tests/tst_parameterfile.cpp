@@ -45,7 +45,7 @@ private:
     // Writes the lines as Windows-1252 text with CR LF line ends.
     QString write(const QByteArray &text, const QString &name = QStringLiteral("param.Txt"))
     {
-        const QString path = dir_.filePath(name);
+        QString path = dir_.filePath(name);
         QFile file(path);
         QByteArray bytes = text;
         bytes.replace("\n", "\r\n");

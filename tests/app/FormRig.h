@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QLocale>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <memory>
 
@@ -30,6 +31,8 @@ class FormRig
 public:
     FormRig()
     {
+        // Every handler must catch at its edge; the last resort warns when one did not.
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("crossed Qt's event handling")));
         QLocale::setDefault(QLocale(QStringLiteral("sv_SE")));
         SetMessageSink([this](TMessageKind kind, const QString &text) { shown.append({kind, text}); });
         form = std::make_unique<TFormMain>();
@@ -78,7 +81,7 @@ public:
 
     QString writeFile(const QByteArray &content, const QString &name = QStringLiteral("parametrar.Txt"))
     {
-        const QString path = dir.filePath(name);
+        QString path = dir.filePath(name);
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
             return QString();

@@ -508,7 +508,7 @@ private slots:
         QCOMPARE(lines.size(), 50);
         QCOMPARE(form->TrafficLog->Count(), 50);
         const QRegularExpression shape(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d\\.\\d\\d\\d  (Skickat |Mottaget)  \"[^\"]*\" *  [0-9A-F ]+$"));
-        for (int i = 0; i < 25; ++i) {
+        for (qsizetype i = 0; i < 25; ++i) {
             const TTrafficEntry &sent = form->TrafficLog->Entry(2 * i);
             const TTrafficEntry &reply = form->TrafficLog->Entry(2 * i + 1);
             QCOMPARE(sent.Direction, TTrafficDirection::Sent);

@@ -40,6 +40,8 @@ private:
 private slots:
     void init()
     {
+        // Every handler must catch at its edge; the last resort warns when one did not.
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("crossed Qt's event handling")));
         shown.clear();
         SetMessageSink([this](TMessageKind kind, const QString &text) { shown.append({kind, text}); });
         form = std::make_unique<TFormMain>();

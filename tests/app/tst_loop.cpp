@@ -221,6 +221,21 @@ private slots:
         QVERIFY(rig->shown.isEmpty());
     }
 
+    // The controller gone between the comparison and the send: the error
+    // is shown, and the dialog can still be closed or the send tried again.
+    void compareThenLoseThePort()
+    {
+        QVERIFY(rig->startSimulator());
+        compare("[Parametrar]\nTempSet=71\n", [this](TCompareDialog &dialog) {
+            rig->sim.reset();
+            QTest::mouseClick(dialog.SendButton(), Qt::LeftButton);
+            QCOMPARE(rig->shown.size(), 1);
+            QCOMPARE(rig->shown.at(0).kind, TMessageKind::Error);
+            QVERIFY(dialog.CloseButton()->isEnabled());
+            QVERIFY(dialog.SendButton()->isEnabled());
+        });
+    }
+
     void compareThenClose()
     {
         QVERIFY(rig->startSimulator());

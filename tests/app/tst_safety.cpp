@@ -85,7 +85,7 @@ private slots:
                                               << T1Write << none << false;
 
         // Files that are refused, whole.
-        const QStringList readImportRefused = readImport;
+        const QStringList &readImportRefused = readImport;
         QTest::newRow("empty value") << none << readImportRefused << QByteArray("[Parametrar]\nT1=10\nLarmMask=\n")
                                      << noWrites << QStringList{"LarmMask = \"\": värdet saknas"} << false;
         QTest::newRow("NUL in a value") << none << readImportRefused

@@ -97,7 +97,7 @@ void TestLed::repaint_data()
     QTest::addColumn<LedAction>("action");
     QTest::addColumn<bool>("repaints");
 
-    const auto row = [](const char *name, LedAction action, bool repaints) {
+    const auto row = [](const char *name, const LedAction &action, bool repaints) {
         QTest::newRow(name) << action << repaints;
     };
     row("switched on", [](TLed &led) { led.SetOn(true); }, true);

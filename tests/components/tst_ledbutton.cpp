@@ -472,7 +472,7 @@ void TestLedButton::repaintOnWrite_data()
     QTest::addColumn<ButtonAction>("action");
     QTest::addColumn<bool>("repaints");
 
-    const auto row = [](const char *name, ButtonAction action, bool repaints) {
+    const auto row = [](const char *name, const ButtonAction &action, bool repaints) {
         QTest::newRow(name) << action << repaints;
     };
     row("caption 1 unchanged", [](TLedButton &b) { b.SetCaptionRow1(QStringLiteral("Pump")); }, false);

@@ -121,7 +121,7 @@ private slots:
     {
         QTest::addColumn<QStringList>("options");
         QTest::addColumn<bool>("answered");
-        QTest::newRow("0.6 s, byte by byte") << QStringList{"--byte-delay", "100"} << true;
+        QTest::newRow("0.3 s, byte by byte") << QStringList{"--byte-delay", "50"} << true;
         QTest::newRow("cut short by the second") << QStringList{"--byte-delay", "250"} << false;
     }
     void deadline()

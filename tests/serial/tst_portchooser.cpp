@@ -15,7 +15,7 @@
 
 #include <fcntl.h>
 #include <functional>
-#include <stdlib.h>
+#include <cstdlib>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -40,7 +40,7 @@ class TestPortChooser : public QObject
     Q_OBJECT
 
     // Acts on the chooser as soon as it is shown modally.
-    void WhenShown(std::function<void(TComSelectForm *)> act)
+    void WhenShown(const std::function<void(TComSelectForm *)> &act)
     {
         auto *watch = new QTimer(this);
         watch->setInterval(10);

@@ -52,7 +52,7 @@ class TestCli : public QObject
 
     QString write(const QString &name, const QByteArray &content)
     {
-        const QString path = dir.filePath(name);
+        QString path = dir.filePath(name);
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
             return QString();
@@ -166,12 +166,13 @@ private slots:
         QFile file(trace);
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
-        QCOMPARE(lines.size(), 50);
-        const QRegularExpression sent(QStringLiteral(
-            R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}  skickat    20 52 4D 0D  " RM\\r"$)"));
-        QVERIFY2(sent.match(lines.at(0)).hasMatch(), qPrintable(lines.at(0)));
-        QVERIFY2(lines.at(1).contains(QStringLiteral("  mottaget  20 4D 30 30 39 38 0D  \" M0098\\r\"")),
-                 qPrintable(lines.at(1)));
+        QCOMPARE(lines.size(), 51);
+        QVERIFY2(lines.at(0).startsWith(QStringLiteral("Torvix ")) && lines.at(0).contains(sim.devicePath()),
+                 qPrintable(lines.at(0)));
+        const QRegularExpression sent(QStringLiteral(R"(^\d\d:\d\d:\d\d\.\d{3}  Skickat   " RM<CR>" +20 52 4D 0D$)"));
+        QVERIFY2(sent.match(lines.at(1)).hasMatch(), qPrintable(lines.at(1)));
+        QVERIFY2(lines.at(2).contains(QStringLiteral("  Mottaget  \" M0098<CR>\"    20 4D 30 30 39 38 0D")),
+                 qPrintable(lines.at(2)));
     }
 
     // Failures end with one line and their own exit code; a refused file

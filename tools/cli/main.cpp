@@ -14,6 +14,7 @@
 #include "ServiceRecord.h"
 #include "SmIOList.h"
 #include "TorvixVersion.h"
+#include "TrafficLog.h"
 #include "Transfer.h"
 #include "Win1252.h"
 
@@ -109,8 +110,13 @@ public:
             if (!trace_->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
                 throw Failure{Refused, QStringLiteral("Spårfilen kan inte skrivas: %1 (%2)")
                                            .arg(tracePath, trace_->errorString())};
+            trace_->write(QStringLiteral("Torvix %1, trafik på %2, %3\n")
+                              .arg(QStringLiteral(TORVIX_VERSION), device,
+                                   QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd")))
+                              .toUtf8());
             transfer_.OnTraffic = [this](TTrafficDirection direction, const QByteArray &bytes) {
-                trace_->write(TrafficLine(QDateTime::currentDateTime(), direction, bytes).toUtf8() + '\n');
+                const TTrafficEntry entry{QDateTime::currentDateTime(), direction, bytes};
+                trace_->write(TTrafficLog::Line(entry).toUtf8() + '\n');
                 trace_->flush();
             };
         }

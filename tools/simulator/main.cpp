@@ -21,7 +21,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/prctl.h>
-#include <time.h>
+#include <ctime>
 #include <termios.h>
 #include <unistd.h>
 
