@@ -19,8 +19,6 @@
 namespace {
 
 constexpr DWORD LineBaud = CBR_19200;
-// A read waits this long for its first byte before it is started anew.
-constexpr DWORD ReadWaitMs = 60000;
 // Input that keeps streaming must not hold a caller's turn for ever.
 constexpr int MaxReadsPerTurn = 16;
 
@@ -113,9 +111,11 @@ DWORD TWinSerial::Open(const QString &device)
         settings.fAbortOnError = FALSE;
         ok = SetCommState(handle_, &settings);
     }
-    // A read ends as soon as a byte has come, or after ReadWaitMs with none;
-    // writes have no limit (the line has no flow control to stop them).
-    COMMTIMEOUTS timeouts = {MAXDWORD, MAXDWORD, ReadWaitMs, 0, 0};
+    // A read waits for its first byte however long it takes, then ends at the
+    // first pause in the stream; the deadline is the caller's. (Wine leaves a
+    // read with a total timeout pending even when bytes have come.) Writes
+    // have no limit: the line has no flow control to stop them.
+    COMMTIMEOUTS timeouts = {1, 0, 0, 0, 0};
     ok = ok && SetCommTimeouts(handle_, &timeouts);
     ok = ok && RaiseLine(handle_, SETDTR) && RaiseLine(handle_, SETRTS);
     if (!ok) {
@@ -228,7 +228,7 @@ bool TWinSerial::CollectRead()
         }
         ResetEvent(readIo_.hEvent);
         StartRead();
-        // A read that waited its time out without a byte: the new one waits on.
+        // A read that ended without a byte: the new one waits on.
         if (got == 0)
             break;
     }

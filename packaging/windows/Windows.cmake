@@ -9,8 +9,9 @@ if(NOT EXISTS ${TORVIX_QT_TRANSLATIONS_DIR}/qt_sv.qm)
   message(FATAL_ERROR "qt_sv.qm is missing in ${TORVIX_QT_TRANSLATIONS_DIR} (Debian: qt6-translations-l10n)")
 endif()
 
-install(PROGRAMS $<TARGET_FILE:torvix> DESTINATION . RENAME Torvix.exe)
-install(TARGETS torvix-cli RUNTIME DESTINATION .)
+# The name Windows users know it by; installed as a target, so that it is stripped.
+set_target_properties(torvix PROPERTIES OUTPUT_NAME Torvix)
+install(TARGETS torvix torvix-cli RUNTIME DESTINATION .)
 install(FILES ${TORVIX_QT_TRANSLATIONS_DIR}/qt_sv.qm DESTINATION .)
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/LÄSMIG.txt ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .)
 

@@ -20,6 +20,8 @@
 
 #include <thread>
 
+#include <qt_windows.h>
+
 using PortOperation = std::function<void(TComPort &)>;
 Q_DECLARE_METATYPE(PortOperation)
 
@@ -56,6 +58,13 @@ bool WaitForFrames(const QString &log, int count)
         QThread::msleep(20);
     }
     return true;
+}
+
+// Wine hands its pseudo-terminals to any number of holders; Windows's own
+// serial driver gives a port to one.
+bool UnderWine()
+{
+    return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
 }
 
 QByteArray ReadReply(TComPort &port)
@@ -280,6 +289,8 @@ private slots:
     // Windows gives a COM port to one holder at a time.
     void busyPort()
     {
+        if (UnderWine())
+            QSKIP("Wine lets a second holder open a COM port");
         TComPort holder;
         holder.SetComName(answering);
         holder.SetOpen(true);
