@@ -368,31 +368,6 @@ void TComPort::SetOpen(bool open)
     OpenChosen();
 }
 
-void TComPort::SetComName(const QString &name)
-{
-    comName_ = name;
-    confirmChoice_ = false;
-}
-
-bool TComPort::AskForPort()
-{
-    // Without a way to ask (a program with no window), that counts as Cancel.
-    QString device = comName_.isEmpty() ? suggestedName_ : comName_;
-    if (!PortPrompt || !PortPrompt(device))
-        return false;
-    device = device.trimmed();
-    if (device.isEmpty())
-        return false;
-    SetComName(device);
-    return true;
-}
-
-void TComPort::ChoosePort()
-{
-    if (!PromptForPort || !AskForPort())
-        throw ENoPortSelected();
-}
-
 void TComPort::OpenChosen()
 {
     lineDown_ = false;
@@ -413,18 +388,6 @@ void TComPort::OpenChosen()
     }
 }
 
-void TComPort::RequireOpen() const
-{
-    if (!port_->IsOpen())
-        throw ECommNotOpen();
-}
-
-void TComPort::PutString(const QByteArray &bytes)
-{
-    RequireOpen();
-    outQueue_ += bytes;
-}
-
 void TComPort::PumpOutput()
 {
     if (!outQueue_.isEmpty()) {
@@ -436,14 +399,6 @@ void TComPort::PumpOutput()
 void TComPort::PumpInput()
 {
     port_->Pump();
-}
-
-void TComPort::LoseLine()
-{
-    if (lineDown_ || !port_->IsOpen())
-        return;
-    lineDown_ = true;
-    emit LineLost();
 }
 
 void TComPort::ProcessCommunications()

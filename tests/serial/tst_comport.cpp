@@ -1,4 +1,5 @@
 #include "ComPort.h"
+#include "PortExchange.h"
 #include "Exceptions.h"
 #include "SimulatorProcess.h"
 
@@ -23,41 +24,9 @@
 using PortOperation = std::function<void(TComPort &)>;
 Q_DECLARE_METATYPE(PortOperation)
 
+using namespace PortExchange;
+
 namespace {
-
-constexpr int ReplyDeadlineMs = 10000;
-
-// Reads byte by byte until a carriage return, the way a caller without an
-// event loop would; stops early only at a generous deadline.
-QByteArray ReadReply(TComPort &port)
-{
-    QByteArray reply;
-    const QDeadlineTimer deadline(ReplyDeadlineMs);
-    while (!reply.endsWith('\r') && !deadline.hasExpired()) {
-        if (port.WaitForChar(int(deadline.remainingTime())))
-            reply.append(port.GetChar());
-    }
-    return reply;
-}
-
-QByteArray Exchange(TComPort &port, const QByteArray &frame)
-{
-    port.PutString(frame);
-    port.ProcessCommunications();
-    return ReadReply(port);
-}
-
-template <class Error>
-void ExpectFailure(const std::function<void()> &action, int code, const QString &message)
-{
-    try {
-        action();
-        QFAIL("no exception");
-    } catch (const Error &error) {
-        QCOMPARE(error.ErrorCode(), code);
-        QCOMPARE(error.Message(), message);
-    }
-}
 
 const QString NoPortMessage = QStringLiteral("The ComNumber property of the TApdComPort has not been set");
 const QString BadIdMessage = QStringLiteral("ie_BadId - Specified comport doesn't exist");

@@ -7,6 +7,7 @@
 //   TORVIX_MISSING_PORT                          a COM port that does not exist
 
 #include "ComPort.h"
+#include "PortExchange.h"
 #include "Exceptions.h"
 #include "PointTable.h"
 #include "SerialPorts.h"
@@ -25,9 +26,9 @@
 using PortOperation = std::function<void(TComPort &)>;
 Q_DECLARE_METATYPE(PortOperation)
 
-namespace {
+using namespace PortExchange;
 
-constexpr int ReplyDeadlineMs = 10000;
+namespace {
 
 QString Setting(const char *name)
 {
@@ -65,24 +66,6 @@ bool WaitForFrames(const QString &log, int count)
 bool UnderWine()
 {
     return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
-}
-
-QByteArray ReadReply(TComPort &port)
-{
-    QByteArray reply;
-    const QDeadlineTimer deadline(ReplyDeadlineMs);
-    while (!reply.endsWith('\r') && !deadline.hasExpired()) {
-        if (port.WaitForChar(int(deadline.remainingTime())))
-            reply.append(port.GetChar());
-    }
-    return reply;
-}
-
-QByteArray Exchange(TComPort &port, const QByteArray &frame)
-{
-    port.PutString(frame);
-    port.ProcessCommunications();
-    return ReadReply(port);
 }
 
 class Host : public TTransferHost
@@ -123,18 +106,6 @@ struct ReadAll
     Host host;
     TTransfer transfer{list, port, host};
 };
-
-template <class Error>
-void ExpectFailure(const std::function<void()> &action, int code, const QString &message)
-{
-    try {
-        action();
-        QFAIL("no exception");
-    } catch (const Error &error) {
-        QCOMPARE(error.ErrorCode(), code);
-        QCOMPARE(error.Message(), message);
-    }
-}
 
 } // namespace
 
