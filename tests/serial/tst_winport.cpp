@@ -13,6 +13,7 @@
 #include "SerialPorts.h"
 #include "SmIOList.h"
 #include "Transfer.h"
+#include "Win1252.h"
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
@@ -142,6 +143,19 @@ private slots:
         QVERIFY(devices.contains(answering));
         QVERIFY(devices.contains(silent));
         QVERIFY(!devices.contains(missing));
+    }
+
+    // The program's own Windows-1252 table against the system's code page,
+    // every byte.
+    void win1252AsTheSystem()
+    {
+        QByteArray all;
+        for (int b = 0; b < 256; ++b)
+            all += char(b);
+        wchar_t system[256] = {};
+        QCOMPARE(MultiByteToWideChar(1252, 0, all.constData(), 256, system, 256), 256);
+        QCOMPARE(FromWin1252(all), QString::fromWCharArray(system, 256));
+        QCOMPARE(ToWin1252(FromWin1252(all)), all);
     }
 
     void exchangeWithoutEventLoop()
