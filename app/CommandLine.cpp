@@ -37,7 +37,7 @@ TCommandLine ParseCommandLine(const QStringList &arguments)
     const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
                                      QStringLiteral("Visar programmets version och avslutar."));
     const QCommandLineOption port({QStringLiteral("p"), QStringLiteral("port")},
-                                  QStringLiteral("Förväljer PORT i portväljaren, till exempel /dev/ttyUSB0."),
+                                  QStringLiteral("Förväljer PORT i portväljaren, till exempel /dev/ttyUSB0 eller COM3."),
                                   QStringLiteral("PORT"));
     parser.addOptions({help, version, port});
     for (const auto &qt : QtOptions) {
