@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
+
+#include <cstdio>
 
 // The standard streams of a command-line program.
 
@@ -10,3 +13,9 @@ bool StandardErrorIsTerminal();
 // Writes bytes to standard output exactly as they are (no line-end
 // translation), and flushes.
 bool WriteStandardOutput(const QByteArray &bytes);
+
+// Writes text for the reader of a standard stream, in the encoding that
+// stream shows it: a console gets it as it is, with its control sequences
+// (a carriage return, erasing a line) understood; a file or pipe gets the
+// system's 8-bit encoding.
+void WriteText(std::FILE *stream, const QString &text);

@@ -49,12 +49,12 @@ void printError(const QString &message)
     for (const QString &line : message.split(u'\n'))
         if (!line.trimmed().isEmpty())
             parts.append(line.trimmed());
-    std::fprintf(stderr, "torvix-cli: %s\n", parts.join(u' ').toLocal8Bit().constData());
+    WriteText(stderr, QStringLiteral("torvix-cli: ") + parts.join(u' ') + u'\n');
 }
 
 void printLine(const QString &line)
 {
-    std::printf("%s\n", line.toLocal8Bit().constData());
+    WriteText(stdout, line + u'\n');
 }
 
 // The pass's partner: progress on a terminal, the no-contact message kept
@@ -69,8 +69,7 @@ public:
         if (!progress_ || frame.size() < 3)
             return;
         ++sent_;
-        std::fprintf(stderr, "\r%s %c … %d/%d ", verb_.toLocal8Bit().constData(), frame.at(2), sent_, total_);
-        std::fflush(stderr);
+        WriteText(stderr, QStringLiteral("\r%1 %2 … %3/%4 ").arg(verb_, QChar::fromLatin1(frame.at(2))).arg(sent_).arg(total_));
     }
     void ShowMessage(const QString &) override {}
 
@@ -83,7 +82,7 @@ public:
     void EndPass()
     {
         if (progress_ && sent_ > 0)
-            std::fprintf(stderr, "\r\033[K");
+            WriteText(stderr, QStringLiteral("\r\033[K"));
     }
 
 private:
@@ -385,7 +384,7 @@ int main(int argc, char *argv[])
         return Refused;
     }
     if (parser.isSet(QStringLiteral("help"))) {
-        WriteStandardOutput(parser.helpText().toLocal8Bit());
+        WriteText(stdout, parser.helpText());
         return Success;
     }
     if (parser.isSet(QStringLiteral("version"))) {
