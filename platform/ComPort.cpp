@@ -2,6 +2,10 @@
 
 #include "Exceptions.h"
 
+#include <QDeadlineTimer>
+
+#include <climits>
+
 // What TComPort does alike on every system; the device itself is
 // ComPortLinux.cpp's or ComPortWin.cpp's.
 
@@ -48,4 +52,24 @@ void TComPort::LoseLine()
         return;
     lineDown_ = true;
     emit LineLost();
+}
+
+bool TComPort::WaitForChar(int msecs)
+{
+    RequireOpen();
+    if (lineDown_)
+        return CharReady();
+    const QDeadlineTimer deadline(msecs < 0 ? QDeadlineTimer(QDeadlineTimer::Forever) : QDeadlineTimer(msecs));
+    for (;;) {
+        ProcessCommunications();
+        if (CharBuffered())
+            return true;
+        if (lineDown_)
+            return false;
+        const qint64 left = deadline.remainingTime();
+        if (left == 0)
+            return false;
+        if (!SleepOnDevice(left < 0 ? -1 : int(qMin<qint64>(left, INT_MAX))))
+            return CharReady();
+    }
 }

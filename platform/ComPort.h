@@ -108,6 +108,9 @@ private:
     void ChoosePort();
     void OpenChosen();
     void PumpInput();
+    // Sleeps until the device has news (a byte, room for output, a hang-up)
+    // or msecs pass (negative: no limit); false when nothing more can come.
+    bool SleepOnDevice(int msecs);
     void PumpOutput();
     void LoseLine();
 #ifdef Q_OS_WIN

@@ -2,12 +2,10 @@
 
 #include "Exceptions.h"
 
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
-#include <climits>
 #include <grp.h>
 #include <poll.h>
 #include <sys/stat.h>
@@ -209,32 +207,21 @@ char TComPort::GetChar()
     return byte;
 }
 
-bool TComPort::WaitForChar(int msecs)
+bool TComPort::SleepOnDevice(int msecs)
 {
-    RequireOpen();
-    if (lineDown_)
-        return CharReady();
-    const QDeadlineTimer deadline(msecs < 0 ? QDeadlineTimer(QDeadlineTimer::Forever) : QDeadlineTimer(msecs));
-    for (;;) {
-        ProcessCommunications();
-        if (port_.bytesAvailable() > 0)
-            return true;
-        const qint64 left = deadline.remainingTime();
-        if (left == 0)
-            return false;
-        // Polled here rather than through waitForReadyRead, which spins when
-        // the device hangs up without data.
-        pollfd watch = {port_.handle(), POLLIN, 0};
-        if (port_.bytesToWrite() > 0)
-            watch.events |= POLLOUT;
-        const int ready = ::poll(&watch, 1, left < 0 ? -1 : int(qMin<qint64>(left, INT_MAX)));
-        if (ready < 0 && errno != EINTR)
-            return CharReady();
-        if (ready > 0 && (watch.revents & LineGone)) {
-            LoseLine();
-            return CharReady();
-        }
+    // Polled here rather than through waitForReadyRead, which spins when
+    // the device hangs up without data.
+    pollfd watch = {port_.handle(), POLLIN, 0};
+    if (port_.bytesToWrite() > 0)
+        watch.events |= POLLOUT;
+    const int ready = ::poll(&watch, 1, msecs);
+    if (ready < 0 && errno != EINTR)
+        return false;
+    if (ready > 0 && (watch.revents & LineGone)) {
+        LoseLine();
+        return false;
     }
+    return true;
 }
 
 void TComPort::FlushInBuffer()

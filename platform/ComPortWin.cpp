@@ -6,12 +6,10 @@
 
 #include <QAbstractEventDispatcher>
 #include <QCollator>
-#include <QDeadlineTimer>
 #include <QMap>
 #include <QWinEventNotifier>
 
 #include <algorithm>
-#include <climits>
 
 #include <devguid.h>
 #include <setupapi.h>
@@ -424,23 +422,11 @@ char TComPort::GetChar()
     return port_->Take();
 }
 
-bool TComPort::WaitForChar(int msecs)
+bool TComPort::SleepOnDevice(int msecs)
 {
-    RequireOpen();
-    if (lineDown_)
-        return CharReady();
-    const QDeadlineTimer deadline(msecs < 0 ? QDeadlineTimer(QDeadlineTimer::Forever) : QDeadlineTimer(msecs));
-    for (;;) {
-        ProcessCommunications();
-        if (port_->Available() > 0)
-            return true;
-        if (lineDown_)
-            return false;
-        const qint64 left = deadline.remainingTime();
-        if (left == 0)
-            return false;
-        port_->Wait(left < 0 ? -1 : int(qMin<qint64>(left, INT_MAX)));
-    }
+    // A failing device raises LineLost on the way.
+    port_->Wait(msecs);
+    return true;
 }
 
 void TComPort::FlushInBuffer()
