@@ -47,3 +47,12 @@ void WriteText(std::FILE *stream, const QString &text)
     std::fputs(text.toLocal8Bit().constData(), stream);
     std::fflush(stream);
 }
+
+const char *HeadlessPlatform()
+{
+#ifdef Q_OS_WIN
+    return nullptr;
+#else
+    return "offscreen";
+#endif
+}

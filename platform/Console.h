@@ -19,3 +19,9 @@ bool WriteStandardOutput(const QByteArray &bytes);
 // (a carriage return, erasing a line) understood; a file or pipe gets the
 // system's 8-bit encoding.
 void WriteText(std::FILE *stream, const QString &text);
+
+// The platform a command-line program's GUI application (one that draws,
+// with fonts, but opens no window) is given so that it needs no display:
+// "offscreen" where the system's own would look for one; null on Windows,
+// whose own needs none and has the system's fonts.
+const char *HeadlessPlatform();

@@ -314,14 +314,15 @@ int commandDiff(Session &session, const QString &path)
 
 int main(int argc, char *argv[])
 {
-    // A record is drawn with fonts, which take a GUI application; offscreen,
-    // it needs no display.
+    // A record is drawn with fonts, which take a GUI application; on a
+    // headless platform it needs no display.
     std::vector<char *> arguments(argv, argv + argc);
     std::unique_ptr<QCoreApplication> application;
     if (argc > 1 && qstrcmp(argv[1], "record") == 0) {
         static char platform[] = "-platform";
-        static char offscreen[] = "offscreen";
-        arguments.insert(arguments.begin() + 1, {platform, offscreen});
+        static QByteArray headless = HeadlessPlatform();
+        if (!headless.isEmpty())
+            arguments.insert(arguments.begin() + 1, {platform, headless.data()});
         static int count = int(arguments.size());
         application = std::make_unique<QGuiApplication>(count, arguments.data());
     } else {
