@@ -3,11 +3,13 @@
 #include "Exceptions.h"
 
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace {
 
 QString g_title;
 TMessageSink g_sink;
+TQuestionSink g_questions;
 
 void showBox(TMessageKind kind, const QString &message)
 {
@@ -94,4 +96,27 @@ void ShowErrorBox(const QString &message)
 void SetMessageSink(TMessageSink sink)
 {
     g_sink = std::move(sink);
+}
+
+int AskQuestion(const QString &message, const QStringList &buttons, int defaultButton, int cancelButton)
+{
+    if (g_questions)
+        return g_questions(message, buttons, defaultButton);
+    QMessageBox box(QMessageBox::Question, TApplication::Title(), message, QMessageBox::NoButton,
+                    QApplication::activeWindow());
+    QList<QAbstractButton *> added;
+    for (const QString &text : buttons)
+        added.append(box.addButton(text, QMessageBox::ActionRole));
+    if (defaultButton >= 0 && defaultButton < added.size())
+        box.setDefaultButton(qobject_cast<QPushButton *>(added.at(defaultButton)));
+    if (cancelButton >= 0 && cancelButton < added.size())
+        box.setEscapeButton(added.at(cancelButton));
+    box.exec();
+    const int chosen = int(added.indexOf(box.clickedButton()));
+    return chosen >= 0 ? chosen : cancelButton;
+}
+
+void SetQuestionSink(TQuestionSink sink)
+{
+    g_questions = std::move(sink);
 }

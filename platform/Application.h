@@ -85,3 +85,11 @@ void ShowErrorBox(const QString &message);
 // Replaces the boxes, so that tests can see what would have been shown.
 using TMessageSink = std::function<void(TMessageKind, const QString &)>;
 void SetMessageSink(TMessageSink sink);
+
+// A question with buttons, the first one given as text. Returns the index of
+// the button chosen; Escape and the close box choose cancelButton, Enter
+// the defaultButton.
+int AskQuestion(const QString &message, const QStringList &buttons, int defaultButton, int cancelButton);
+// Answers the questions in place of the user, so that tests can.
+using TQuestionSink = std::function<int(const QString &message, const QStringList &buttons, int defaultButton)>;
+void SetQuestionSink(TQuestionSink sink);

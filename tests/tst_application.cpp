@@ -2,6 +2,7 @@
 #include "Exceptions.h"
 
 #include <QAction>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QtTest>
 
@@ -129,6 +130,37 @@ private slots:
         SetMessageSink([](TMessageKind, const QString &) { throw std::bad_alloc(); });
         RunHandler([] { throw EConvertError(QStringLiteral("x")); });
         SetMessageSink(nullptr);
+    }
+
+    // The real question box: Enter takes the default, Escape the cancel
+    // button, a click the button clicked.
+    void question_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("click");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("enter") << int(Qt::Key_Return) << -1 << 2;
+        QTest::newRow("escape") << int(Qt::Key_Escape) << -1 << 1;
+        QTest::newRow("click") << 0 << 0 << 0;
+    }
+    void question()
+    {
+        QFETCH(int, key);
+        QFETCH(int, click);
+        QFETCH(int, expected);
+        const QStringList buttons{QStringLiteral("Skicka"), QStringLiteral("Avbryt"), QStringLiteral("Släng")};
+        QString caption;
+        QTimer::singleShot(0, this, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            caption = box->windowTitle();
+            if (click >= 0)
+                box->buttons().at(click)->click();
+            else
+                QTest::keyClick(box, Qt::Key(key));
+        });
+        QCOMPARE(AskQuestion(QStringLiteral("Skicka ändringarna?"), buttons, 2, 1), expected);
+        QCOMPARE(caption, QStringLiteral("Torvix"));
     }
 };
 
