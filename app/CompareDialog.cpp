@@ -7,8 +7,12 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -53,9 +57,24 @@ TCompareDialog::TCompareDialog(const QString &path, const QList<TKeyComparison> 
     layout->addWidget(buttons);
 
     fill();
-    table_->resizeColumnsToContents();
     table_->horizontalHeader()->setStretchLastSection(true);
     resize(720, 150 + 25 * table_->verticalHeader()->defaultSectionSize());
+    fitColumns();
+}
+
+void TCompareDialog::fitColumns()
+{
+    table_->resizeColumnsToContents();
+    int needed = table_->frameWidth() * 2 + table_->verticalScrollBar()->sizeHint().width();
+    for (int c = 0; c < table_->columnCount(); ++c)
+        needed += table_->columnWidth(c);
+    const QMargins margins = layout()->contentsMargins();
+    needed += margins.left() + margins.right();
+    int available = needed;
+    if (const QScreen *shown = screen())
+        available = shown->availableGeometry().width() - 40;
+    if (needed > width())
+        resize(std::min(needed, available), height());
 }
 
 void TCompareDialog::fill()
@@ -66,7 +85,7 @@ void TCompareDialog::fill()
         const TParameterKey &key = *row.Key;
         const bool differs = row.Differs();
         differing += differs ? 1 : 0;
-        const QString controller = row.Known() ? withUnit(key, ShownValue(key, row.Point->Value())) : QStringLiteral("okänt");
+        const QString controller = row.Known() ? withUnit(key, ShownValue(key, row.ControllerValue())) : QStringLiteral("okänt");
         const QString file = row.InFile ? withUnit(key, ShownValue(key, row.FileValue)) : QStringLiteral("(finns inte i filen)");
         const QStringList cells{key.Key.toString(), caption_ ? caption_(key) : QString(), controller, file,
                                 differs ? QStringLiteral("≠") : QString()};
@@ -112,28 +131,49 @@ void TCompareDialog::send()
             dialog.send_->setEnabled(!sent);
         }
     } buttons{*this};
-    const QList<TKeyComparison> after = OnSend(differing);
+    const QList<TSentRow> after = OnSend(differing);
     buttons.sent = true;
 
     int confirmed = 0;
-    for (const TKeyComparison &row : after) {
+    for (const TSentRow &sent : after) {
+        const TKeyComparison &row = sent.Row;
         const int r = int(std::find_if(rows_.cbegin(), rows_.cend(),
                                        [&row](const TKeyComparison &other) { return other.Key == row.Key; })
                           - rows_.cbegin());
+        // Only what the controller itself said counts: its answer to the
+        // write, or the reading after it.
+        const bool known = row.Point && row.Point->ControllerKnown;
+        const QString held = known ? withUnit(*row.Key, ShownValue(*row.Key, row.ControllerValue())) : QString();
         QString check;
-        if (!row.Known())
+        bool same = false;
+        if (sent.State == TWriteState::NotSent)
+            check = QStringLiteral("Inte skickad (ingen kontakt)");
+        else if (!known)
             check = QStringLiteral("Inte kontrollerad (inget svar)");
-        else if (row.Differs())
-            check = QStringLiteral("Avviker: styrsystemet har %1").arg(withUnit(*row.Key, ShownValue(*row.Key, row.Point->Value())));
+        else if (row.ControllerValue() != row.FileValue)
+            check = QStringLiteral("Avviker: styrsystemet har %1").arg(held);
         else
+            same = true;
+        if (same)
             check = ConfirmedText();
-        confirmed += check == ConfirmedText() ? 1 : 0;
+        confirmed += same ? 1 : 0;
         table_->item(r, CheckColumn)->setText(check);
-        table_->item(r, ControllerColumn)
-            ->setText(row.Known() ? withUnit(*row.Key, ShownValue(*row.Key, row.Point->Value())) : QStringLiteral("okänt"));
+        table_->item(r, CheckColumn)->setToolTip(check);
+        table_->item(r, ControllerColumn)->setText(known ? held : QStringLiteral("okänt"));
+        // A confirmed row no longer differs.
+        if (same) {
+            table_->item(r, MarkColumn)->setText(QString());
+            for (int c = 0; c < table_->columnCount(); ++c) {
+                QTableWidgetItem *item = table_->item(r, c);
+                QFont font = item->font();
+                font.setBold(false);
+                item->setFont(font);
+                item->setBackground(QBrush());
+            }
+        }
     }
-    summary_->setText(QStringLiteral("%1 av %2 skickade värden är bekräftade av styrsystemet.")
+    summary_->setText(QStringLiteral("%1 av %2 värden är skickade och bekräftade av styrsystemet.")
                           .arg(confirmed)
                           .arg(after.size()));
-    table_->resizeColumnToContents(CheckColumn);
+    fitColumns();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ParameterPoints.h"
+#include "Transfer.h"
 
 #include <QDialog>
 
@@ -23,9 +24,15 @@ public:
     TCompareDialog(const QString &path, const QList<TKeyComparison> &rows,
                    const std::function<QString(const TParameterKey &)> &caption, QWidget *parent = nullptr);
 
-    // Runs when "Skicka ändrade värden" is pressed, with the differing rows;
-    // returns them as they stand after the controller was read back.
-    std::function<QList<TKeyComparison>(const QList<TKeyComparison> &)> OnSend;
+    // A sent row as it stands after the controller was read back, and how
+    // its write fared.
+    struct TSentRow
+    {
+        TKeyComparison Row;
+        TWriteState State;
+    };
+    // Runs when "Skicka ändrade värden" is pressed, with the differing rows.
+    std::function<QList<TSentRow>(const QList<TKeyComparison> &)> OnSend;
 
     QTableWidget *Table() const { return table_; }
     QPushButton *SendButton() const { return send_; }
@@ -37,6 +44,8 @@ public:
 private:
     void fill();
     void send();
+    // Wide enough for every column, as far as the screen allows.
+    void fitColumns();
 
     QList<TKeyComparison> rows_;
     std::function<QString(const TParameterKey &)> caption_;

@@ -6,7 +6,9 @@
 #include "Application.h"
 #include "CompareDialog.h"
 #include "ComPort.h"
+#include "Conversions.h"
 #include "Dialogs.h"
+#include "Exceptions.h"
 #include "Frames.h"
 #include "ParameterPoints.h"
 #include "Led.h"
@@ -29,6 +31,8 @@
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
+#include <QGroupBox>
 #include <QHash>
 #include <QLabel>
 #include <QLineEdit>
@@ -92,6 +96,7 @@ TFormMain::TFormMain(QWidget *owner) : QMainWindow(owner), ui(std::make_unique<U
         bit->LedControl->OnMouseDown = TMouseEvent(this, &TFormMain::LarmLedMouseDown);
 
     transfer_ = std::make_unique<TTransfer>(*IOList, *ComPort1, static_cast<TTransferHost &>(*this));
+    transfer_->PointName = [this](const TSmIO &point) { return PointCaption(point); };
     TrafficLog = new TTrafficLog(TTrafficLog::DefaultCapacity, this);
     transfer_->OnTraffic = [log = TrafficLog](TTrafficDirection direction, const QByteArray &bytes) {
         log->Append(direction, bytes);
@@ -104,6 +109,10 @@ TFormMain::TFormMain(QWidget *owner) : QMainWindow(owner), ui(std::make_unique<U
         ui->StatusBar1);
     StatusText->setObjectName(QStringLiteral("StatusText"));
     ui->StatusBar1->addWidget(StatusText, 1);
+    PendingText = new QLabel(ui->StatusBar1);
+    PendingText->setObjectName(QStringLiteral("PendingText"));
+    PendingText->hide();
+    ui->StatusBar1->addPermanentWidget(PendingText);
 
     connect(ui->ButtonUpdateAll, &QPushButton::clicked, this, Guarded([this] { ButtonUpdateAllClick(ui->ButtonUpdateAll); }));
     connect(ui->Button1, &QPushButton::clicked, this, Guarded([this] { Button1Click(ui->Button1); }));
@@ -141,7 +150,8 @@ TSmIO *TFormMain::Point(const QString &title) const
 bool TFormMain::LarmMaskKnown() const
 {
     const TSmIO *mask = Point(QStringLiteral("LarmMask"));
-    return mask->HasValue && !mask->UpdateRequest;
+    return mask->ControllerKnown && !mask->UpdateRequest
+           && (mask->FromController || (mask->WriteRequest && mask->ChangeSource == LedSource()));
 }
 
 void TFormMain::LarmLedMouseDown(QObject *sender, TMouseButton button, TShiftState shift, int x, int y)
@@ -154,7 +164,12 @@ void TFormMain::LarmLedMouseDown(QObject *sender, TMouseButton button, TShiftSta
             ui->StatusBar1->showMessage(LarmMaskUnknownMessage(), StatusMessageMs);
             return;
         }
+        TSmIO *mask = Point(QStringLiteral("LarmMask"));
+        const QString before = mask->ChangeSource;
+        mask->ChangeSource = LedSource();
         bit->LedOnMouseDown(sender, button, shift, x, y);
+        if (!mask->WriteRequest)
+            mask->ChangeSource = before;
     }
 }
 
@@ -236,6 +251,25 @@ void TFormMain::placeWindow()
 
 void TFormMain::closeEvent(QCloseEvent *event)
 {
+    // A change the user made goes only when the user says so.
+    if (!closing_ && !PendingChanges(*IOList).isEmpty()) {
+        bool close = false;
+        RunHandler([&] {
+            if (!PassRunning()) {
+                close = SettleChanges();
+                return;
+            }
+            // No second pass can start under the running one: sending is not on offer.
+            close = AskQuestion(QStringLiteral("Ändringar som inte är skickade till styrsystemet går förlorade om "
+                                               "Torvix avslutas nu.\n\nAvsluta ändå?"),
+                                {QStringLiteral("Släng ändringarna och avsluta"), QStringLiteral("Avbryt")}, 1, 1)
+                    == 0;
+        });
+        if (!close) {
+            event->ignore();
+            return;
+        }
+    }
     if (pos() != placedAt_)
         TSettings::SetWindowPosition(pos());
     TCloseAction action = caHide;
@@ -275,11 +309,14 @@ void TFormMain::IOChanged(QObject *sender)
 {
     if (auto *point = qobject_cast<TSmIO *>(sender))
         QueueWrite(*point);
+    showValueStates();
     showPendingChanges();
 }
 
 void TFormMain::ButtonUpdateAllClick(QObject *)
 {
+    if (!SettleChanges())
+        return;
     {
         TThreadList<TSmIO>::Locked items(IOList->Items);
         for (TSmIO *point : *items)
@@ -323,10 +360,14 @@ bool TFormMain::openParameterFile(TParameterFileResult &file)
 
 void TFormMain::LaddaParametrar1Click(QObject *)
 {
+    if (!SettleChanges())
+        return;
     TParameterFileResult file;
     if (!openParameterFile(file))
         return;
-    ApplyParameterValues(*IOList, file.Values);
+    ApplyParameterValues(*IOList, file.Values, QFileInfo(file.Path).fileName());
+    showValueStates();
+    showPendingChanges();
     TransferPoints(this);
 }
 
@@ -343,8 +384,8 @@ void TFormMain::SparaParametrar1Click(QObject *)
     if (path.isEmpty())
         return;
 
-    QStringList leftOut;
-    const QList<TParameterValue> values = HeldValues(*IOList, &leftOut);
+    QStringList leftOut, unconfirmed;
+    const QList<TParameterValue> values = ConfirmedValues(*IOList, &leftOut, &unconfirmed);
     if (values.isEmpty()) {
         ShowMessage(QStringLiteral("Inga värden är lästa från styrsystemet, så det finns inget att spara. "
                                    "Läs först med \"Styrsystem ==> Formulär\"."));
@@ -352,7 +393,7 @@ void TFormMain::SparaParametrar1Click(QObject *)
     }
     const TSmIO *version = Point(QStringLiteral("Version"));
     const QByteArray bytes = FormatParameterFile(
-        SavedFileComments(ComPort1->ComName(), version->HasValue ? version->TextValue : QString()), values);
+        SavedFileComments(ComPort1->ComName(), version->FromController ? version->TextValue : QString()), values);
     const QString shownPath = QDir::toNativeSeparators(path);
     QString error;
     if (!WriteFileSafely(path, bytes, error)) {
@@ -361,13 +402,19 @@ void TFormMain::SparaParametrar1Click(QObject *)
                         .arg(shownPath, error));
         return;
     }
-    if (leftOut.isEmpty()) {
+    if (leftOut.isEmpty() && unconfirmed.isEmpty()) {
         ui->StatusBar1->showMessage(QStringLiteral("Parametrarna är sparade i %1.").arg(shownPath), StatusMessageMs);
         return;
     }
-    ShowMessage(QStringLiteral("Parameterfilen är sparad:\n%1\n\nDessa värden är inte lästa från styrsystemet och "
-                               "finns inte med i filen:\n%2")
-                    .arg(shownPath, leftOut.join(QStringLiteral(", "))));
+    QString message = QStringLiteral("Parameterfilen är sparad:\n%1").arg(shownPath);
+    if (!leftOut.isEmpty())
+        message += QStringLiteral("\n\nDessa värden är inte lästa från styrsystemet och finns inte med i filen:\n%1")
+                       .arg(leftOut.join(QStringLiteral(", ")));
+    if (!unconfirmed.isEmpty())
+        message += QStringLiteral("\n\nDessa värden är ändrade men inte bekräftade av styrsystemet; filen har "
+                                  "styrsystemets värde:\n%1")
+                       .arg(unconfirmed.join(QStringLiteral(", ")));
+    ShowMessage(message);
 }
 
 QString TFormMain::KeyCaption(const TParameterKey &key) const
@@ -380,8 +427,20 @@ QString TFormMain::KeyCaption(const TParameterKey &key) const
     return key.PointTitle.toString();
 }
 
+QString TFormMain::PointCaption(const TSmIO &point) const
+{
+    const TParameterKey *key = ParameterKeyOf(point.Title);
+    if (!key)
+        return point.Title;
+    const QString caption = KeyCaption(*key);
+    const QString name = key->Key.toString();
+    return caption == name ? name : QStringLiteral("%1 (%2)").arg(caption, name);
+}
+
 void TFormMain::JamforParameterfil1Click(QObject *)
 {
+    if (!SettleChanges())
+        return;
     TParameterFileResult file;
     if (!openParameterFile(file))
         return;
@@ -400,12 +459,20 @@ void TFormMain::JamforParameterfil1Click(QObject *)
         QList<TParameterValue> values;
         for (const TKeyComparison &row : differing)
             values.append({row.Key->Key.toString(), row.Key->PointTitle.toString(), row.FileValue});
-        SendAndReadBack(ApplyParameterValues(*IOList, values));
-        QList<TKeyComparison> after;
-        for (const TKeyComparison &row : CompareWithFile(*IOList, file.Values))
-            for (const TKeyComparison &sent : differing)
-                if (sent.Key == row.Key)
-                    after.append(row);
+        QList<TWriteOutcome> writes;
+        SendAndReadBack(ApplyParameterValues(*IOList, values, QFileInfo(file.Path).fileName()), &writes);
+        QList<TCompareDialog::TSentRow> after;
+        for (const TKeyComparison &row : CompareWithFile(*IOList, file.Values)) {
+            for (const TKeyComparison &sent : differing) {
+                if (sent.Key != row.Key)
+                    continue;
+                TWriteState state = TWriteState::NotSent;
+                for (const TWriteOutcome &write : writes)
+                    if (write.Point == row.Point)
+                        state = write.State;
+                after.append({row, state});
+            }
+        }
         return after;
     };
     if (CompareDialogHook)
@@ -416,35 +483,72 @@ void TFormMain::JamforParameterfil1Click(QObject *)
 
 void TFormMain::SkickaAndringar1Click(QObject *)
 {
-    QList<TSmIO *> pending;
-    QHash<TSmIO *, qint32> sent;
-    for (TSmIO *point : Points) {
-        if (point->WriteRequest) {
-            pending.append(point);
-            sent.insert(point, point->Value());
-        }
-    }
-    if (pending.isEmpty())
-        return;
-    if (SendAndReadBack(pending) != TPassResult::Completed)
-        return;
-    QStringList differing;
-    for (TSmIO *point : pending) {
-        if (point->UpdateRequest || point->Value() != sent.value(point)) {
-            const TParameterKey *key = ParameterKeyOf(point->Title);
-            differing.append(key ? KeyCaption(*key) : point->Title);
-        }
-    }
-    if (differing.isEmpty())
-        ui->StatusBar1->showMessage(QStringLiteral("Ändringarna är skickade och bekräftade av styrsystemet."),
-                                    StatusMessageMs);
-    else
-        ShowMessage(QStringLiteral("Styrsystemet har inte tagit emot alla ändringar. Dessa värden avviker när de "
-                                   "läses tillbaka:\n%1")
-                        .arg(differing.join(QStringLiteral(", "))));
+    SendChanges();
 }
 
-TPassResult TFormMain::SendAndReadBack(const QList<TSmIO *> &points)
+bool TFormMain::SendChanges()
+{
+    QList<TSmIO *> pending;
+    for (TSmIO *point : Points)
+        if (point->WriteRequest)
+            pending.append(point);
+    if (pending.isEmpty())
+        return true;
+    QList<TWriteOutcome> writes;
+    if (SendAndReadBack(pending, &writes) != TPassResult::Completed)
+        return false;
+    // Taken means the controller answered with the value, and still holds it.
+    for (const TWriteOutcome &write : writes) {
+        if (write.State != TWriteState::Taken || !write.Point->ControllerKnown
+            || write.Point->ControllerValue != write.Sent)
+            return false;
+    }
+    ui->StatusBar1->showMessage(QStringLiteral("Ändringarna är skickade och bekräftade av styrsystemet."),
+                                StatusMessageMs);
+    return true;
+}
+
+bool TFormMain::SettleChanges()
+{
+    const QList<TSmIO *> pending = PendingChanges(*IOList);
+    if (pending.isEmpty())
+        return true;
+    QStringList lines;
+    for (const TSmIO *point : pending) {
+        const TParameterKey *key = ParameterKeyOf(point->Title);
+        const QString value = key ? ShownValue(*key, point->Value()) + (key->Kind == TParameterKind::Decimal ? QStringLiteral(" s") : QString())
+                                  : IntToStr(point->Value());
+        lines.append(QStringLiteral("%1: %2").arg(PointCaption(*point), value));
+    }
+    const QString text = (pending.size() == 1 ? QStringLiteral("En ändring är inte skickad till styrsystemet:")
+                                              : QStringLiteral("%1 ändringar är inte skickade till styrsystemet:")
+                                                    .arg(pending.size()))
+                         + QStringLiteral("\n\n") + lines.join(u'\n')
+                         + QStringLiteral("\n\nSkicka dem först, eller släng dem?");
+    enum { Send, Discard, Cancel };
+    switch (AskQuestion(text, {QStringLiteral("Skicka ändringarna"), QStringLiteral("Släng ändringarna"),
+                               QStringLiteral("Avbryt")},
+                        Cancel, Cancel)) {
+    case Send:
+        return SendChanges();
+    case Discard:
+        discardChanges();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TFormMain::discardChanges()
+{
+    for (TSmIO *point : DiscardChanges(*IOList))
+        if (point->EditControl)
+            point->EditControl->setText(QStringLiteral("***"));
+    showValueStates();
+    showPendingChanges();
+}
+
+TPassResult TFormMain::SendAndReadBack(const QList<TSmIO *> &points, QList<TWriteOutcome> *writes)
 {
     // Other points waiting to be read wait for a later pass: this one
     // sends, and reads only what it sent.
@@ -465,7 +569,12 @@ TPassResult TFormMain::SendAndReadBack(const QList<TSmIO *> &points)
     } restore{waiting};
 
     TStatusBatch batch(*this);
-    TPassResult result = RunPass();
+    const TPassResult result = RunPass();
+    if (writes) {
+        for (const TWriteOutcome &write : transfer_->Report().Writes)
+            if (points.contains(write.Point))
+                writes->append(write);
+    }
     if (result != TPassResult::Completed)
         return result;
     for (TSmIO *point : points)
@@ -504,24 +613,50 @@ void TFormMain::setCommandsEnabled(bool enabled)
     }
 }
 
-void TFormMain::markStaleValues()
+void TFormMain::showValueStates()
 {
     for (TSmIO *point : Points) {
         QLineEdit *edit = point->EditControl;
         if (!edit)
             continue;
-        // A value the last pass did not get to may no longer be the controller's.
-        const bool stale = point->HasValue && (point->UpdateRequest || point->WriteRequest);
-        if (edit->property("stale").toBool() == stale)
+        enum State { Plain, Stale, Waiting, Unconfirmed } state = Plain;
+        if (point->HasValue && !point->FromController)
+            state = point->WriteRequest ? Waiting : Unconfirmed;
+        else if (point->HasValue && point->UpdateRequest)
+            // Read earlier; the last pass did not get to it.
+            state = Stale;
+        if (edit->property("valueState").toInt() == state)
             continue;
-        edit->setProperty("stale", stale);
+        edit->setProperty("valueState", int(state));
+        edit->setProperty("stale", state == Stale);
         QPalette palette = edit->palette();
         const QPalette normal = QApplication::palette(edit);
-        for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
-            palette.setColor(group, QPalette::Text,
-                             stale ? normal.color(group, QPalette::PlaceholderText) : normal.color(group, QPalette::Text));
+        for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+            QColor color = normal.color(group, QPalette::Text);
+            if (state == Stale)
+                color = normal.color(group, QPalette::PlaceholderText);
+            else if (state == Waiting || state == Unconfirmed)
+                color = UnconfirmedColor();
+            palette.setColor(group, QPalette::Text, color);
+        }
         edit->setPalette(palette);
-        const QString note = stale ? QStringLiteral("Inte läst vid senaste försöket: värdet kan vara inaktuellt.") : QString();
+        QFont font = edit->font();
+        font.setItalic(state == Waiting || state == Unconfirmed);
+        edit->setFont(font);
+        QString note;
+        switch (state) {
+        case Stale:
+            note = QStringLiteral("Inte läst vid senaste försöket: värdet kan vara inaktuellt.");
+            break;
+        case Waiting:
+            note = QStringLiteral("Ändrat, men inte skickat till styrsystemet än: inte bekräftat.");
+            break;
+        case Unconfirmed:
+            note = QStringLiteral("Inte bekräftat av styrsystemet: det kan ha ett annat värde.");
+            break;
+        case Plain:
+            break;
+        }
         edit->setToolTip(note);
         edit->setAccessibleDescription(note);
     }
@@ -534,18 +669,42 @@ void TFormMain::showPendingChanges()
         pending = pending || point->WriteRequest;
     ui->SkickaAndringar1->setEnabled(pending && passDepth_ == 0);
 
-    const bool maskPending = Point(QStringLiteral("LarmMask"))->WriteRequest;
-    if (ui->GroupBox9->property("pending").toBool() == maskPending)
+    // Each group shows, in bold with a star, that it holds a change not sent yet.
+    const QList<TSmIO *> changes = PendingChanges(*IOList);
+    for (QGroupBox *group : {ui->GroupBox3, ui->Reglerparametrar, ui->GroupBox5, ui->GroupBox9}) {
+        bool changed = false;
+        for (const TSmIO *point : changes) {
+            const bool here = point->EditControl ? group->isAncestorOf(point->EditControl)
+                                                 : group == ui->GroupBox9 && point->Title == u"LarmMask";
+            changed = changed || here;
+        }
+        if (!group->property("baseTitle").isValid())
+            group->setProperty("baseTitle", group->title());
+        if (group->property("pending").toBool() == changed)
+            continue;
+        group->setProperty("pending", changed);
+        const QString title = group->property("baseTitle").toString();
+        group->setTitle(changed ? title + QStringLiteral(" *") : title);
+        QFont font = group->font();
+        font.setBold(changed);
+        group->setFont(font);
+        const QString note = changed ? QStringLiteral("Ändrat, inte skickat än: Fil → Skicka ändringar.") : QString();
+        group->setToolTip(note);
+        group->setAccessibleDescription(note);
+    }
+
+    if (changes.isEmpty()) {
+        PendingText->hide();
         return;
-    ui->GroupBox9->setProperty("pending", maskPending);
-    ui->GroupBox9->setTitle(maskPending ? QStringLiteral("Larmhantering *") : QStringLiteral("Larmhantering"));
-    QFont font = ui->GroupBox9->font();
-    font.setBold(maskPending);
-    ui->GroupBox9->setFont(font);
-    const QString note = maskPending ? QStringLiteral("Ändrad larmmask, inte skickad än: Fil → Skicka ändringar.")
-                                     : QString();
-    ui->GroupBox9->setToolTip(note);
-    ui->GroupBox9->setAccessibleDescription(note);
+    }
+    const QString shortcut = ui->SkickaAndringar1->shortcut().toString(QKeySequence::NativeText);
+    const QString how = shortcut.isEmpty() ? QStringLiteral("Fil → Skicka ändringar")
+                                           : QStringLiteral("Fil → Skicka ändringar (%1)").arg(shortcut);
+    PendingText->setText(changes.size() == 1 ? QStringLiteral("1 ändring väntar på att skickas: %1").arg(how)
+                                             : QStringLiteral("%1 ändringar väntar på att skickas: %2")
+                                                   .arg(changes.size())
+                                                   .arg(how));
+    PendingText->show();
 }
 
 void TFormMain::TransferPoints(QObject *)
@@ -570,73 +729,176 @@ TPassResult TFormMain::RunPass()
             if (--form.passDepth_ != 0)
                 return;
             form.setCommandsEnabled(true);
-            form.markStaleValues();
+            form.showValueStates();
+            form.showPendingChanges();
         }
     } guard(*this);
+    // A pass on its own reports by itself; within a command's batch, with the rest.
+    TStatusBatch batch(*this);
 
-    QList<TSmIO *> toRead, toWrite;
-    {
-        TThreadList<TSmIO>::Locked items(IOList->Items);
-        for (TSmIO *point : *items) {
-            if (point->UpdateRequest)
-                toRead << point;
-            else if (point->WriteRequest)
-                toWrite << point;
-        }
-    }
     TPassResult result;
     try {
         result = transfer_->TransferPoints();
+    } catch (const ENoPortSelected &) {
+        passEnded(transfer_->Report(), QStringLiteral("ingen serieport vald"));
+        throw;
+    } catch (const ESerialError &) {
+        passEnded(transfer_->Report(), transfer_->Report().End == TPassEnd::NotOpened
+                                           ? QStringLiteral("serieporten %1 kunde inte öppnas").arg(ComPort1->ComName())
+                                           : QString());
+        throw;
     } catch (...) {
-        passEnded(toRead, toWrite);
+        passEnded(transfer_->Report());
         throw;
     }
-    passEnded(toRead, toWrite);
+    passEnded(transfer_->Report());
     return result;
 }
 
-void TFormMain::passEnded(const QList<TSmIO *> &toRead, const QList<TSmIO *> &toWrite)
+void TFormMain::passEnded(const TPassReport &report, const QString &notOpened)
 {
-    if (closing_)
+    if (closing_ || report.End == TPassEnd::Aborted)
         return;
-    // A point's flag is cleared once the controller has answered its frame.
-    const auto read = std::count_if(toRead.begin(), toRead.end(), [](TSmIO *p) { return !p->UpdateRequest; });
-    const auto written = std::count_if(toWrite.begin(), toWrite.end(), [](TSmIO *p) { return !p->WriteRequest; });
-    if (read == 0 && written == 0)
+    // A pass with nothing to send has nothing to report.
+    if (report.End == TPassEnd::Completed && report.Read.isEmpty() && report.ReadNoValue.isEmpty()
+        && report.Writes.isEmpty())
         return;
-    passesRead_ += read;
-    passesWritten_ += written;
+    batch_.any = true;
+    batch_.read += report.Read.size();
+    for (const TWriteOutcome &write : report.Writes) {
+        if (write.State == TWriteState::NotSent)
+            continue;
+        // A point written twice in one command counts once, as it last fared.
+        batch_.writes.erase(std::remove_if(batch_.writes.begin(), batch_.writes.end(),
+                                           [&write](const TWriteOutcome &w) { return w.Point == write.Point; }),
+                            batch_.writes.end());
+        batch_.writes.append(write);
+    }
+    batch_.notRead = report.NotRead.size();
+    batch_.notSent = report.Count(TWriteState::NotSent);
+    if (report.End != TPassEnd::Completed || batch_.end == TPassEnd::Completed)
+        batch_.end = report.End;
+    if (!notOpened.isEmpty())
+        batch_.notOpened = notOpened;
 
     // The controller answered on this port, so it is the one to offer next
     // time; a pseudo-terminal goes away with the program behind it.
+    const bool answered = !report.Read.isEmpty() || !report.ReadNoValue.isEmpty()
+                          || report.Writes.size() > report.Count(TWriteState::NotSent);
     const QString port = ComPort1->ComName();
-    if (!port.isEmpty() && !port.startsWith(QLatin1String("/dev/pts/")))
+    if (answered && !port.isEmpty() && !port.startsWith(QLatin1String("/dev/pts/")))
         TSettings::SetLastPort(port);
-
-    if (statusBatchDepth_ == 0)
-        showPassCounts();
 }
 
-void TFormMain::showPassCounts()
+void TFormMain::showPassSummary()
 {
-    const qsizetype read = passesRead_, written = passesWritten_;
-    passesRead_ = passesWritten_ = 0;
-    if (closing_ || (read == 0 && written == 0))
+    const TBatchSummary summary = std::exchange(batch_, TBatchSummary());
+    if (closing_ || !summary.any)
         return;
     const QString time = QTime::currentTime().toString(QStringLiteral("HH:mm"));
     const auto values = [](qsizetype n, const char *one, const char *many) {
         return n == 1 ? QStringLiteral("1 värde %1").arg(QString::fromUtf8(one))
                       : QStringLiteral("%1 värden %2").arg(n).arg(QString::fromUtf8(many));
     };
+
+    // The latest answer of the controller decides: a write it took, whose
+    // value a later reading did not find, was not taken after all.
+    QList<TWriteOutcome> taken, refused, unconfirmed;
+    for (TWriteOutcome write : summary.writes) {
+        const TSmIO &point = *write.Point;
+        if (write.State == TWriteState::Taken && point.ControllerKnown && point.ControllerValue != write.Sent) {
+            write.State = TWriteState::NotTaken;
+            write.Held = point.ControllerValue;
+        }
+        if (write.State == TWriteState::Taken)
+            taken.append(write);
+        else if (write.State == TWriteState::NotTaken)
+            refused.append(write);
+        else
+            unconfirmed.append(write);
+    }
+    const qsizetype written = taken.size();
+
+    QString done;
+    if (written > 0 && summary.read > 0)
+        done = QStringLiteral("%1 till och %2 från styrsystemet")
+                   .arg(values(written, "skrivet", "skrivna"), values(summary.read, "läst", "lästa"));
+    else if (written > 0)
+        done = QStringLiteral("%1 till styrsystemet").arg(values(written, "skrivet", "skrivna"));
+    else if (summary.read > 0)
+        done = QStringLiteral("%1 från styrsystemet").arg(values(summary.read, "läst", "lästa"));
+    const auto count = [](qsizetype n, const char *one, const char *many) {
+        return QStringLiteral("%1 %2").arg(n).arg(QString::fromUtf8(n == 1 ? one : many));
+    };
+    QStringList notes;
+    if (!refused.isEmpty())
+        notes << QStringLiteral("%1 tog styrsystemet inte emot").arg(refused.size());
+    if (!unconfirmed.isEmpty())
+        notes << count(unconfirmed.size(), "obekräftat", "obekräftade");
+
     QString text;
-    if (written == 0)
-        text = QStringLiteral("%1 från styrsystemet kl. %2.").arg(values(read, "läst", "lästa"), time);
-    else if (read == 0)
-        text = QStringLiteral("%1 till styrsystemet kl. %2.").arg(values(written, "skrivet", "skrivna"), time);
-    else
-        text = QStringLiteral("%1 till och %2 från styrsystemet kl. %3.")
-                   .arg(values(written, "skrivet", "skrivna"), values(read, "läst", "lästa"), time);
-    StatusText->setText(text);
+    if (summary.end == TPassEnd::Completed) {
+        if (done.isEmpty())
+            done = QStringLiteral("Inga värden lästa eller skrivna");
+        text = QStringLiteral("%1 kl. %2").arg(done, time);
+    } else {
+        if (summary.end == TPassEnd::NotOpened)
+            text = QStringLiteral("Avbrutet kl. %1: %2").arg(time, summary.notOpened.isEmpty()
+                                                                      ? QStringLiteral("serieporten kunde inte öppnas")
+                                                                      : summary.notOpened);
+        else if (summary.end == TPassEnd::NoContact)
+            text = QStringLiteral("Ingen kontakt med styrsystemet kl. %1").arg(time);
+        else
+            text = QStringLiteral("Fel i svaret från styrsystemet kl. %1").arg(time);
+        text += done.isEmpty() ? QStringLiteral("; inget läst eller skrivet")
+                               : QStringLiteral("; %1 innan det avbröts").arg(done.replace(0, 1, done.at(0).toLower()));
+        if (summary.notRead > 0)
+            notes << count(summary.notRead, "inte läst", "inte lästa");
+        if (summary.notSent > 0)
+            notes << count(summary.notSent, "inte skickat", "inte skickade");
+    }
+    if (!notes.isEmpty())
+        text += QStringLiteral(" (%1)").arg(notes.join(QStringLiteral(", ")));
+    StatusText->setText(text + u'.');
+
+    // One message after the command: how the contact ended, what the
+    // controller did not take, and what went before an interruption.
+    QStringList parts;
+    if (!summary.contactMessage.isEmpty())
+        parts << summary.contactMessage;
+    const auto describe = [this](const TWriteOutcome &write, const QString &how) {
+        const TParameterKey *key = ParameterKeyOf(write.Point->Title);
+        const auto shown = [key](qint32 raw) {
+            return key ? ShownValue(*key, raw) + (key->Kind == TParameterKind::Decimal ? QStringLiteral(" s") : QString())
+                       : IntToStr(raw);
+        };
+        return QStringLiteral("%1: skickat %2, %3").arg(PointCaption(*write.Point), shown(write.Sent),
+                                                         how.isEmpty() ? QStringLiteral("styrsystemet har %1").arg(shown(write.Held)) : how);
+    };
+    if (!refused.isEmpty()) {
+        QStringList lines;
+        for (const TWriteOutcome &write : refused)
+            lines << describe(write, QString());
+        parts << QStringLiteral("Styrsystemet tog inte emot dessa värden:\n") + lines.join(u'\n');
+    }
+    if (!unconfirmed.isEmpty()) {
+        QStringList lines;
+        for (const TWriteOutcome &write : unconfirmed)
+            lines << describe(write, write.State == TWriteState::Unanswered
+                                         ? QStringLiteral("inget svar kom (värdet kan ha nått styrsystemet)")
+                                         : QStringLiteral("svaret bekräftade inte värdet"));
+        parts << QStringLiteral("Styrsystemet har inte bekräftat dessa värden:\n") + lines.join(u'\n');
+    }
+    if (summary.end != TPassEnd::Completed && (!summary.writes.isEmpty() || summary.notSent > 0)) {
+        QStringList names;
+        for (const TWriteOutcome &write : taken)
+            names << PointCaption(*write.Point);
+        parts << (names.isEmpty() ? QStringLiteral("Inget värde hann skrivas innan det avbröts.")
+                                  : QStringLiteral("Skrivna och bekräftade innan det avbröts: %1.")
+                                        .arg(names.join(QStringLiteral(", "))));
+    }
+    if (!parts.isEmpty() && (summary.end == TPassEnd::Completed || summary.end == TPassEnd::NoContact))
+        ::ShowMessage(parts.join(QStringLiteral("\n\n")));
 }
 
 bool TFormMain::SendMsg(QByteArray frame)
@@ -662,5 +924,10 @@ void TFormMain::ShowFrame(const QByteArray &frame)
 
 void TFormMain::ShowMessage(const QString &message)
 {
+    // The pass's own message waits for the command's one message.
+    if (statusBatchDepth_ > 0) {
+        batch_.contactMessage = message;
+        return;
+    }
     ::ShowMessage(message);
 }

@@ -3,6 +3,7 @@
 #include "Graphics.h"
 #include "Transfer.h"
 
+#include <QColor>
 #include <QMainWindow>
 #include <QPointer>
 
@@ -50,7 +51,8 @@ public:
     void SparaParametrar1Click(QObject *sender);
     // Reads the controller and compares it with a parameter file.
     void JamforParameterfil1Click(QObject *sender);
-    // Sends the pending changes (alarm-mask clicks), then reads them back.
+    // Sends the pending changes (alarm-mask clicks, typed values), then
+    // reads them back.
     void SkickaAndringar1Click(QObject *sender);
     // Makes a service record of the values read, as a PDF or on paper.
     void Serviceprotokoll1Click(QObject *sender);
@@ -66,7 +68,8 @@ public:
     TPassResult RunPass();
     // Writes the pending writes of these points in a pass that reads nothing,
     // then reads them back; other points keep their flags for a later pass.
-    TPassResult SendAndReadBack(const QList<TSmIO *> &points);
+    // The writes of this command's first pass are added to writes.
+    TPassResult SendAndReadBack(const QList<TSmIO *> &points, QList<TWriteOutcome> *writes = nullptr);
     bool SendMsg(QByteArray frame);
 
     // The point of a title ("T1", "LarmMask" ...), or none.
@@ -74,18 +77,31 @@ public:
     bool PassRunning() const { return passDepth_ > 0; }
     // The window's pass, for whoever watches its traffic.
     TTransfer &Transfer() { return *transfer_; }
-    // "LarmMask" holds a value read from the controller (or sent to it) that
-    // no later read has put in doubt.
+    // The LEDs show a mask the controller confirmed, or one the user changed
+    // by clicking from such a mask, and no later read has put it in doubt.
     bool LarmMaskKnown() const;
     static QString LarmMaskUnknownMessage();
+    // The source of a change clicked on the alarm LEDs.
+    static QString LedSource() { return QStringLiteral("lysdiod"); }
     // The name a parameter-file key has in the window: its row label.
     QString KeyCaption(const TParameterKey &key) const;
+    // A point as messages name it: its row label, with the file's key where
+    // that differs ("Önskad Temp (TempSet)").
+    QString PointCaption(const TSmIO &point) const;
+    // Sends the pending changes and reads them back; true when the
+    // controller took every one of them.
+    bool SendChanges();
+    // With changes waiting, asks whether to send them first, throw them
+    // away, or cancel; true when the command may go on.
+    bool SettleChanges();
     // Stands in for the comparison dialog's exec, so that tests can act on it.
     std::function<int(TCompareDialog &)> CompareDialogHook;
     // Stands in for the service record dialog's exec.
     std::function<int(TServiceRecordDialog &)> RecordDialogHook;
     // The save dialog of service records (a PDF file).
     std::unique_ptr<TSaveDialog> RecordDialog;
+    // The text colour of a value the controller has not confirmed.
+    static QColor UnconfirmedColor() { return QColor(0x9c, 0x4a, 0x00); }
     // How long a short note stays in the status bar.
     static constexpr int StatusMessageMs = 15000;
 
@@ -102,6 +118,8 @@ public:
     TFormTraffic *FormTraffic = nullptr;
     // The steady text of the status bar: what to do first, then what the last pass did.
     QLabel *StatusText = nullptr;
+    // How many changes wait to be sent, and how to send them; hidden while none.
+    QLabel *PendingText = nullptr;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -115,10 +133,14 @@ private:
     bool Aborted() const override { return closing_; }
 
     void setCommandsEnabled(bool enabled);
-    void markStaleValues();
-    // The alarm group shows a change that waits to be sent; "Skicka
-    // ändringar" is there while anything waits.
+    // Each box shows whether its value is the controller's: confirmed,
+    // read earlier but not by the last pass (grey), or not confirmed
+    // (a change waiting to be sent, or one sent without confirmation).
+    void showValueStates();
+    // The groups show a change that waits to be sent; "Skicka ändringar" is
+    // there while anything waits, and the status bar says how.
     void showPendingChanges();
+    void discardChanges();
     // Runs a file dialog with the parameter-file filter; the chosen path, or
     // an empty text on Cancel.
     QString chooseParameterFile(TFileDialog &dialog);
@@ -127,8 +149,8 @@ private:
     bool openParameterFile(TParameterFileResult &file);
     void importParameterFile();
     void placeWindow();
-    void passEnded(const QList<TSmIO *> &toRead, const QList<TSmIO *> &toWrite);
-    void showPassCounts();
+    void passEnded(const TPassReport &report, const QString &notOpened = QString());
+    void showPassSummary();
 
     std::unique_ptr<TTransfer> transfer_;
     int passDepth_ = 0;
@@ -144,12 +166,23 @@ private:
         ~TStatusBatch()
         {
             if (--form.statusBatchDepth_ == 0)
-                form.showPassCounts();
+                form.showPassSummary();
         }
     };
     int statusBatchDepth_ = 0;
-    qsizetype passesRead_ = 0;
-    qsizetype passesWritten_ = 0;
+    // What the passes of the command did, for the status bar and the one
+    // message after them.
+    struct TBatchSummary
+    {
+        bool any = false;
+        qsizetype read = 0;
+        QList<TWriteOutcome> writes; // sent, in order; the latest per point counts
+        qsizetype notRead = 0;
+        qsizetype notSent = 0;
+        TPassEnd end = TPassEnd::Completed;
+        QString notOpened;      // why the port did not open
+        QString contactMessage; // the no-contact message, with what came
+    } batch_;
     // The chooser is open because the user asked to change the port.
     bool changingPort_ = false;
 };

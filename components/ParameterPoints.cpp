@@ -7,12 +7,12 @@
 #include <QDateTime>
 #include <QSet>
 
-QList<TSmIO *> ApplyParameterValues(TSmIOList &list, const QList<TParameterValue> &values)
+QList<TSmIO *> ApplyParameterValues(TSmIOList &list, const QList<TParameterValue> &values, const QString &source)
 {
     QSet<QString> named;
     for (const TParameterValue &value : values) {
         if (TSmIO *point = list.Find(value.PointTitle)) {
-            point->SetValue(value.Value);
+            point->SetValueFrom(value.Value, source);
             named.insert(point->Title);
         }
     }
@@ -25,23 +25,58 @@ QList<TSmIO *> ApplyParameterValues(TSmIOList &list, const QList<TParameterValue
         // A pending read would go first and bring back the old value.
         point->UpdateRequest = false;
         QueueWrite(*point);
+        point->ChangeSource = source;
         queued.append(point);
     }
     return queued;
 }
 
-QList<TParameterValue> HeldValues(TSmIOList &list, QStringList *leftOut)
+QList<TParameterValue> ConfirmedValues(TSmIOList &list, QStringList *leftOut, QStringList *unconfirmed)
 {
     QList<TParameterValue> values;
     for (const TParameterKey &key : ParameterKeys()) {
         const QString title = key.PointTitle.toString();
         const TSmIO *point = list.Find(title);
-        if (point && point->HasValue && !ParameterText(key, point->Value()).isEmpty())
-            values.append({key.Key.toString(), title, point->Value()});
-        else if (leftOut)
+        if (point && point->ControllerKnown && !ParameterText(key, point->ControllerValue).isEmpty()) {
+            values.append({key.Key.toString(), title, point->ControllerValue});
+            if (unconfirmed && !point->FromController)
+                unconfirmed->append(key.Key.toString());
+        } else if (leftOut) {
             leftOut->append(key.Key.toString());
+        }
     }
     return values;
+}
+
+QList<TSmIO *> PendingChanges(TSmIOList &list)
+{
+    QList<TSmIO *> pending;
+    TThreadList<TSmIO>::Locked items(list.Items);
+    for (TSmIO *point : *items)
+        if (point->ChangePending())
+            pending.append(point);
+    return pending;
+}
+
+QList<TSmIO *> DiscardChanges(TSmIOList &list)
+{
+    QList<TSmIO *> unknown;
+    TThreadList<TSmIO>::Locked items(list.Items);
+    for (TSmIO *point : *items) {
+        if (!point->WriteRequest)
+            continue;
+        point->WriteRequest = false;
+        point->WriteMsg.clear();
+        point->ChangeSource.clear();
+        if (point->ControllerKnown) {
+            point->UpdateWithNoEvent(point->ControllerValue);
+        } else {
+            point->HasValue = false;
+            point->FromController = false;
+            unknown.append(point);
+        }
+    }
+    return unknown;
 }
 
 QStringList SavedFileComments(const QString &port, const QString &version)
@@ -53,12 +88,17 @@ QStringList SavedFileComments(const QString &port, const QString &version)
 
 bool TKeyComparison::Known() const
 {
-    return Point && Point->HasValue && !Point->UpdateRequest;
+    return Point && Point->ControllerKnown && !Point->UpdateRequest;
+}
+
+qint32 TKeyComparison::ControllerValue() const
+{
+    return Point ? Point->ControllerValue : 0;
 }
 
 bool TKeyComparison::Differs() const
 {
-    return InFile && !(Known() && Point->Value() == FileValue);
+    return InFile && !(Known() && ControllerValue() == FileValue);
 }
 
 QList<TKeyComparison> CompareWithFile(TSmIOList &list, const QList<TParameterValue> &fileValues)

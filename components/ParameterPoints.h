@@ -12,14 +12,24 @@ class TSmIOList;
 
 // Takes the values of an accepted parameter file into the points and leaves a
 // write pending for each point the file names, and for no other: a point the
-// file does not name keeps its flags. Returns the points that will be
-// written, in list order.
-QList<TSmIO *> ApplyParameterValues(TSmIOList &list, const QList<TParameterValue> &values);
+// file does not name keeps its flags. source says where the values came from
+// (the file's name). Returns the points that will be written, in list order.
+QList<TSmIO *> ApplyParameterValues(TSmIOList &list, const QList<TParameterValue> &values, const QString &source);
 
-// The values the points hold now, in key order, for saving: every key whose
-// point holds a known value that a file can carry. The keys left out are
-// added to leftOut.
-QList<TParameterValue> HeldValues(TSmIOList &list, QStringList *leftOut = nullptr);
+// The values the controller confirmed, in key order, for saving: every key
+// whose point's controller value is known and can be carried by a file. The
+// keys left out are added to leftOut; the keys whose point holds a change not
+// confirmed yet (the file has the controller's value) to unconfirmed.
+QList<TParameterValue> ConfirmedValues(TSmIOList &list, QStringList *leftOut = nullptr,
+                                       QStringList *unconfirmed = nullptr);
+
+// The points holding a change of the user's that waits to be sent, in list order.
+QList<TSmIO *> PendingChanges(TSmIOList &list);
+
+// Drops every pending write. A point whose controller value is known shows it
+// again; the points without one are returned, for the caller to show as
+// never read.
+QList<TSmIO *> DiscardChanges(TSmIOList &list);
 
 // The lines a saved file starts with: when, from which port, which controller.
 QStringList SavedFileComments(const QString &port, const QString &version);
@@ -32,9 +42,11 @@ struct TKeyComparison
     bool InFile = false;
     qint32 FileValue = 0;
 
-    // The point holds a value read from the controller.
+    // The controller's value is known: read, or confirmed by a write's
+    // answer, and not put in doubt by a later read that failed.
     bool Known() const;
-    // The file names the key with a value the controller does not hold.
+    qint32 ControllerValue() const;
+    // The file names the key with a value the controller is not known to hold.
     bool Differs() const;
 };
 

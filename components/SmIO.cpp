@@ -150,9 +150,28 @@ void TSmIO::SetValue(qint32 value)
     display(value, false);
     forEachBit([value](TSmBit *bit) { bit->SetValue(bitOf(value, bit->Bit)); });
     if (value_ != old) {
-        FromController = false;
+        // Changed back to what the controller holds, it is no change at all.
+        FromController = ControllerKnown && value_ == ControllerValue;
         OnIOChange(this);
     }
+}
+
+void TSmIO::SetValueFrom(qint32 value, const QString &source)
+{
+    // In place before the change handler runs, which may want it.
+    const QString before = ChangeSource;
+    const qint32 old = value_;
+    ChangeSource = source;
+    SetValue(value);
+    if (value_ == old)
+        ChangeSource = before;
+}
+
+void TSmIO::NoteControllerValue(qint32 value)
+{
+    ControllerValue = value;
+    ControllerKnown = true;
+    FromController = value_ == value;
 }
 
 void TSmIO::UpdateWithNoEvent(qint32 value)
@@ -160,6 +179,8 @@ void TSmIO::UpdateWithNoEvent(qint32 value)
     value_ = value;
     HasValue = true;
     FromController = true;
+    ControllerValue = value;
+    ControllerKnown = true;
     display(value, true);
     forEachBit([value](TSmBit *bit) { bit->UpdateWithNoEvent(bitOf(value, bit->Bit)); });
 }
@@ -206,7 +227,7 @@ void TSmIO::EditExit(QObject *)
     qint32 n = qint32(quint32(quint64(qint64(quotient))));
     if (Type == SignsWord)
         n = signed16(n);
-    SetValue(n);
+    SetValueFrom(n, TypedSource());
 }
 
 void TSmIO::EditKeyDown(QObject *sender, quint16 &key, TShiftState)

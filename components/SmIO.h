@@ -85,8 +85,28 @@ public:
     // Set once the point holds a known value: one read from the controller
     // or one given for it. A value never known must not be written.
     bool HasValue = false;
-    // The value held came from the controller, and nothing has changed it since.
+    // The value held is the one the controller confirmed last.
     bool FromController = false;
+    // The value the controller confirmed last (a read, or a write answered
+    // with that value), valid while ControllerKnown. A write that went out
+    // without such an answer leaves it unknown: the controller may hold either.
+    qint32 ControllerValue = 0;
+    bool ControllerKnown = false;
+    // Where the change waiting to be sent came from (a file's name, typed,
+    // an LED): set by whoever made it, for the record of what changed.
+    QString ChangeSource;
+    // A change of the user's that waits to be sent: a pending write of a
+    // value the controller is not known to hold.
+    bool ChangePending() const { return WriteRequest && !FromController; }
+    // A value the controller gave for a point that holds a change of the
+    // user's still waiting to be sent: kept as the controller's, but the
+    // change stays shown and pending.
+    void NoteControllerValue(qint32 value);
+    // SetValue for a change from a known place; the source stays with the
+    // change while it waits.
+    void SetValueFrom(qint32 value, const QString &source);
+    // The source of a value typed into the point's box.
+    static QString TypedSource() { return QStringLiteral("inskrivet"); }
 
     QLineEdit *EditControl = nullptr;
     QByteArray WriteMsg;

@@ -38,9 +38,16 @@ void TSmIOList::UnpackMsg(QByteArray reply)
         switch (point->Type) {
         case sByte:
         case sWord:
-        case SignsWord:
-            point->UpdateWithNoEvent(ReplyNumber(reply));
+        case SignsWord: {
+            const qint32 value = ReplyNumber(reply);
+            // A change the user made, waiting to be sent, stays on show: a
+            // reply it did not ask for must not drop it in silence.
+            if (point->WriteRequest)
+                point->NoteControllerValue(value);
+            else
+                point->UpdateWithNoEvent(value);
             break;
+        }
         case sString:
             point->TextValue = FromWin1252(ReplyString(reply));
             point->UpdateWithNoEvent(0);
@@ -48,9 +55,5 @@ void TSmIOList::UnpackMsg(QByteArray reply)
         case sBit:
             continue;
         }
-        // The point now shows the controller's value: a change it no longer
-        // shows must not go out later.
-        point->WriteRequest = false;
-        point->WriteMsg.clear();
     }
 }

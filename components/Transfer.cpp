@@ -1,13 +1,18 @@
 #include "Transfer.h"
 
 #include "ComPort.h"
+#include "Exceptions.h"
 #include "Frames.h"
+#include "ParameterFile.h"
+#include "Win1252.h"
 #include "SmIOList.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace {
 
@@ -35,10 +40,134 @@ void QueueWrite(TSmIO &point)
     point.WriteRequest = true;
 }
 
+qsizetype TPassReport::Count(TWriteState state) const
+{
+    return std::count_if(Writes.cbegin(), Writes.cend(), [state](const TWriteOutcome &w) { return w.State == state; });
+}
+
+QString PointKeyName(const TSmIO &point)
+{
+    const TParameterKey *key = ParameterKeyOf(point.Title);
+    return key ? key->Key.toString() : point.Title;
+}
+
+QString TTransfer::nameOf(const TSmIO &point) const
+{
+    return PointName ? PointName(point) : PointKeyName(point);
+}
+
+QString TTransfer::failureDetail(const TSmIO &point, bool write) const
+{
+    const QString what = (write ? QStringLiteral("skrivningen av %1") : QStringLiteral("läsbegäran för %1")).arg(nameOf(point));
+    const bool lost = port_.Open() && port_.LineDown();
+    if (received_.isEmpty())
+        return lost ? QStringLiteral("Förbindelsen bröts medan svaret på %1 väntades.").arg(what)
+                    : QStringLiteral("Inget svar kom på %1 inom en sekund.").arg(what);
+    const QString arrived = QuoteValue(FromWin1252(received_));
+    return lost ? QStringLiteral("Svaret på %1 var \"%2\" när förbindelsen bröts.").arg(what, arrived)
+                : QStringLiteral("Svaret på %1 var \"%2\" utan radslut inom en sekund.").arg(what, arrived);
+}
+
+bool TTransfer::serve(TSmIO &point, const QByteArray &frame, bool write)
+{
+    TWriteOutcome outcome;
+    outcome.Point = &point;
+    outcome.Sent = point.Value();
+    outcome.BeforeKnown = point.ControllerKnown;
+    outcome.Before = point.ControllerValue;
+    outcome.Source = point.ChangeSource;
+    // While the frame is out the point's write is not pending: a read's
+    // answer replaces it, a write's answer settles it. Without an answer it
+    // waits again, unless the user changed the point meanwhile.
+    const bool hadWrite = point.WriteRequest;
+    point.WriteRequest = false;
+    const auto unanswered = [&] {
+        if (!point.WriteRequest)
+            point.WriteRequest = hadWrite;
+        report_.FailedAt = &point;
+    };
+    bool failed = true;
+    try {
+        failed = SendMsg(frame);
+    } catch (const EConvertError &) {
+        unanswered();
+        report_.Detail = QStringLiteral("Svaret på %1 var \"%2\".")
+                             .arg((write ? QStringLiteral("skrivningen av %1") : QStringLiteral("läsbegäran för %1"))
+                                      .arg(nameOf(point)),
+                                  QuoteValue(FromWin1252(received_)));
+        throw;
+    } catch (...) {
+        unanswered();
+        throw;
+    }
+    if (failed) {
+        unanswered();
+        report_.Detail = failureDetail(point, write);
+        // The write may have reached the controller, its answer lost.
+        if (write) {
+            point.ControllerKnown = false;
+            point.FromController = false;
+            outcome.State = TWriteState::Unanswered;
+            report_.Writes.append(outcome);
+        }
+        return false;
+    }
+
+    const bool carried = !replyText_.isEmpty() && replyText_.at(0) == point.MsgCode;
+    if (!write) {
+        point.UpdateRequest = false;
+        (carried ? report_.Read : report_.ReadNoValue).append(&point);
+        // The change the read replaced goes; what shows is the controller's.
+        if (hadWrite && !carried && !point.WriteRequest && point.ControllerKnown)
+            point.UpdateWithNoEvent(point.ControllerValue);
+        return true;
+    }
+    if (carried) {
+        outcome.Held = point.ControllerValue;
+        outcome.State = outcome.Held == outcome.Sent ? TWriteState::Taken : TWriteState::NotTaken;
+    } else {
+        // Answered, but whether it took the value nobody knows.
+        outcome.State = TWriteState::Unconfirmed;
+        point.ControllerKnown = false;
+        point.FromController = false;
+    }
+    if (!point.WriteRequest)
+        point.ChangeSource.clear();
+    report_.Writes.append(outcome);
+    return true;
+}
+
+void TTransfer::closeReport()
+{
+    TThreadList<TSmIO>::Locked items(list_.Items);
+    for (TSmIO *point : *items) {
+        if (point->UpdateRequest)
+            report_.NotRead.append(point);
+        const bool reported = std::any_of(report_.Writes.cbegin(), report_.Writes.cend(),
+                                          [point](const TWriteOutcome &w) { return w.Point == point; });
+        if (point->WriteRequest && !reported) {
+            TWriteOutcome outcome;
+            outcome.Point = point;
+            outcome.Sent = point->Value();
+            outcome.BeforeKnown = point->ControllerKnown;
+            outcome.Before = point->ControllerValue;
+            outcome.Source = point->ChangeSource;
+            report_.Writes.append(outcome);
+        }
+    }
+}
+
 TPassResult TTransfer::TransferPoints()
 {
-    if (!port_.Open())
-        port_.SetOpen(true);
+    report_ = TPassReport();
+    try {
+        if (!port_.Open())
+            port_.SetOpen(true);
+    } catch (...) {
+        report_.End = TPassEnd::NotOpened;
+        closeReport();
+        throw;
+    }
     host_.SetConnected(true);
 
     bool sent = false;
@@ -50,20 +179,18 @@ TPassResult TTransfer::TransferPoints()
                 if (!port_.Open())
                     continue;
                 sent = true;
-                if (SendMsg(ReadRequest(point->MsgCode))) {
+                if (!serve(*point, ReadRequest(point->MsgCode), false)) {
                     failed = true;
                     break;
                 }
-                point->UpdateRequest = false;
             } else if (point->WriteRequest) {
                 if (!port_.Open())
                     continue;
                 sent = true;
-                if (SendMsg(point->WriteMsg)) {
+                if (!serve(*point, point->WriteMsg, true)) {
                     failed = true;
                     break;
                 }
-                point->WriteRequest = false;
             }
         }
         if (!sent) {
@@ -71,22 +198,36 @@ TPassResult TTransfer::TransferPoints()
                 if (!point->AutoScan || !port_.Open())
                     continue;
                 if (SendMsg(ReadRequest(point->MsgCode))) {
+                    report_.FailedAt = point;
+                    report_.Detail = failureDetail(*point, false);
                     failed = true;
                     break;
                 }
             }
         }
-    } catch (...) {
+    } catch (const EConvertError &error) {
         // The port and the LED must not stay claimed by a pass that is over.
         finish();
+        report_.End = TPassEnd::Error;
+        closeReport();
+        // Which point, and what came, say more than the number alone.
+        throw EConvertError(error.Message() + QStringLiteral(".\n\n") + report_.Detail);
+    } catch (...) {
+        finish();
+        report_.End = TPassEnd::Error;
+        closeReport();
         throw;
     }
     finish();
-    if (host_.Aborted())
+    closeReport();
+    if (host_.Aborted()) {
+        report_.End = TPassEnd::Aborted;
         return TPassResult::Aborted;
+    }
     if (!failed)
         return TPassResult::Completed;
-    host_.ShowMessage(NoContactMessage());
+    report_.End = TPassEnd::NoContact;
+    host_.ShowMessage(NoContactMessage() + QStringLiteral("\n\n") + report_.Detail);
     return TPassResult::NoContact;
 }
 
@@ -117,7 +258,10 @@ bool TTransfer::SendMsg(QByteArray frame)
         OnTraffic(TTrafficDirection::Sent, frame);
 
     TReplyAssembler reply;
-    QByteArray received;
+    received_.clear();
+    replyText_.clear();
+    replyComplete_ = false;
+    QByteArray &received = received_;
     // Whatever came, complete or not, is part of the record.
     struct Record
     {
@@ -162,6 +306,8 @@ bool TTransfer::SendMsg(QByteArray frame)
     }
     if (!reply.Complete())
         return true;
+    replyText_ = reply.Text();
+    replyComplete_ = true;
     list_.UnpackMsg(reply.Text());
     return false;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <functional>
@@ -38,6 +39,55 @@ enum class TPassResult {
     Aborted,   // the host asked the pass to stop
 };
 
+// How the write of one point fared in a pass.
+enum class TWriteState : quint8 {
+    Taken,       // the controller's answer carried the value sent
+    NotTaken,    // it carried another value: the one the controller kept
+    Unconfirmed, // answered, but not with the point's value
+    Unanswered,  // sent, and the pass ended waiting for the answer: it may have arrived
+    NotSent,     // the pass ended before it (or the point was changed too late)
+};
+
+struct TWriteOutcome
+{
+    TSmIO *Point = nullptr;
+    qint32 Sent = 0;
+    // The controller's value before the write, where known.
+    bool BeforeKnown = false;
+    qint32 Before = 0;
+    TWriteState State = TWriteState::NotSent;
+    // The controller's value after the write: for Taken and NotTaken.
+    qint32 Held = 0;
+    // Where the change came from (TSmIO::ChangeSource).
+    QString Source;
+};
+
+// How a pass ended, whichever way.
+enum class TPassEnd : quint8 {
+    Completed,
+    NoContact,  // a frame went unanswered, or the line was lost
+    Aborted,    // the host asked the pass to stop
+    Error,      // an exception ended it (a reply that cannot be read, a port closed under it)
+    NotOpened,  // the port could not be opened, or no port was chosen
+};
+
+// What one pass did, point by point: only what the controller confirmed
+// counts as read or written.
+struct TPassReport
+{
+    TPassEnd End = TPassEnd::Completed;
+    QList<TSmIO *> Read;        // answered with the point's value
+    QList<TSmIO *> ReadNoValue; // answered, but not with the point's value
+    QList<TSmIO *> NotRead;     // still waiting to be read when the pass ended
+    QList<TWriteOutcome> Writes; // in the order sent; the writes not sent last
+    // The point whose exchange ended the pass, and what happened there in words.
+    TSmIO *FailedAt = nullptr;
+    QString Detail;
+
+    qsizetype Count(TWriteState state) const;
+    bool Failed() const { return End != TPassEnd::Completed && End != TPassEnd::Aborted; }
+};
+
 // The one exchange with the controller: every flagged point in list order,
 // one frame at a time, each answered within a second or the walk ends.
 class TTransfer
@@ -48,8 +98,13 @@ public:
     TPassResult TransferPoints();
     // False when a complete reply came and was decoded, true when it did not.
     bool SendMsg(QByteArray frame);
+    // The last pass, also when an exception ended it.
+    const TPassReport &Report() const { return report_; }
 
     static QString NoContactMessage();
+
+    // A point's name in messages; by default its parameter-file key.
+    std::function<QString(const TSmIO &)> PointName;
 
     // How long a reply may take, counted from its request: one second.
     int ReplyTimeoutMs = 1000;
@@ -60,11 +115,25 @@ public:
 
 private:
     void finish();
+    // Sends one frame of a point; false when the walk must end.
+    bool serve(TSmIO &point, const QByteArray &frame, bool write);
+    QString nameOf(const TSmIO &point) const;
+    QString failureDetail(const TSmIO &point, bool write) const;
+    void closeReport();
 
     TSmIOList &list_;
     TComPort &port_;
     TTransferHost &host_;
+    TPassReport report_;
+    // The last exchange: the bytes that came and the reply they made.
+    QByteArray received_;
+    QByteArray replyText_;
+    bool replyComplete_ = false;
 };
+
+// The point's name as files and messages give it: its parameter-file key,
+// or its title where it has none ("Version").
+QString PointKeyName(const TSmIO &point);
 
 // Leaves the point's write command pending for the next pass, made from the
 // value it holds now; only the latest one remains. Points without a write

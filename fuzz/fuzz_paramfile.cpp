@@ -324,7 +324,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (TSmIO *point : set.Points)
         before << stateOf(*point);
 
-    const QList<TSmIO *> queued = ApplyParameterValues(*list, result.Values);
+    const QList<TSmIO *> queued = ApplyParameterValues(*list, result.Values, QStringLiteral("fuzz"));
 
     QHash<QString, qint32> given;
     for (const TParameterValue &value : result.Values)

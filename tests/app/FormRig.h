@@ -26,6 +26,12 @@ struct Shown
     QString text;
 };
 
+struct Asked
+{
+    QString text;
+    QStringList buttons;
+};
+
 class FormRig
 {
 public:
@@ -35,6 +41,13 @@ public:
         QTest::failOnWarning(QRegularExpression(QStringLiteral("crossed Qt's event handling")));
         QLocale::setDefault(QLocale(QStringLiteral("sv_SE")));
         SetMessageSink([this](TMessageKind kind, const QString &text) { shown.append({kind, text}); });
+        // Unless a test answers, a question gets its default answer.
+        SetQuestionSink([this](const QString &text, const QStringList &buttons, int defaultButton) {
+            asked.append({text, buttons});
+            if (answer.isEmpty())
+                return defaultButton;
+            return int(buttons.indexOf(answer));
+        });
         form = std::make_unique<TFormMain>();
         form->show();
     }
@@ -43,6 +56,7 @@ public:
         form.reset();
         sim.reset();
         SetMessageSink(nullptr);
+        SetQuestionSink(nullptr);
         QLocale::setDefault(QLocale::c());
     }
     FormRig(const FormRig &) = delete;
@@ -103,6 +117,9 @@ public:
     std::unique_ptr<TFormMain> form;
     std::unique_ptr<SimulatorProcess> sim;
     QList<Shown> shown;
+    QList<Asked> asked;
+    // The caption of the button that answers the next questions; empty: the default one.
+    QString answer;
     // What the chooser was opened with, once per time it was asked.
     QStringList preselected;
     QTemporaryDir dir;

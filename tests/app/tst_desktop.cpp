@@ -435,10 +435,12 @@ private slots:
         form->ComPort1->SetComName(sim->devicePath());
         form->ButtonUpdateAllClick(form->ui->ButtonUpdateAll);
         QCOMPARE(shown.size(), 1);
-        QVERIFY2(form->StatusText->text().startsWith(QStringLiteral("1 värde läst från styrsystemet kl. ")),
-                 qPrintable(form->StatusText->text()));
+        const QRegularExpression partial(QStringLiteral("^Ingen kontakt med styrsystemet kl\\. \\d\\d:\\d\\d; 1 värde läst "
+                                                        "från styrsystemet innan det avbröts \\(24 inte lästa\\)\\.$"));
+        QVERIFY2(partial.match(form->StatusText->text()).hasMatch(), qPrintable(form->StatusText->text()));
     }
-    void statusBarKeepsFirstStepsWithoutContact()
+    // A failed first try says so: the first steps are no longer news.
+    void statusBarAfterNoContact()
     {
         form = newForm();
         sim = std::make_unique<SimulatorProcess>(QStringList{QStringLiteral("--silent")});
@@ -446,7 +448,9 @@ private slots:
         form->ComPort1->SetComName(sim->devicePath());
         form->ButtonUpdateAllClick(form->ui->ButtonUpdateAll);
         QCOMPARE(shown.size(), 1);
-        QCOMPARE(form->StatusText->text(), FirstSteps);
+        const QRegularExpression none(QStringLiteral("^Ingen kontakt med styrsystemet kl\\. \\d\\d:\\d\\d; inget läst "
+                                                     "eller skrivet \\(25 inte lästa\\)\\.$"));
+        QVERIFY2(none.match(form->StatusText->text()).hasMatch(), qPrintable(form->StatusText->text()));
     }
 
     void menus()

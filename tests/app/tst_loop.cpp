@@ -8,6 +8,7 @@
 #include "Led.h"
 
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTableWidget>
@@ -179,15 +180,19 @@ private slots:
     {
         QTest::addColumn<QStringList>("options");
         QTest::addColumn<QString>("tempSetCheck");
-        QTest::newRow("taken") << QStringList() << TCompareDialog::ConfirmedText();
+        QTest::addColumn<QString>("message");
+        QTest::newRow("taken") << QStringList() << TCompareDialog::ConfirmedText() << QString();
         QTest::newRow("the controller keeps its set-point")
             << QStringList{QStringLiteral("--read-only"), QStringLiteral("U")}
-            << QStringLiteral("Avviker: styrsystemet har 70");
+            << QStringLiteral("Avviker: styrsystemet har 70")
+            << QStringLiteral("Styrsystemet tog inte emot dessa värden:\nÖnskad Temp (TempSet): skickat 71, "
+                              "styrsystemet har 70");
     }
     void compareAndSendWhatDiffers()
     {
         QFETCH(QStringList, options);
         QFETCH(QString, tempSetCheck);
+        QFETCH(QString, message);
         QVERIFY(rig->startSimulator(options));
         int reads = 0;
         compare("[Parametrar]\nT1=10\nTempSet=71\nLarmMask=0x0F\nMaxTid=240\n", [&](TCompareDialog &dialog) {
@@ -214,11 +219,21 @@ private slots:
             QCOMPARE(table->item(tempSet, TCompareDialog::CheckColumn)->text(), tempSetCheck);
             QCOMPARE(table->item(mask, TCompareDialog::CheckColumn)->text(), TCompareDialog::ConfirmedText());
             QCOMPARE(table->item(t1, TCompareDialog::CheckColumn)->text(), QString());
+            // A row the controller confirmed no longer differs; one it did not take still does.
+            QCOMPARE(table->item(mask, TCompareDialog::MarkColumn)->text(), QString());
+            QCOMPARE(table->item(tempSet, TCompareDialog::MarkColumn)->text(),
+                     message.isEmpty() ? QString() : QStringLiteral("≠"));
             QVERIFY(!dialog.SendButton()->isEnabled());
+            // Every column shows its whole text.
+            const QString check = table->item(tempSet, TCompareDialog::CheckColumn)->text();
+            QVERIFY(table->columnWidth(TCompareDialog::CheckColumn) >= table->fontMetrics().horizontalAdvance(check));
+            QVERIFY(table->horizontalHeader()->length() <= table->viewport()->width() + 1);
         });
         QCOMPARE(reads, 25);
         QCOMPARE(framesAfter(reads), (QList<QByteArray>{" WU0047\r", " Wg0F\r", " RU\r", " Rg\r"}));
-        QVERIFY(rig->shown.isEmpty());
+        QCOMPARE(rig->shown.size(), message.isEmpty() ? 0 : 1);
+        if (!message.isEmpty())
+            QCOMPARE(rig->shown.at(0).text, message);
     }
 
     // The controller gone between the comparison and the send: the error
@@ -283,15 +298,19 @@ private slots:
         QVERIFY(rig->shown.isEmpty());
     }
 
-    // A read in between drops the change: nothing is left to send.
+    // A read asks first; once the change is thrown away, nothing is left to send.
     void readDropsThePendingChange()
     {
         QVERIFY(rig->startSimulator());
         rig->readAll();
         QTest::mouseClick(rig->form->ui->Led37, Qt::LeftButton);
+        rig->answer = QStringLiteral("Släng ändringarna");
         rig->readAll();
+        QCOMPARE(rig->asked.size(), 1);
         QVERIFY(!rig->form->ui->SkickaAndringar1->isEnabled());
         QCOMPARE(rig->form->ui->GroupBox9->title(), QStringLiteral("Larmhantering"));
+        QCOMPARE(rig->sim->receivedFrames().size(), 50);
+        QVERIFY(rig->writes().isEmpty());
     }
 };
 

@@ -48,7 +48,7 @@ class TestSafety : public QObject
 private slots:
     // Steps: "read" (Styrsystem ==> Formulär), "left N" / "right N" (a click
     // on alarm LED N), "import" (the row's file), "send" (a pass for what is
-    // pending). The file may be "<fifo>", "<folder>", "<device>", "<missing>"
+    // pending), "answer BUTTON" (the answer to the questions that follow). The file may be "<fifo>", "<folder>", "<device>", "<missing>"
     // or "<too large>" instead of contents.
     void scenario_data()
     {
@@ -67,9 +67,16 @@ private slots:
         QTest::newRow("one key after a read") << none << readImport << T1Only << T1Write << none << false;
         QTest::newRow("one key, never read") << none << QStringList{"import"} << T1Only << T1Write << none << false;
         QTest::newRow("all 24 keys") << none << readImport << AllKeys << AllWrites << none << false;
-        QTest::newRow("a click goes out with an import")
-            << none << QStringList{"read", "left 7", "import"} << T1Only
-            << QList<QByteArray>{" WM0098\r", " WgBF\r"} << none << false;
+        // A click waiting to be sent is sent first, thrown away, or kept.
+        QTest::newRow("a click is sent before an import")
+            << none << QStringList{"read", "left 7", "answer Skicka ändringarna", "import"} << T1Only
+            << QList<QByteArray>{" WgBF\r", " WM0098\r"} << none << false;
+        QTest::newRow("a click is thrown away before an import")
+            << none << QStringList{"read", "left 7", "answer Släng ändringarna", "import"} << T1Only << T1Write
+            << none << false;
+        QTest::newRow("a click waits while the import is cancelled")
+            << none << QStringList{"read", "left 7", "import", "send"} << T1Only
+            << QList<QByteArray>{" WgBF\r"} << none << false;
         QTest::newRow("the latest click only")
             << none << QStringList{"read", "left 7", "right 0", "send"} << QByteArray()
             << QList<QByteArray>{" WgBE\r"} << none << false;
@@ -81,8 +88,9 @@ private slots:
             << QStringList{"--stop-after", "47"} << QStringList{"read", "read", "left 0", "send"} << QByteArray()
             << noWrites
             << QStringList{"Ingen kontakt med styrsystemet", "Ingen kontakt med styrsystemet"} << true;
-        QTest::newRow("a read drops a click") << none << QStringList{"read", "left 7", "read", "import"} << T1Only
-                                              << T1Write << none << false;
+        QTest::newRow("a read drops a click thrown away")
+            << none << QStringList{"read", "left 7", "answer Släng ändringarna", "read", "import"} << T1Only
+            << T1Write << none << false;
 
         // Files that are refused, whole.
         const QStringList &readImportRefused = readImport;
@@ -154,6 +162,8 @@ private slots:
                 QTest::mouseClick(form.ui->Button1, Qt::LeftButton);
             } else if (step == QLatin1String("send")) {
                 form.TransferPoints(&form);
+            } else if (words.at(0) == QLatin1String("answer")) {
+                rig.answer = step.mid(7);
             } else if (words.size() == 2) {
                 TLed *led = form.LarmBits.at(words.at(1).toInt())->LedControl;
                 QTest::mouseClick(led, words.at(0) == QLatin1String("left") ? Qt::LeftButton : Qt::RightButton);

@@ -99,7 +99,7 @@ private slots:
         rig->readAll();
         QCOMPARE(rig->sim->receivedFrames(), QList<QByteArray>{" RM\r"});
         QCOMPARE(rig->shown.size(), 1);
-        QCOMPARE(rig->shown.at(0).text, NoContact);
+        QCOMPARE(rig->shown.at(0).text, NoContact + QStringLiteral("\n\nInget svar kom på läsbegäran för T1 inom en sekund."));
         QCOMPARE(rig->shown.at(0).kind, TMessageKind::Information);
         for (TSmIO *point : rig->points())
             QVERIFY(point->UpdateRequest);
@@ -119,7 +119,7 @@ private slots:
         QCOMPARE(rig->form->ui->Edit16->text(), QStringLiteral("300,03")); // VMax, the ninth
         QCOMPARE(rig->form->ui->Edit17->text(), QStringLiteral("***"));
         QCOMPARE(rig->shown.size(), 1);
-        QCOMPARE(rig->shown.at(0).text, NoContact);
+        QCOMPARE(rig->shown.at(0).text, NoContact + QStringLiteral("\n\nInget svar kom på läsbegäran för VTill inom en sekund."));
     }
 
     void carriageReturnAloneIsAnAnswer()
@@ -141,7 +141,9 @@ private slots:
         QTest::mouseClick(rig->form->ui->ButtonUpdateAll, Qt::LeftButton);
         QCOMPARE(rig->shown.size(), 1);
         QCOMPARE(rig->shown.at(0).kind, TMessageKind::Error);
-        QVERIFY2(rig->shown.at(0).text.endsWith(QStringLiteral("is not a valid integer value.")), qPrintable(rig->shown.at(0).text));
+        // The conversion error, then the point and what came.
+        QCOMPARE(rig->shown.at(0).text, QStringLiteral("'0x00G1' is not a valid integer value.\n\n"
+                                                       "Svaret på läsbegäran för T2B var \" Q00G1\u240D\"."));
         QVERIFY(!rig->form->ui->LedConnected->GetOn());
         QVERIFY(!rig->form->ComPort1->Open());
         QVERIFY(rig->form->ui->ButtonUpdateAll->isEnabled());
@@ -175,7 +177,9 @@ private slots:
         QTest::mouseClick(rig->form->ui->Led37, Qt::LeftButton);
         TSmIO *mask = rig->form->Point(QStringLiteral("LarmMask"));
         QCOMPARE(mask->WriteMsg, QByteArray(" WgBF\r"));
+        rig->answer = QStringLiteral("Släng ändringarna");
         rig->readAll();
+        QCOMPARE(rig->asked.size(), 1);
         QVERIFY(rig->writes().isEmpty());
         QVERIFY(!mask->WriteRequest);
         QCOMPARE(mask->Value(), 0x3F);
@@ -308,7 +312,7 @@ private slots:
         rig->readAll(); // offered again; the silent controller then goes unanswered
         QCOMPARE(preselected, (QStringList{QString(), QStringLiteral("/dev/ttyTorvixMissing0")}));
         QCOMPARE(rig->shown.size(), 2);
-        QCOMPARE(rig->shown.at(1).text, NoContact);
+        QVERIFY(rig->shown.at(1).text.startsWith(NoContact));
         rig->readAll(); // no contact keeps the port: no question
         QCOMPARE(preselected.size(), 2);
 
@@ -387,7 +391,8 @@ private slots:
         QTest::mouseClick(rig->form->ui->ButtonUpdateAll, Qt::LeftButton);
         QCOMPARE(rig->sim->receivedFrames().join(), readFrames(0, 10));
         QCOMPARE(rig->shown.size(), 1);
-        QCOMPARE(rig->shown.at(0).text, NoContact);
+        QCOMPARE(rig->shown.at(0).text, NoContact + QStringLiteral("\n\nFörbindelsen bröts medan svaret på läsbegäran "
+                                                                   "för VTill väntades."));
         const QList<TSmIO *> all = rig->points();
         for (int i = 0; i < all.size(); ++i)
             QCOMPARE(all.at(i)->UpdateRequest, i >= 9);

@@ -89,7 +89,9 @@ private slots:
         rig.transfer.ReplyTimeoutMs = INT_MAX;
         rig.flag(ReadCodes);
         QCOMPARE(rig.transfer.TransferPoints(), TPassResult::NoContact);
-        QCOMPARE(rig.host.messages, QStringList{TTransfer::NoContactMessage()});
+        QCOMPARE(rig.host.messages.size(), 1);
+        QVERIFY2(rig.host.messages.at(0).startsWith(TTransfer::NoContactMessage() + QStringLiteral("\n\nFörbindelsen bröts")),
+                 qPrintable(rig.host.messages.at(0)));
         QCOMPARE(rig.host.frames.size(), answered + 1);
         const QList<TSmIO *> points = rig.points();
         for (int i = 0; i < points.size(); ++i)

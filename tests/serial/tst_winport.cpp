@@ -242,7 +242,8 @@ private slots:
         qInfo("no contact after %lld ms", elapsed);
         // The first unanswered frame ends the pass, after its full second.
         QVERIFY(elapsed >= read.transfer.ReplyTimeoutMs);
-        QCOMPARE(read.host.messages, QStringList{TTransfer::NoContactMessage()});
+        QCOMPARE(read.host.messages,
+                 QStringList{TTransfer::NoContactMessage() + QStringLiteral("\n\nInget svar kom på läsbegäran för T1 inom en sekund.")});
         QVERIFY(WaitForFrames(silentLog, before + 1));
         QCOMPARE(ReceivedFrames(silentLog).mid(before), QList<QByteArray>{" RM\r"});
         QVERIFY(!read.port.Open());

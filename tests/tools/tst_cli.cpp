@@ -135,7 +135,7 @@ private slots:
         QCOMPARE(points.at(21).toObject().value(QStringLiteral("text")).toString(), QStringLiteral("Kalo40-v2.3"));
     }
 
-    // Only the keys the file names are written.
+    // The controller is read first; then only the keys the file names are written.
     void writeWhatTheFileNames()
     {
         SimulatorProcess sim;
@@ -143,7 +143,12 @@ private slots:
         const QString path = write(QStringLiteral("två.Txt"), "[Parametrar]\r\nTempSet=71\r\nLarmMask=0x0F\r\n");
         const Run run = cli({QStringLiteral("write"), sim.devicePath(), path, QStringLiteral("--verify")});
         QCOMPARE(run.code, 0);
-        QCOMPARE(sim.receivedFrames(), (QList<QByteArray>{" WU0047\r", " Wg0F\r", " RU\r", " Rg\r"}));
+        const QList<QByteArray> frames = sim.receivedFrames();
+        QCOMPARE(frames.size(), 29);
+        for (const QByteArray &frame : frames.mid(0, 25))
+            QVERIFY(frame.startsWith(" R"));
+        QCOMPARE(frames.mid(25), (QList<QByteArray>{" WU0047\r", " Wg0F\r", " RU\r", " Rg\r"}));
+        QCOMPARE(QString::fromUtf8(run.out), QStringLiteral("TempSet: 70 → 71 (taget)\nLarmMask: 63 → 15 (taget)\n"));
     }
 
     void verifyFindsAnIgnoredWrite()
@@ -153,7 +158,107 @@ private slots:
         const QString path = write(QStringLiteral("mask.Txt"), "[Parametrar]\r\nTempSet=71\r\nLarmMask=0x0F\r\n");
         const Run run = cli({QStringLiteral("write"), sim.devicePath(), path, QStringLiteral("--verify")});
         QCOMPARE(run.code, 4);
-        QCOMPARE(QString::fromUtf8(run.out), QStringLiteral("LarmMask: styrsystemet 63, skickat 15\n"));
+        QCOMPARE(QString::fromUtf8(run.out), QStringLiteral("TempSet: 70 → 71 (taget)\n"
+                                                             "LarmMask: 63 → 15 (inte taget, styrsystemet har 63)\n"
+                                                             "LarmMask: styrsystemet 63, skickat 15\n"));
+    }
+
+    // However a command ends, its lines, its message and its exit code say
+    // what the controller did; FILE holds T1=12, TempSet=72 and LarmMask=0x3F.
+    void endings_data()
+    {
+        QTest::addColumn<QStringList>("simulator");
+        QTest::addColumn<QStringList>("arguments"); // PORT and FILE stand for the simulator and the file
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("out");   // all of standard output; "*" when not looked at
+        QTest::addColumn<QString>("error"); // a piece of standard error; empty: nothing there
+        QTest::addColumn<int>("writes");    // write commands received
+
+        const QString allTaken = QStringLiteral("T1: 9,97 → 12 (taget)\nTempSet: 70 → 72 (taget)\nLarmMask: 63 → 63 (taget)\n");
+        QTest::newRow("write") << QStringList() << QStringList{"write", "PORT", "FILE"} << 0 << allTaken << QString()
+                               << 3;
+        QTest::newRow("write, quiet") << QStringList() << QStringList{"write", "PORT", "FILE", "--quiet"} << 0
+                                      << QString() << QString() << 3;
+        QTest::newRow("write not taken")
+            << QStringList{"--read-only", "U"} << QStringList{"write", "PORT", "FILE", "--quiet"} << 4
+            << "T1: 9,97 → 12 (taget)\nTempSet: 70 → 72 (inte taget, styrsystemet har 70)\nLarmMask: 63 → 63 "
+               "(taget)\n"
+            << QString() << 3;
+        QTest::newRow("write answered without its value")
+            << QStringList{"--cr-only", "U"} << QStringList{"write", "PORT", "FILE"} << 4
+            << "T1: 9,97 → 12 (taget)\nTempSet: okänt → 72 (obekräftat, svaret saknade värdet)\nLarmMask: 63 → 63 "
+               "(taget)\n"
+            << QString() << 3;
+        QTest::newRow("line lost between the writes")
+            << QStringList{"--hang-up-after", "26"} << QStringList{"write", "PORT", "FILE", "--quiet"} << 2
+            << "T1: 9,97 → 12 (taget)\nTempSet: 70 → 72 (inget svar, kan ha nått styrsystemet)\nLarmMask: 63 → 63 "
+               "(inte skickat)\n"
+            << "Förbindelsen bröts medan svaret på skrivningen av TempSet väntades." << 2;
+        QTest::newRow("no contact before writing")
+            << QStringList{"--silent"} << QStringList{"write", "PORT", "FILE"} << 2 << QString()
+            << "Inget svar kom på läsbegäran för T1 inom en sekund." << 0;
+        QTest::newRow("read, a value missing")
+            << QStringList{"--cr-only", "U"} << QStringList{"read", "PORT", "-o", "OUT"} << 2 << QString()
+            << "Styrsystemet svarade utan värde för TempSet; det saknas i filen." << 0;
+        QTest::newRow("read, no value after the code")
+            << QStringList{"--no-payload", "U"} << QStringList{"read", "PORT"} << 2 << QString()
+            << "'0x' is not a valid integer value. Svaret på läsbegäran för TempSet var \" U\u240D\"." << 0;
+        QTest::newRow("read, bad hex")
+            << QStringList{"--bad-hex", "U"} << QStringList{"read", "PORT"} << 2 << QString()
+            << "Svaret på läsbegäran för TempSet var \" U00G1\u240D\"." << 0;
+        QTest::newRow("read, partial reply")
+            << QStringList{"--no-end", "U"} << QStringList{"read", "PORT"} << 2 << QString()
+            << "Svaret på läsbegäran för TempSet var \" U0046\" utan radslut inom en sekund." << 0;
+        QTest::newRow("read as JSON, a value missing")
+            << QStringList{"--cr-only", "V"} << QStringList{"read", "PORT", "--json"} << 2 << "*"
+            << "Styrsystemet svarade utan värde för Version" << 0;
+    }
+    void endings()
+    {
+        QFETCH(QStringList, simulator);
+        QFETCH(QStringList, arguments);
+        QFETCH(int, code);
+        QFETCH(QString, out);
+        QFETCH(QString, error);
+        QFETCH(int, writes);
+        SimulatorProcess sim(simulator);
+        QVERIFY(sim.start());
+        const QString path = write(QStringLiteral("tre.Txt"), "[Parametrar]\nT1=12\nTempSet=72\nLarmMask=0x3F\n");
+        const QString output = dir.filePath(QStringLiteral("ut.Txt"));
+        QFile::remove(output);
+        for (QString &argument : arguments) {
+            if (argument == QLatin1String("PORT"))
+                argument = sim.devicePath();
+            else if (argument == QLatin1String("FILE"))
+                argument = path;
+            else if (argument == QLatin1String("OUT"))
+                argument = output;
+        }
+        const Run run = cli(arguments);
+        QCOMPARE(run.code, code);
+        if (out != QLatin1String("*") && !arguments.contains(QStringLiteral("read")))
+            QCOMPARE(QString::fromUtf8(run.out), out);
+        if (error.isEmpty())
+            QVERIFY2(run.err.isEmpty(), qPrintable(run.err));
+        else
+            QVERIFY2(run.err.contains(error), qPrintable(run.err));
+        QCOMPARE(writesOf(sim).size(), writes);
+
+        // What a read could not get is missing from what it wrote, never made up.
+        if (arguments.contains(QStringLiteral("-o"))) {
+            QFile file(output);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QByteArray bytes = file.readAll();
+            QVERIFY(!bytes.contains("TempSet="));
+            QVERIFY(bytes.contains("\r\nT1=9,97\r\n"));
+        }
+        if (arguments.contains(QStringLiteral("--json"))) {
+            const QJsonArray points = QJsonDocument::fromJson(run.out).object().value(QStringLiteral("points")).toArray();
+            const QJsonObject version = points.at(21).toObject();
+            QVERIFY(version.value(QStringLiteral("text")).isNull());
+            QVERIFY(!version.value(QStringLiteral("status")).toString().isEmpty());
+            QCOMPARE(points.at(0).toObject().value(QStringLiteral("raw")).toInt(), 152);
+        }
     }
 
     void traceEveryFrame()
@@ -239,7 +344,7 @@ private slots:
         QCOMPARE(help.code, 0);
         for (const char *piece : {"read PORT [-o FIL] [--json]", "write PORT FIL [--verify]", "diff PORT FIL",
                                   "ports --probe", "record PORT -o FIL.pdf", "--trace", "Avslutningskoder",
-                                  "4 --verify eller diff"})
+                                  "write PORT FIL [--verify] [--quiet]", "4 write: styrsystemet tog inte alla värden"})
             QVERIFY2(help.out.contains(piece), piece);
         const Run version = cli({QStringLiteral("--version")});
         QCOMPARE(version.code, 0);

@@ -22,6 +22,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -128,6 +129,15 @@ public:
     // One pass for whatever is flagged; a failure ends the command.
     void Pass(const QString &verb, const QList<TSmIO *> &reading)
     {
+        const TPassReport &report = TryPass(verb, reading);
+        if (report.End != TPassEnd::Completed)
+            throw Failure{NoContact, failureText(report)};
+    }
+
+    // As Pass, but a pass that ended early is the caller's to report; only
+    // a port that cannot be opened ends the command here.
+    const TPassReport &TryPass(const QString &verb, const QList<TSmIO *> &reading)
+    {
         for (TSmIO *point : reading)
             point->UpdateRequest = true;
         int frames = 0;
@@ -140,18 +150,24 @@ public:
             throw Failure{PortFailed, QStringLiteral("Serieporten %1 kan inte öppnas: %2").arg(port_.ComName(), error.Message())};
         }
         host_.StartPass(verb, frames);
-        TPassResult result = TPassResult::Completed;
+        error_.clear();
         try {
-            result = transfer_.TransferPoints();
+            transfer_.TransferPoints();
         } catch (const Exception &error) {
-            host_.EndPass();
-            throw Failure{NoContact, QStringLiteral("Fel i svaret från styrsystemet: %1").arg(error.Message())};
+            error_ = error.Message();
         }
         host_.EndPass();
-        if (result != TPassResult::Completed)
-            throw Failure{NoContact, QStringLiteral("Ingen kontakt med styrsystemet på %1. Kontrollera kabeln och att "
-                                                    "rätt serieport används.")
-                                         .arg(port_.ComName())};
+        return transfer_.Report();
+    }
+
+    // Why a pass ended early, naming the point and what came.
+    QString failureText(const TPassReport &report) const
+    {
+        if (!error_.isEmpty())
+            return QStringLiteral("Fel i svaret från styrsystemet: %1").arg(error_);
+        return QStringLiteral("Ingen kontakt med styrsystemet på %1. Kontrollera kabeln och att rätt serieport "
+                              "används. %2")
+            .arg(port_.ComName(), report.Detail);
     }
 
     void ReadAll() { Pass(QStringLiteral("Läser"), points_.Points); }
@@ -164,6 +180,7 @@ private:
     CliHost host_;
     TTransfer transfer_{list_, port_, host_};
     std::unique_ptr<QFile> trace_;
+    QString error_;
 };
 
 TParameterFileResult checkedFile(const QString &path)
@@ -177,7 +194,24 @@ TParameterFileResult checkedFile(const QString &path)
 QString versionText(Session &session)
 {
     TSmIO *version = session.Point(QStringLiteral("Version"));
-    return version && version->HasValue ? version->TextValue : QString();
+    return version && version->FromController ? version->TextValue : QString();
+}
+
+// The keys whose value the controller did not give, though it answered.
+QStringList missingKeys(Session &session)
+{
+    QStringList missing;
+    TThreadList<TSmIO>::Locked items(session.List().Items);
+    for (TSmIO *point : *items)
+        if (!point->FromController)
+            missing.append(PointKeyName(*point));
+    return missing;
+}
+
+QString shownRaw(const TSmIO &point, qint32 raw)
+{
+    const TParameterKey *key = ParameterKeyOf(point.Title);
+    return key ? ShownValue(*key, raw) : IntToStr(raw);
 }
 
 QJsonObject readJson(Session &session)
@@ -187,7 +221,11 @@ QJsonObject readJson(Session &session)
     for (TSmIO *point : *items) {
         QJsonObject entry{{QStringLiteral("title"), point->Title},
                           {QStringLiteral("code"), QString(QLatin1Char(point->MsgCode))}};
-        if (point->Type == sString) {
+        if (!point->FromController) {
+            // Never a value the controller did not send.
+            entry.insert(point->Type == sString ? QStringLiteral("text") : QStringLiteral("raw"), QJsonValue::Null);
+            entry.insert(QStringLiteral("status"), QStringLiteral("styrsystemet svarade utan värde"));
+        } else if (point->Type == sString) {
             entry.insert(QStringLiteral("text"), point->TextValue);
         } else {
             entry.insert(QStringLiteral("raw"), point->Value());
@@ -262,15 +300,23 @@ int commandRead(Session &session, const QString &output, bool json)
         bytes = QJsonDocument(readJson(session)).toJson();
     else
         bytes = FormatParameterFile(SavedFileComments(session.Device(), versionText(session)),
-                                    HeldValues(session.List()));
+                                    ConfirmedValues(session.List()));
     if (output.isEmpty() || output == QLatin1String("-")) {
         if (!WriteStandardOutput(bytes))
             throw Failure{Refused, QStringLiteral("Standard ut kan inte skrivas.")};
-        return Success;
+    } else {
+        QString error;
+        if (!WriteFileSafely(output, bytes, error))
+            throw Failure{Refused, QStringLiteral("%1 kan inte skrivas: %2").arg(output, error)};
     }
-    QString error;
-    if (!WriteFileSafely(output, bytes, error))
-        throw Failure{Refused, QStringLiteral("%1 kan inte skrivas: %2").arg(output, error)};
+    // What the file lacks is said, and the backup is not called complete.
+    const QStringList missing = missingKeys(session);
+    if (!missing.isEmpty())
+        throw Failure{NoContact, QStringLiteral("Styrsystemet svarade utan värde för %1; %2 saknas i %3.")
+                                     .arg(missing.join(QStringLiteral(", ")),
+                                          missing.size() == 1 ? QStringLiteral("det") : QStringLiteral("de"),
+                                          json ? QStringLiteral("JSON-utdata (\"raw\": null)")
+                                               : QStringLiteral("filen"))};
     return Success;
 }
 
@@ -282,22 +328,64 @@ int reportDifferences(const QList<TKeyComparison> &rows, const QString &fileWord
         if (!row.Differs())
             continue;
         ++differing;
-        const QString controller = row.Known() ? ShownValue(*row.Key, row.Point->Value()) : QStringLiteral("okänt");
+        const QString controller = row.Known() ? ShownValue(*row.Key, row.ControllerValue()) : QStringLiteral("okänt");
         printLine(QStringLiteral("%1: styrsystemet %2, %3 %4")
                       .arg(row.Key->Key.toString(), controller, fileWord, ShownValue(*row.Key, row.FileValue)));
     }
     return differing == 0 ? Success : Differences;
 }
 
-int commandWrite(Session &session, const QString &path, bool verify)
+// One line a key: the value before, the value sent, and what became of it.
+QString writeLine(const TWriteOutcome &write)
+{
+    const TSmIO &point = *write.Point;
+    QString how;
+    switch (write.State) {
+    case TWriteState::Taken:
+        how = QStringLiteral("taget");
+        break;
+    case TWriteState::NotTaken:
+        how = QStringLiteral("inte taget, styrsystemet har %1").arg(shownRaw(point, write.Held));
+        break;
+    case TWriteState::Unconfirmed:
+        how = QStringLiteral("obekräftat, svaret saknade värdet");
+        break;
+    case TWriteState::Unanswered:
+        how = QStringLiteral("inget svar, kan ha nått styrsystemet");
+        break;
+    case TWriteState::NotSent:
+        how = QStringLiteral("inte skickat");
+        break;
+    }
+    return QStringLiteral("%1: %2 → %3 (%4)")
+        .arg(PointKeyName(point), write.BeforeKnown ? shownRaw(point, write.Before) : QStringLiteral("okänt"),
+             shownRaw(point, write.Sent), how);
+}
+
+int commandWrite(Session &session, const QString &path, bool verify, bool quiet)
 {
     const TParameterFileResult file = checkedFile(path);
-    const QList<TSmIO *> written = ApplyParameterValues(session.List(), file.Values);
-    session.Pass(QStringLiteral("Skriver"), {});
+    // The controller's values first: the lines say what each key was, and
+    // nothing is written to a controller that does not answer.
+    session.ReadAll();
+    const QList<TSmIO *> written =
+        ApplyParameterValues(session.List(), file.Values, QFileInfo(file.Path).fileName());
+    const TPassReport report = session.TryPass(QStringLiteral("Skriver"), {});
+    bool allTaken = report.End == TPassEnd::Completed;
+    for (const TWriteOutcome &write : report.Writes)
+        allTaken = allTaken && write.State == TWriteState::Taken;
+    if (!quiet || !allTaken)
+        for (const TWriteOutcome &write : report.Writes)
+            printLine(writeLine(write));
+    if (report.End != TPassEnd::Completed)
+        throw Failure{NoContact, session.failureText(report)};
+    int code = allTaken ? Success : Differences;
     if (!verify)
-        return Success;
+        return code;
     session.Pass(QStringLiteral("Kontrollerar"), written);
-    return reportDifferences(CompareWithFile(session.List(), file.Values), QStringLiteral("skickat"));
+    if (reportDifferences(CompareWithFile(session.List(), file.Values), QStringLiteral("skickat")) != Success)
+        code = Differences;
+    return code;
 }
 
 int commandDiff(Session &session, const QString &path)
@@ -341,10 +429,13 @@ int main(int argc, char *argv[])
         "                             Läser alla parametrar och skriver en parameterfil\n"
         "                             (eller JSON med råa och visade värden) till FIL\n"
         "                             eller standard ut.\n"
-        "  write PORT FIL [--verify]  Kontrollerar filen som \"Ladda Parametrar\" gör och\n"
-        "                             skickar de nycklar filen nämner, inga andra. Med\n"
-        "                             --verify läses de tillbaka och varje nyckel som\n"
-        "                             avviker skrivs ut.\n"
+        "  write PORT FIL [--verify] [--quiet]\n"
+        "                             Kontrollerar filen som \"Ladda Parametrar\" gör,\n"
+        "                             läser styrsystemet och skickar de nycklar filen\n"
+        "                             nämner, inga andra. En rad per nyckel: värdet före,\n"
+        "                             det skickade och om styrsystemet tog det (--quiet:\n"
+        "                             inga rader när alla togs). Med --verify läses de\n"
+        "                             tillbaka och varje nyckel som avviker skrivs ut.\n"
         "  diff PORT FIL              Läser styrsystemet och skriver ut varje nyckel där\n"
         "                             det avviker från filen.\n"
         "  ports --probe [PORT ...]   Frågar varje serieport (eller de som anges) efter\n"
@@ -356,7 +447,8 @@ int main(int argc, char *argv[])
         "\n"
         "Avslutningskoder: 0 klart, 1 fil som inte godtas eller felaktiga argument,\n"
         "2 ingen kontakt med styrsystemet (med --probe: ingen port svarade),\n"
-        "3 serieporten kan inte öppnas, 4 --verify eller diff hittade skillnader."));
+        "3 serieporten kan inte öppnas, 4 write: styrsystemet tog inte alla värden,\n"
+        "--verify eller diff hittade skillnader."));
     parser.addHelpOption();
     parser.addVersionOption();
     const QCommandLineOption output({QStringLiteral("o"), QStringLiteral("output")},
@@ -375,7 +467,9 @@ int main(int argc, char *argv[])
                                    QStringLiteral("Skriv varje ram som skickas och tas emot, med tid i millisekunder "
                                                   "och riktning, till FIL."),
                                    QStringLiteral("FIL"));
-    parser.addOptions({output, json, verify, trace, probe, installer, site});
+    const QCommandLineOption quiet(QStringLiteral("quiet"),
+                                   QStringLiteral("write: skriv inga rader när styrsystemet tog alla värden."));
+    parser.addOptions({output, json, verify, quiet, trace, probe, installer, site});
     parser.addPositionalArgument(QStringLiteral("kommando"), QStringLiteral("ports, read, write, diff eller record."));
     parser.addPositionalArgument(QStringLiteral("argument"), QStringLiteral("PORT och FIL efter kommandot."),
                                  QStringLiteral("[PORT] [FIL]"));
@@ -403,7 +497,7 @@ int main(int argc, char *argv[])
     };
     static const Usage usages[] = {{"ports", -1, "ports [--probe [PORT ...]]"},
                                    {"read", 2, "read PORT [-o FIL] [--json]"},
-                                   {"write", 3, "write PORT FIL [--verify]"},
+                                   {"write", 3, "write PORT FIL [--verify] [--quiet]"},
                                    {"diff", 3, "diff PORT FIL"},
                                    {"record", 2, "record PORT -o FIL.pdf [--installer NAMN] [--site PLATS]"}};
     const Usage *usage = nullptr;
@@ -423,7 +517,7 @@ int main(int argc, char *argv[])
     const bool isRecord = command == QLatin1String("record");
     if ((parser.isSet(output) && command != QLatin1String("read") && !isRecord)
         || (parser.isSet(json) && command != QLatin1String("read"))
-        || (parser.isSet(verify) && command != QLatin1String("write"))
+        || ((parser.isSet(verify) || parser.isSet(quiet)) && command != QLatin1String("write"))
         || (parser.isSet(trace) && command == QLatin1String("ports"))
         || (parser.isSet(probe) && command != QLatin1String("ports"))
         || ((parser.isSet(installer) || parser.isSet(site)) && !isRecord)) {
@@ -442,7 +536,7 @@ int main(int argc, char *argv[])
         if (command == QLatin1String("read"))
             return commandRead(session, parser.value(output), parser.isSet(json));
         if (command == QLatin1String("write"))
-            return commandWrite(session, args.at(2), parser.isSet(verify));
+            return commandWrite(session, args.at(2), parser.isSet(verify), parser.isSet(quiet));
         if (isRecord)
             return commandRecord(session, parser.value(output), parser.value(installer), parser.value(site));
         return commandDiff(session, args.at(2));

@@ -167,11 +167,15 @@ Controller::Answer Controller::handle(const QByteArray &frame)
         answer.bytes = "\r";
     } else if (faults.emptyReply.contains(code)) {
         answer.bytes = " \r";
+    } else if (faults.codeOnly.contains(code)) {
+        answer.bytes = QByteArray(" ") + code + '\r';
     } else {
         const Point &replying = faults.wrongCode ? nextPoint(*point) : *point;
         answer.bytes = QByteArray(" ") + replying.code
                        + (faults.badHex.contains(code) ? badPayload(replying) : payload(replying)) + '\r';
     }
+    if (faults.noEnd.contains(code))
+        answer.bytes.chop(1);
     if (faults.noise)
         answer.bytes.prepend(Noise);
     return answer;

@@ -29,6 +29,8 @@ public:
         QSet<char> badHex;
         QSet<char> crOnly;
         QSet<char> emptyReply;
+        QSet<char> codeOnly; // the code with no value after it
+        QSet<char> noEnd;    // the reply without its carriage return
         QSet<char> ignore;
         QSet<char> readOnly; // writes answered but not stored
     };

@@ -274,6 +274,11 @@ int main(int argc, char *argv[])
     const QCommandLineOption emptyReply(QStringLiteral("empty"),
                                         QStringLiteral("Answer CODE with a space and a carriage return."),
                                         QStringLiteral("CODE"));
+    const QCommandLineOption codeOnly(QStringLiteral("no-payload"),
+                                      QStringLiteral("Answer CODE with its code and no value."), QStringLiteral("CODE"));
+    const QCommandLineOption noEnd(QStringLiteral("no-end"),
+                                   QStringLiteral("Answer CODE without the final carriage return."),
+                                   QStringLiteral("CODE"));
     const QCommandLineOption ignore(QStringLiteral("ignore"), QStringLiteral("Never answer CODE."),
                                     QStringLiteral("CODE"));
     const QCommandLineOption readOnly(QStringLiteral("read-only"),
@@ -283,7 +288,7 @@ int main(int argc, char *argv[])
     const QCommandLineOption versionText(QStringLiteral("version-text"),
                                          QStringLiteral("The version text (point V)."), QStringLiteral("TEXT"));
     parser.addOptions({silent, stopAfter, hangUpAfter, byteDelay, replyDelay, pace, noise, badHex, wrongCode, crOnly,
-                       emptyReply, ignore, readOnly, value, versionText});
+                       emptyReply, codeOnly, noEnd, ignore, readOnly, value, versionText});
     parser.process(app);
 
     Controller controller;
@@ -317,6 +322,8 @@ int main(int argc, char *argv[])
         || !codeSet(parser.values(badHex), controller, faults.badHex)
         || !codeSet(parser.values(crOnly), controller, faults.crOnly)
         || !codeSet(parser.values(emptyReply), controller, faults.emptyReply)
+        || !codeSet(parser.values(codeOnly), controller, faults.codeOnly)
+        || !codeSet(parser.values(noEnd), controller, faults.noEnd)
         || !codeSet(parser.values(ignore), controller, faults.ignore)
         || !codeSet(parser.values(readOnly), controller, faults.readOnly))
         return 2;
