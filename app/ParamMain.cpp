@@ -13,6 +13,7 @@
 #include "ParameterPoints.h"
 #include "Led.h"
 #include "ParameterFile.h"
+#include "PointCaptions.h"
 #include "PointTable.h"
 #include "PortChooser.h"
 #include "Printing.h"
@@ -85,11 +86,13 @@ TFormMain::TFormMain(QWidget *owner) : QMainWindow(owner), ui(std::make_unique<U
         [this](const char *name) { return findChild<TLed *>(QLatin1String(name)); });
     Points = points.Points;
     LarmBits = points.LarmBits;
-    // A pending mask change shows as a bold title; the alarm names keep their weight.
-    for (QLabel *label : ui->GroupBox9->findChildren<QLabel *>()) {
-        QFont font = label->font();
-        font.setBold(false);
-        label->setFont(font);
+    // A pending change shows as a bold group title; the rows keep their weight.
+    for (QGroupBox *group : {ui->GroupBox3, ui->Reglerparametrar, ui->GroupBox5, ui->GroupBox9}) {
+        for (QWidget *row : group->findChildren<QWidget *>()) {
+            QFont font = row->font();
+            font.setBold(false);
+            row->setFont(font);
+        }
     }
     // A click reaches a bit only while the LEDs show a mask read from the controller.
     for (TSmBit *bit : LarmBits)
@@ -160,11 +163,17 @@ void TFormMain::LarmLedMouseDown(QObject *sender, TMouseButton button, TShiftSta
         if (bit->LedControl != sender)
             continue;
         // Bits set on an unknown mask would send zeros for every other alarm.
+        TSmIO *mask = Point(QStringLiteral("LarmMask"));
         if (!LarmMaskKnown()) {
-            ui->StatusBar1->showMessage(LarmMaskUnknownMessage(), StatusMessageMs);
+            // The LEDs show a file's mask that has not reached the controller.
+            const bool fromFile = mask->ChangePending() && mask->ChangeSource != LedSource();
+            ui->StatusBar1->showMessage(fromFile ? QStringLiteral("Larmmasken från %1 är inte skickad än, så den kan inte "
+                                                                  "ändras. Skicka den först med Fil → Skicka ändringar.")
+                                                       .arg(mask->ChangeSource)
+                                                 : LarmMaskUnknownMessage(),
+                                        StatusMessageMs);
             return;
         }
-        TSmIO *mask = Point(QStringLiteral("LarmMask"));
         const QString before = mask->ChangeSource;
         mask->ChangeSource = LedSource();
         bit->LedOnMouseDown(sender, button, shift, x, y);
@@ -309,8 +318,8 @@ void TFormMain::IOChanged(QObject *sender)
 {
     if (auto *point = qobject_cast<TSmIO *>(sender))
         QueueWrite(*point);
-    showValueStates();
     showPendingChanges();
+    showValueStates();
 }
 
 void TFormMain::ButtonUpdateAllClick(QObject *)
@@ -366,8 +375,8 @@ void TFormMain::LaddaParametrar1Click(QObject *)
     if (!openParameterFile(file))
         return;
     ApplyParameterValues(*IOList, file.Values, QFileInfo(file.Path).fileName());
-    showValueStates();
     showPendingChanges();
+    showValueStates();
     TransferPoints(this);
 }
 
@@ -432,6 +441,8 @@ QString TFormMain::PointCaption(const TSmIO &point) const
     const TParameterKey *key = ParameterKeyOf(point.Title);
     if (!key)
         return point.Title;
+    if (key->Key == u"LarmMask")
+        return QStringLiteral("Stanna vid larm (LarmMask)");
     const QString caption = KeyCaption(*key);
     const QString name = key->Key.toString();
     return caption == name ? name : QStringLiteral("%1 (%2)").arg(caption, name);
@@ -516,15 +527,27 @@ bool TFormMain::SettleChanges()
     QStringList lines;
     for (const TSmIO *point : pending) {
         const TParameterKey *key = ParameterKeyOf(point->Title);
-        const QString value = key ? ShownValue(*key, point->Value()) + (key->Kind == TParameterKind::Decimal ? QStringLiteral(" s") : QString())
-                                  : IntToStr(point->Value());
+        QString value = key ? ShownValue(*key, point->Value()) + (key->Kind == TParameterKind::Decimal ? QStringLiteral(" s") : QString())
+                            : IntToStr(point->Value());
+        // A mask says more as the alarms that changed.
+        if (point->Title == u"LarmMask" && point->ControllerKnown) {
+            QStringList alarms;
+            for (int bit = 0; bit < 8; ++bit) {
+                if (((point->Value() ^ point->ControllerValue) >> bit & 1) == 0)
+                    continue;
+                alarms << QString::fromUtf8(AlarmNames()[bit])
+                              + ((point->Value() >> bit & 1) ? QStringLiteral(" stoppar") : QStringLiteral(" stoppar inte"));
+            }
+            value = alarms.join(QStringLiteral(", "));
+        }
         lines.append(QStringLiteral("%1: %2").arg(PointCaption(*point), value));
     }
     const QString text = (pending.size() == 1 ? QStringLiteral("En ändring är inte skickad till styrsystemet:")
                                               : QStringLiteral("%1 ändringar är inte skickade till styrsystemet:")
                                                     .arg(pending.size()))
                          + QStringLiteral("\n\n") + lines.join(u'\n')
-                         + QStringLiteral("\n\nSkicka dem först, eller släng dem?");
+                         + (pending.size() == 1 ? QStringLiteral("\n\nSkicka den först, eller släng den?")
+                                                : QStringLiteral("\n\nSkicka dem först, eller släng dem?"));
     enum { Send, Discard, Cancel };
     switch (AskQuestion(text, {QStringLiteral("Skicka ändringarna"), QStringLiteral("Släng ändringarna"),
                                QStringLiteral("Avbryt")},
@@ -544,8 +567,8 @@ void TFormMain::discardChanges()
     for (TSmIO *point : DiscardChanges(*IOList))
         if (point->EditControl)
             point->EditControl->setText(QStringLiteral("***"));
-    showValueStates();
     showPendingChanges();
+    showValueStates();
 }
 
 TPassResult TFormMain::SendAndReadBack(const QList<TSmIO *> &points, QList<TWriteOutcome> *writes)
@@ -625,6 +648,10 @@ void TFormMain::showValueStates()
         else if (point->HasValue && point->UpdateRequest)
             // Read earlier; the last pass did not get to it.
             state = Stale;
+        // The font goes first: a group's title turning bold or back re-fonts the boxes in it.
+        QFont font = edit->font();
+        font.setItalic(state == Waiting || state == Unconfirmed);
+        edit->setFont(font);
         if (edit->property("valueState").toInt() == state)
             continue;
         edit->setProperty("valueState", int(state));
@@ -640,9 +667,6 @@ void TFormMain::showValueStates()
             palette.setColor(group, QPalette::Text, color);
         }
         edit->setPalette(palette);
-        QFont font = edit->font();
-        font.setItalic(state == Waiting || state == Unconfirmed);
-        edit->setFont(font);
         QString note;
         switch (state) {
         case Stale:
@@ -729,12 +753,14 @@ TPassResult TFormMain::RunPass()
             if (--form.passDepth_ != 0)
                 return;
             form.setCommandsEnabled(true);
-            form.showValueStates();
             form.showPendingChanges();
+            form.showValueStates();
         }
-    } guard(*this);
-    // A pass on its own reports by itself; within a command's batch, with the rest.
+    };
+    // A pass on its own reports by itself, once the window shows how it
+    // ended; within a command's batch, with the rest.
     TStatusBatch batch(*this);
+    Guard guard(*this);
 
     TPassResult result;
     try {

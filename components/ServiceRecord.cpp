@@ -24,16 +24,17 @@ struct Item
     QString unit;
 };
 
+// The controller's own value: a change not sent yet is not how the burner is set.
 QString shown(const TSmIO &point)
 {
     if (point.Scale == 1.0)
-        return QString::number(point.Value());
-    return FloatToStr(point.ScaleValue(point.Value()));
+        return QString::number(point.ControllerValue);
+    return FloatToStr(point.ScaleValue(point.ControllerValue));
 }
 
 QString pointValue(TSmIO *point, bool &stale)
 {
-    if (!point || !point->FromController)
+    if (!point || !point->ControllerKnown)
         return TServiceRecord::NotRead();
     // Read earlier in the visit, but the last reading did not get to it.
     if (point->UpdateRequest) {
@@ -62,7 +63,7 @@ QList<Item> items(const TServiceRecord &record, TSmIOList &list)
     }
 
     bool stale = false;
-    QStringList notRead;
+    QStringList notRead, notSent;
     for (const TCaptionGroup &group : ParameterGroups()) {
         out.append({Item::Heading, QString::fromUtf8(group.Title), {}, {}});
         for (int i = 0; i < group.Count; ++i) {
@@ -71,21 +72,25 @@ QList<Item> items(const TServiceRecord &record, TSmIOList &list)
             const QString value = pointValue(point, stale);
             if (value == TServiceRecord::NotRead())
                 notRead.append(QString::fromUtf8(row.Label));
+            if (point && point->ChangePending())
+                notSent.append(QString::fromUtf8(row.Label));
             out.append({Item::Row, QString::fromUtf8(row.Label), value, QString::fromUtf8(row.Unit)});
         }
     }
 
     out.append({Item::Heading, QStringLiteral("Larmhantering: stanna vid larm"), {}, {}});
     TSmIO *mask = list.Find(QStringLiteral("LarmMask"));
-    const bool maskRead = mask && mask->FromController;
+    const bool maskRead = mask && mask->ControllerKnown;
     if (!maskRead)
         notRead.append(QStringLiteral("Larmhantering"));
+    if (mask && mask->ChangePending())
+        notSent.append(QStringLiteral("Larmhantering"));
     if (maskRead && mask->UpdateRequest)
         stale = true;
     for (int bit = 0; bit < 8; ++bit) {
         QString value = TServiceRecord::NotRead();
         if (maskRead) {
-            value = (mask->Value() >> bit) & 1 ? QStringLiteral("stoppar") : QStringLiteral("stoppar inte");
+            value = (mask->ControllerValue >> bit) & 1 ? QStringLiteral("stoppar") : QStringLiteral("stoppar inte");
             if (mask->UpdateRequest)
                 value += QStringLiteral(" *");
         }
@@ -98,6 +103,11 @@ QList<Item> items(const TServiceRecord &record, TSmIOList &list)
                                   : QStringLiteral("Inte lästa från styrsystemet vid detta besök: %1.")
                                         .arg(notRead.join(QStringLiteral(", "))),
                 {}, {}});
+    if (!notSent.isEmpty())
+        out.append({Item::Text,
+                    QStringLiteral("Ändrat men inte skickat till styrsystemet, så här står styrsystemets värde: %1.")
+                        .arg(notSent.join(QStringLiteral(", "))),
+                    {}, {}});
     if (stale)
         out.append({Item::Text,
                     QStringLiteral("* Läst tidigare vid besöket, men inte vid den senaste läsningen."), {}, {}});

@@ -255,7 +255,7 @@ private slots:
         rig.answer = QStringLiteral("Släng ändringarna");
         rig.readAll();
         QCOMPARE(rig.asked.size(), 1);
-        QVERIFY2(rig.asked.at(0).text.contains(QStringLiteral("Stanna vid larm (larmmask) (LarmMask): 62")),
+        QVERIFY2(rig.asked.at(0).text.contains(QStringLiteral("Stanna vid larm (LarmMask): Förregling stoppar inte")),
                  qPrintable(rig.asked.at(0).text));
         QVERIFY(form.ui->Led30->GetOn());
         QVERIFY(rig.writes().isEmpty());
@@ -273,6 +273,28 @@ private slots:
         QVERIFY(fresh.sim->receivedFrames().isEmpty());
         QCOMPARE(fresh.form->ui->EditTempSetpoint->text(), QStringLiteral("***"));
         QCOMPARE(fresh.form->ui->EditTempSetpoint->property("valueState").toInt(), int(Plain));
+    }
+
+    // The LEDs showing a file's mask that never reached the controller are
+    // no mask read from it: a click changes nothing.
+    void clickOnAMaskNotSent()
+    {
+        FormRig rig;
+        QVERIFY(rig.startSimulator());
+        TFormMain &form = *rig.form;
+        rig.readAll();
+        rig.sim->stop();
+        rig.chooseFile(rig.writeFile("[Parametrar]\nLarmMask=0x0F\n", QStringLiteral("mask.Txt")));
+        QTest::mouseClick(form.ui->Button1, Qt::LeftButton);
+        TSmIO *mask = form.Point(QStringLiteral("LarmMask"));
+        QVERIFY(mask->ChangePending());
+        QVERIFY(!form.ui->Led35->GetOn());
+        QTest::mouseClick(form.ui->Led35, Qt::LeftButton);
+        QVERIFY(!form.ui->Led35->GetOn());
+        QCOMPARE(mask->Value(), 0x0F);
+        QVERIFY2(form.ui->StatusBar1->currentMessage().startsWith(QStringLiteral("Larmmasken från mask.Txt är inte "
+                                                                                 "skickad än")),
+                 qPrintable(form.ui->StatusBar1->currentMessage()));
     }
 
     // Every command that would replace the values, and closing, asks first;

@@ -275,10 +275,23 @@ private slots:
     }
 
     // "Skicka ändringar" sends exactly the clicked mask, reads it back, and
-    // is there only while a change waits; the alarm group shows the wait.
+    // is there only while a change waits; the alarm group shows the wait. A
+    // controller that keeps its old mask is named, never called confirmed.
+    void sendAlarmMaskChange_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("taken") << QStringList() << QString();
+        QTest::newRow("the controller keeps its mask")
+            << QStringList{QStringLiteral("--read-only"), QStringLiteral("g")}
+            << QStringLiteral("Styrsystemet tog inte emot dessa värden:\nStanna vid larm (LarmMask): skickat "
+                              "190, styrsystemet har 63");
+    }
     void sendAlarmMaskChange()
     {
-        QVERIFY(rig->startSimulator());
+        QFETCH(QStringList, options);
+        QFETCH(QString, message);
+        QVERIFY(rig->startSimulator(options));
         TFormMain &form = *rig->form;
         QVERIFY(!form.ui->SkickaAndringar1->isEnabled());
         rig->readAll();
@@ -293,9 +306,21 @@ private slots:
         QCOMPARE(framesAfter(25), (QList<QByteArray>{" WgBE\r", " Rg\r"}));
         QVERIFY(!form.ui->SkickaAndringar1->isEnabled());
         QCOMPARE(form.ui->GroupBox9->title(), QStringLiteral("Larmhantering"));
-        QCOMPARE(form.ui->StatusBar1->currentMessage(),
-                 QStringLiteral("Ändringarna är skickade och bekräftade av styrsystemet."));
-        QVERIFY(rig->shown.isEmpty());
+        if (message.isEmpty()) {
+            QCOMPARE(form.ui->StatusBar1->currentMessage(),
+                     QStringLiteral("Ändringarna är skickade och bekräftade av styrsystemet."));
+            QVERIFY(rig->shown.isEmpty());
+            QVERIFY(form.ui->Led37->GetOn());
+            return;
+        }
+        QCOMPARE(form.ui->StatusBar1->currentMessage(), QString());
+        QCOMPARE(rig->shown.size(), 1);
+        QCOMPARE(rig->shown.at(0).text, message);
+        // The LEDs show the controller's mask again.
+        QVERIFY(!form.ui->Led37->GetOn());
+        QVERIFY(form.ui->Led30->GetOn());
+        QVERIFY2(form.StatusText->text().contains(QStringLiteral("1 tog styrsystemet inte emot")),
+                 qPrintable(form.StatusText->text()));
     }
 
     // A read asks first; once the change is thrown away, nothing is left to send.

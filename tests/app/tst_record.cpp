@@ -127,15 +127,19 @@ private slots:
 
     // A value the user changed but the controller has not confirmed is not
     // printed as the controller's.
-    void changedValueIsNotRead()
+    // A change not sent yet is not how the burner is set: the record keeps
+    // the controller's value and says what waits.
+    void changeNotSentIsNotRecorded()
     {
         QVERIFY(rig->startSimulator());
         rig->readAll();
         QTest::mouseClick(rig->form->ui->Led36, Qt::LeftButton);
         TServiceRecord record;
         const QStringList lines = record.Lines(*rig->form->IOList);
-        QVERIFY(lines.contains(QStringLiteral("Ej definerat ej läst")));
+        QVERIFY(lines.contains(QStringLiteral("Ej definerat stoppar inte")));
         QVERIFY(lines.contains(QStringLiteral("T1 9,97 s (Startdos Skruv/rotor)")));
+        QVERIFY(lines.contains(QStringLiteral("Ändrat men inte skickat till styrsystemet, så här står styrsystemets "
+                                              "värde: Larmhantering.")));
     }
 
     // The record lists the window's groups and rows as the window shows them.

@@ -377,6 +377,44 @@ private slots:
         }
     }
 
+    // What the controller confirmed is kept apart from a change waiting to
+    // be sent: a reply the change did not ask for records the controller's
+    // value but leaves the change on show; setting the point back to the
+    // controller's value is no change at all.
+    void confirmedValue()
+    {
+        TSmIOList list(nullptr);
+        TSmIO mask(nullptr, QStringLiteral("LarmMask"), 'g', sByte, Out, nullptr);
+        list.AddIO(&mask);
+        QVERIFY(!mask.ControllerKnown);
+        list.UnpackMsg("g003F");
+        QVERIFY(mask.ControllerKnown && mask.FromController);
+        QCOMPARE(mask.ControllerValue, 0x3F);
+
+        mask.SetValueFrom(0x3E, QStringLiteral("lysdiod"));
+        QVERIFY(!mask.FromController);
+        QCOMPARE(mask.ChangeSource, QStringLiteral("lysdiod"));
+        mask.WriteRequest = true;
+        QVERIFY(mask.ChangePending());
+
+        list.UnpackMsg("g0037");
+        QCOMPARE(mask.Value(), 0x3E);
+        QCOMPARE(mask.ControllerValue, 0x37);
+        QVERIFY(mask.ChangePending());
+
+        mask.SetValue(0x37);
+        QVERIFY(mask.FromController);
+        QVERIFY(!mask.ChangePending());
+        // The same value again keeps the source of the change that is there.
+        mask.SetValueFrom(0x37, QStringLiteral("fil.Txt"));
+        QCOMPARE(mask.ChangeSource, QStringLiteral("lysdiod"));
+
+        mask.WriteRequest = false;
+        list.UnpackMsg("g0001");
+        QCOMPARE(mask.Value(), 1);
+        QVERIFY(mask.FromController);
+    }
+
     void unpackMsgErrors_data()
     {
         QTest::addColumn<QByteArray>("reply");
