@@ -3,7 +3,9 @@
 #include "ui_ParamMain.h"
 
 #include "About.h"
+#include "Backups.h"
 #include "Application.h"
+#include "ChangesDialog.h"
 #include "CompareDialog.h"
 #include "ComPort.h"
 #include "Conversions.h"
@@ -127,6 +129,14 @@ TFormMain::TFormMain(QWidget *owner) : QMainWindow(owner), ui(std::make_unique<U
     connect(ui->BytSerieport1, &QAction::triggered, this, Guarded([this] { BytSerieport1Click(ui->BytSerieport1); }));
     connect(ui->Avsluta1, &QAction::triggered, this, Guarded([this] { Avsluta1Click(ui->Avsluta1); }));
     connect(ui->VisaTrafik1, &QAction::triggered, this, Guarded([this] { VisaTrafik1Click(ui->VisaTrafik1); }));
+    AterstallKopia1 = new QAction(QStringLiteral("Åte&rställ säkerhetskopia…"), this);
+    AterstallKopia1->setObjectName(QStringLiteral("AterstallKopia1"));
+    ui->Fil1->insertAction(ui->SkickaAndringar1, AterstallKopia1);
+    VisaAndringar1 = new QAction(QStringLiteral("Visa än&dringar"), this);
+    VisaAndringar1->setObjectName(QStringLiteral("VisaAndringar1"));
+    ui->Fil1->insertAction(ui->VisaTrafik1, VisaAndringar1);
+    connect(AterstallKopia1, &QAction::triggered, this, Guarded([this] { AterstallKopia1Click(AterstallKopia1); }));
+    connect(VisaAndringar1, &QAction::triggered, this, Guarded([this] { VisaAndringar1Click(VisaAndringar1); }));
     connect(ui->OmTorvix1, &QAction::triggered, this, Guarded([this] { OmTorvix1Click(ui->OmTorvix1); }));
 
     // The first command, not a value box, starts with the focus: leaving a
@@ -200,8 +210,10 @@ void TFormMain::Serviceprotokoll1Click(QObject *)
     record.Installer = dialog.Installer();
     record.Site = dialog.Site();
     record.Notes = dialog.Notes();
+    lastSite_ = dialog.Site();
     record.Port = ComPort1->ComName();
     record.When = QDateTime::currentDateTime();
+    record.Changes = ChangesOfVisit(record.When.date(), record.Port, controllerVersion());
     if (choice == TServiceRecordDialog::Print) {
         PrintPages(this, QStringLiteral("Serviceprotokoll"),
                    [this, &record](QPagedPaintDevice &printer) { record.Paint(printer, *IOList); });
@@ -455,6 +467,50 @@ void TFormMain::JamforParameterfil1Click(QObject *)
     TParameterFileResult file;
     if (!openParameterFile(file))
         return;
+    compareWithFile(file, QFileInfo(file.Path).fileName(), QStringLiteral("Jämför med parameterfil"));
+}
+
+void TFormMain::AterstallKopia1Click(QObject *)
+{
+    if (!SettleChanges())
+        return;
+    const QList<TBackup> backups = ListBackups();
+    if (backups.isEmpty()) {
+        ShowMessage(QStringLiteral("Det finns inga säkerhetskopior än. Torvix gör en kopia av styrsystemets värden före "
+                                   "den första skrivningen till det; kopiorna sparas i\n%1")
+                        .arg(QDir::toNativeSeparators(BackupFolder())));
+        return;
+    }
+    TBackupsDialog dialog(backups, this);
+    const int choice = BackupsDialogHook ? BackupsDialogHook(dialog) : dialog.exec();
+    if (choice != QDialog::Accepted || dialog.ChosenPath().isEmpty())
+        return;
+    const TParameterFileResult file = ReadParameterFile(dialog.ChosenPath());
+    const QString problem = ParameterFileMessage(file);
+    if (!problem.isEmpty()) {
+        ShowMessage(problem);
+        return;
+    }
+    compareWithFile(file, QStringLiteral("återställning (%1)").arg(QFileInfo(file.Path).fileName()),
+                    QStringLiteral("Återställ säkerhetskopia"));
+}
+
+void TFormMain::VisaAndringar1Click(QObject *)
+{
+    TChangesDialog dialog(ReadChanges(), [this](const QString &name) {
+        for (const TParameterKey &key : ParameterKeys())
+            if (key.Key == name)
+                return KeyCaption(key);
+        return QString();
+    }, this);
+    if (ChangesDialogHook)
+        ChangesDialogHook(dialog);
+    else
+        dialog.exec();
+}
+
+void TFormMain::compareWithFile(const TParameterFileResult &file, const QString &source, const QString &title)
+{
     // A comparison with values the controller did not give is worth nothing.
     {
         TThreadList<TSmIO>::Locked items(IOList->Items);
@@ -466,12 +522,13 @@ void TFormMain::JamforParameterfil1Click(QObject *)
 
     TCompareDialog dialog(file.Path, CompareWithFile(*IOList, file.Values),
                           [this](const TParameterKey &key) { return KeyCaption(key); }, this);
-    dialog.OnSend = [this, &file](const QList<TKeyComparison> &differing) {
+    dialog.setWindowTitle(title);
+    dialog.OnSend = [this, &file, &source](const QList<TKeyComparison> &differing) {
         QList<TParameterValue> values;
         for (const TKeyComparison &row : differing)
             values.append({row.Key->Key.toString(), row.Key->PointTitle.toString(), row.FileValue});
         QList<TWriteOutcome> writes;
-        SendAndReadBack(ApplyParameterValues(*IOList, values, QFileInfo(file.Path).fileName()), &writes);
+        SendAndReadBack(ApplyParameterValues(*IOList, values, source), &writes);
         QList<TCompareDialog::TSentRow> after;
         for (const TKeyComparison &row : CompareWithFile(*IOList, file.Values)) {
             for (const TKeyComparison &sent : differing) {
@@ -623,6 +680,7 @@ void TFormMain::setCommandsEnabled(bool enabled)
     ui->JamforParameterfil1->setEnabled(enabled);
     ui->BytSerieport1->setEnabled(enabled);
     ui->Serviceprotokoll1->setEnabled(enabled);
+    AterstallKopia1->setEnabled(enabled);
     showPendingChanges();
     // Choosing a file would hold up the pass.
     if (FormTraffic)
@@ -764,6 +822,9 @@ TPassResult TFormMain::RunPass()
 
     TPassResult result;
     try {
+        // Nothing is written to a controller of which there is no copy.
+        if (needsCopy() && !makeCopy())
+            return TPassResult::NoContact;
         result = transfer_->TransferPoints();
     } catch (const ENoPortSelected &) {
         passEnded(transfer_->Report(), QStringLiteral("ingen serieport vald"));
@@ -800,8 +861,14 @@ void TFormMain::passEnded(const TPassReport &report, const QString &notOpened)
                             batch_.writes.end());
         batch_.writes.append(write);
     }
-    batch_.notRead = report.NotRead.size();
-    batch_.notSent = report.Count(TWriteState::NotSent);
+    // As the points stand now: a copy's read that failed put its flags back.
+    batch_.notRead = std::count_if(Points.cbegin(), Points.cend(), [](const TSmIO *p) { return p->UpdateRequest; });
+    // A write left without an answer waits again, but it did go out.
+    batch_.notSent = std::count_if(Points.cbegin(), Points.cend(), [&report](const TSmIO *p) {
+        return p->WriteRequest && std::none_of(report.Writes.cbegin(), report.Writes.cend(), [p](const TWriteOutcome &w) {
+                   return w.Point == p && w.State == TWriteState::Unanswered;
+               });
+    });
     if (report.End != TPassEnd::Completed || batch_.end == TPassEnd::Completed)
         batch_.end = report.End;
     if (!notOpened.isEmpty())
@@ -814,6 +881,98 @@ void TFormMain::passEnded(const TPassReport &report, const QString &notOpened)
     const QString port = ComPort1->ComName();
     if (answered && !port.isEmpty() && !port.startsWith(QLatin1String("/dev/pts/")))
         TSettings::SetLastPort(port);
+
+    // What the controller took goes into the journal of changes.
+    QString error;
+    if (!AppendChanges(ConfirmedChanges(report, port, controllerVersion()), error))
+        batch_.journalError = QStringLiteral("Ändringarna är gjorda men kunde inte skrivas in i ändringsloggen:\n%1\n%2")
+                                  .arg(QDir::toNativeSeparators(ChangeJournalPath()), error);
+}
+
+QString TFormMain::controllerVersion() const
+{
+    const TSmIO *version = Point(QStringLiteral("Version"));
+    return version->FromController ? version->TextValue : QString();
+}
+
+bool TFormMain::needsCopy() const
+{
+    const bool writing = std::any_of(Points.cbegin(), Points.cend(), [](const TSmIO *p) { return p->WriteRequest; });
+    return writing && !copiedPorts_.contains(ComPort1->ComName());
+}
+
+bool TFormMain::makeCopy()
+{
+    // Every value read afresh, each change of the user's left waiting.
+    QHash<TSmIO *, bool> flags;
+    for (TSmIO *point : Points) {
+        flags.insert(point, point->UpdateRequest);
+        point->UpdateRequest = true;
+    }
+    const auto putBack = [&] {
+        for (TSmIO *point : Points)
+            point->UpdateRequest = flags.value(point);
+    };
+    transfer_->KeepPendingWrites = true;
+    TPassResult result;
+    try {
+        result = transfer_->TransferPoints();
+    } catch (const ESerialError &) {
+        transfer_->KeepPendingWrites = false;
+        putBack();
+        throw;
+    } catch (const Exception &error) {
+        transfer_->KeepPendingWrites = false;
+        putBack();
+        copyFailed(error.Message());
+        return false;
+    }
+    transfer_->KeepPendingWrites = false;
+    const TPassReport &report = transfer_->Report();
+    if (result == TPassResult::Aborted) {
+        putBack();
+        return false;
+    }
+    if (result != TPassResult::Completed) {
+        putBack();
+        copyFailed(std::exchange(batch_.contactMessage, QString()));
+        return false;
+    }
+    QStringList missing;
+    for (const TParameterKey &key : ParameterKeys()) {
+        TSmIO *point = Point(key.PointTitle.toString());
+        if (!report.Read.contains(point))
+            missing << key.Key.toString();
+    }
+    if (!missing.isEmpty()) {
+        putBack();
+        copyFailed(QStringLiteral("Styrsystemet svarade utan värde för %1.").arg(missing.join(QStringLiteral(", "))));
+        return false;
+    }
+    TBackup copy;
+    QString error;
+    const QString port = ComPort1->ComName();
+    if (!SaveBackup(ConfirmedValues(*IOList), port, controllerVersion(), lastSite_, copy, error)) {
+        copyFailed(QStringLiteral("Kopian kunde inte sparas:\n%1\n%2").arg(QDir::toNativeSeparators(copy.Path), error));
+        return false;
+    }
+    copiedPorts_.insert(port);
+    ui->StatusBar1->showMessage(QStringLiteral("Styrsystemets värden är sparade i en säkerhetskopia: %1")
+                                    .arg(QDir::toNativeSeparators(copy.Path)),
+                                StatusMessageMs);
+    return true;
+}
+
+void TFormMain::copyFailed(const QString &why)
+{
+    batch_.any = true;
+    batch_.end = TPassEnd::NotOpened;
+    batch_.notOpened = QStringLiteral("ingen säkerhetskopia kunde göras");
+    batch_.notRead = std::count_if(Points.cbegin(), Points.cend(), [](const TSmIO *p) { return p->UpdateRequest; });
+    batch_.notSent = std::count_if(Points.cbegin(), Points.cend(), [](const TSmIO *p) { return p->WriteRequest; });
+    batch_.contactMessage = QStringLiteral("Ingen säkerhetskopia kunde göras av styrsystemets värden, så ingenting har "
+                                           "skickats.\n\n")
+                            + why;
 }
 
 void TFormMain::showPassSummary()
@@ -915,7 +1074,7 @@ void TFormMain::showPassSummary()
                                          : QStringLiteral("svaret bekräftade inte värdet"));
         parts << QStringLiteral("Styrsystemet har inte bekräftat dessa värden:\n") + lines.join(u'\n');
     }
-    if (summary.end != TPassEnd::Completed && (!summary.writes.isEmpty() || summary.notSent > 0)) {
+    if (summary.end == TPassEnd::NoContact && (!summary.writes.isEmpty() || summary.notSent > 0)) {
         QStringList names;
         for (const TWriteOutcome &write : taken)
             names << PointCaption(*write.Point);
@@ -923,7 +1082,9 @@ void TFormMain::showPassSummary()
                                   : QStringLiteral("Skrivna och bekräftade innan det avbröts: %1.")
                                         .arg(names.join(QStringLiteral(", "))));
     }
-    if (!parts.isEmpty() && (summary.end == TPassEnd::Completed || summary.end == TPassEnd::NoContact))
+    if (!summary.journalError.isEmpty())
+        parts << summary.journalError;
+    if (!parts.isEmpty() && summary.end != TPassEnd::Error && summary.end != TPassEnd::Aborted)
         ::ShowMessage(parts.join(QStringLiteral("\n\n")));
 }
 

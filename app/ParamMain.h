@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QMainWindow>
 #include <QPointer>
+#include <QSet>
 
 #include <functional>
 #include <memory>
@@ -17,6 +18,9 @@ class FormMain;
 class QLabel;
 class QTimer;
 class TComPort;
+class QAction;
+class TBackupsDialog;
+class TChangesDialog;
 class TCompareDialog;
 class TFileDialog;
 class TFormTraffic;
@@ -57,6 +61,11 @@ public:
     // Makes a service record of the values read, as a PDF or on paper.
     void Serviceprotokoll1Click(QObject *sender);
     void VisaTrafik1Click(QObject *sender);
+    // Lists every change the controller confirmed, newest first.
+    void VisaAndringar1Click(QObject *sender);
+    // Compares a copy made before writing with the controller, and sends
+    // back what differs.
+    void AterstallKopia1Click(QObject *sender);
     void OmTorvix1Click(QObject *sender);
     // Shows the port chooser without running a pass.
     void BytSerieport1Click(QObject *sender);
@@ -98,6 +107,11 @@ public:
     std::function<int(TCompareDialog &)> CompareDialogHook;
     // Stands in for the service record dialog's exec.
     std::function<int(TServiceRecordDialog &)> RecordDialogHook;
+    // Stand in for the exec of the copies' and the changes' dialogs.
+    std::function<int(TBackupsDialog &)> BackupsDialogHook;
+    std::function<int(TChangesDialog &)> ChangesDialogHook;
+    QAction *VisaAndringar1 = nullptr;
+    QAction *AterstallKopia1 = nullptr;
     // The save dialog of service records (a PDF file).
     std::unique_ptr<TSaveDialog> RecordDialog;
     // The text colour of a value the controller has not confirmed.
@@ -148,8 +162,17 @@ private:
     // after saying why the file is refused.
     bool openParameterFile(TParameterFileResult &file);
     void importParameterFile();
+    // Reads the controller, shows where it differs from the file and can
+    // send what differs; source names the change in the journal.
+    void compareWithFile(const TParameterFileResult &file, const QString &source, const QString &title);
     void placeWindow();
     void passEnded(const TPassReport &report, const QString &notOpened = QString());
+    QString controllerVersion() const;
+    // Before the first write to a controller in a run, its values are read
+    // and saved as a copy; without one nothing is written.
+    bool needsCopy() const;
+    bool makeCopy();
+    void copyFailed(const QString &why);
     void showPassSummary();
 
     std::unique_ptr<TTransfer> transfer_;
@@ -182,7 +205,12 @@ private:
         TPassEnd end = TPassEnd::Completed;
         QString notOpened;      // why the port did not open
         QString contactMessage; // the no-contact message, with what came
+        QString journalError;   // why the changes are not in the journal
     } batch_;
+    // Ports whose controller has a copy made in this run.
+    QSet<QString> copiedPorts_;
+    // The site of the last service record of the run, for the copies' header.
+    QString lastSite_;
     // The chooser is open because the user asked to change the port.
     bool changingPort_ = false;
 };

@@ -97,6 +97,29 @@ QList<Item> items(const TServiceRecord &record, TSmIOList &list)
         out.append({Item::Row, QString::fromUtf8(AlarmNames()[bit]), value, {}});
     }
 
+    out.append({Item::Heading, QStringLiteral("Ändringar"), {}, {}});
+    if (record.Changes.isEmpty())
+        out.append({Item::Text, QStringLiteral("Inga värden ändrades i styrsystemet vid detta besök."), {}, {}});
+    for (const TChange &change : record.Changes) {
+        // The key with the window's name for it.
+        QString label = change.Key;
+        const TParameterKey *key = nullptr;
+        for (const TParameterKey &k : ParameterKeys())
+            if (k.Key == change.Key)
+                key = &k;
+        for (const TCaptionGroup &group : ParameterGroups())
+            for (int i = 0; key && i < group.Count; ++i)
+                if (key->PointTitle == QString::fromUtf8(group.Rows[i].Title)
+                    && QString::fromUtf8(group.Rows[i].Label) != change.Key)
+                    label = QStringLiteral("%1 (%2)").arg(change.Key, QString::fromUtf8(group.Rows[i].Label));
+        if (key && key->Key == u"LarmMask")
+            label = QStringLiteral("LarmMask (Stanna vid larm)");
+        out.append({Item::Text,
+                    QStringLiteral("%1: %2 → %3, kl. %4")
+                        .arg(label, change.Before, change.After, change.When.toString(QStringLiteral("HH:mm"))),
+                    {}, {}});
+    }
+
     out.append({Item::Heading, QStringLiteral("Avläsning"), {}, {}});
     out.append({Item::Text,
                 notRead.isEmpty() ? QStringLiteral("Alla värden är lästa från styrsystemet vid detta besök.")

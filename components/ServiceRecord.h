@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Backups.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -17,6 +19,8 @@ struct TServiceRecord
     QString Notes;
     QString Port;
     QDateTime When;
+    // What the visit changed in the controller, in the order made.
+    QList<TChange> Changes;
 
     // The record's lines as text, in the order printed; what a reader of
     // the paper sees, for checking.

@@ -80,7 +80,8 @@ bool TTransfer::serve(TSmIO &point, const QByteArray &frame, bool write)
     // answer replaces it, a write's answer settles it. Without an answer it
     // waits again, unless the user changed the point meanwhile.
     const bool hadWrite = point.WriteRequest;
-    point.WriteRequest = false;
+    if (write || !KeepPendingWrites)
+        point.WriteRequest = false;
     const auto unanswered = [&] {
         if (!point.WriteRequest)
             point.WriteRequest = hadWrite;

@@ -106,6 +106,10 @@ public:
     // A point's name in messages; by default its parameter-file key.
     std::function<QString(const TSmIO &)> PointName;
 
+    // Reads leave a change waiting to be sent in place, with the controller's
+    // value noted beside it (a copy of the controller's values is being made).
+    bool KeepPendingWrites = false;
+
     // How long a reply may take, counted from its request: one second.
     int ReplyTimeoutMs = 1000;
 

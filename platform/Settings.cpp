@@ -1,6 +1,8 @@
 #include "Settings.h"
 
+#include <QCoreApplication>
 #include <QSettings>
+#include <QStandardPaths>
 
 #include <memory>
 
@@ -75,6 +77,19 @@ void SetRecordPerson(const QString &installer, const QString &site)
     const std::unique_ptr<QSettings> settings = open();
     settings->setValue(QStringLiteral("Serviceprotokoll/Installator"), installer);
     settings->setValue(QStringLiteral("Serviceprotokoll/Anlaggning"), site);
+}
+
+QString DataFolder()
+{
+    // The folder follows the program's name; torvix-cli's must be the window's.
+    const QString application = QCoreApplication::applicationName();
+    const QString organization = QCoreApplication::organizationName();
+    QCoreApplication::setApplicationName(QStringLiteral("Torvix"));
+    QCoreApplication::setOrganizationName(QString());
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    QCoreApplication::setApplicationName(application);
+    QCoreApplication::setOrganizationName(organization);
+    return folder;
 }
 
 void SetFileName(const QString &path)

@@ -27,6 +27,10 @@ QString RecordInstaller();
 QString RecordSite();
 void SetRecordPerson(const QString &installer, const QString &site);
 
+// The user's data folder of Torvix, the same for every program of the
+// project (~/.local/share/Torvix on Linux, AppData\Roaming\Torvix on Windows).
+QString DataFolder();
+
 // Keeps the settings in this file instead of the usual place; empty goes
 // back to the usual place. Tests use it to leave the user's settings alone.
 void SetFileName(const QString &path);

@@ -67,7 +67,7 @@ private slots:
                "skickade\\).$"
             << QStringList{"ComNumber", "Inga värden är lästa"} << "72" << Waiting << QByteArray();
         QTest::newRow("line lost before the writes")
-            << QStringList{"--hang-up-after", "25"} << QStringList{"read", "import"} << QList<QByteArray>{" WM00B7\r"}
+            << QStringList{"--hang-up-after", "50"} << QStringList{"read", "import"} << QList<QByteArray>{" WM00B7\r"}
             << "^Ingen kontakt med styrsystemet kl. HH:MM; inget läst eller skrivet \\(1 obekräftat, 2 inte "
                "skickade\\).$"
             << QStringList{noContact + "\n\rKontrollera kabeln och att rätt serieport används.\n\nFörbindelsen "
@@ -77,7 +77,7 @@ private slots:
                            "Parameterfilen är sparad"}
             << "72" << Waiting << QByteArray("TempSet=70");
         QTest::newRow("line lost between the writes")
-            << QStringList{"--hang-up-after", "26"} << QStringList{"read", "import"} << ThreeWrites.mid(0, 2)
+            << QStringList{"--hang-up-after", "51"} << QStringList{"read", "import"} << ThreeWrites.mid(0, 2)
             << "^Ingen kontakt med styrsystemet kl. HH:MM; 1 värde skrivet till styrsystemet innan det avbröts \\(1 "
                "obekräftat, 1 inte skickat\\).$"
             << QStringList{"skrivningen av Önskad Temp (TempSet) väntades.\n\nStyrsystemet har inte bekräftat "
@@ -86,7 +86,7 @@ private slots:
                            "Parameterfilen är sparad"}
             << "72" << Waiting << QByteArray();
         QTest::newRow("line lost after the writes")
-            << QStringList{"--hang-up-after", "28"} << QStringList{"read", "import", "read"} << ThreeWrites
+            << QStringList{"--hang-up-after", "53"} << QStringList{"read", "import", "read"} << ThreeWrites
             << "^Ingen kontakt med styrsystemet kl. HH:MM; inget läst eller skrivet \\(25 inte lästa\\).$"
             << QStringList{noContact} << "72" << Stale
             << QByteArray("TempSet=72");
@@ -99,7 +99,7 @@ private slots:
         // Answered by a carriage return alone: sent once, never again, and
         // not called the controller's.
         QTest::newRow("write answered without its value")
-            << QStringList{"--cr-only", "U"} << QStringList{"read", "import", "send"} << ThreeWrites
+            << QStringList{"--cr-only-write", "U"} << QStringList{"read", "import", "send"} << ThreeWrites
             << "^2 värden skrivna till styrsystemet kl. HH:MM \\(1 obekräftat\\).$"
             << QStringList{"Styrsystemet har inte bekräftat dessa värden:\nÖnskad Temp (TempSet): skickat 72, "
                            "svaret bekräftade inte värdet",
@@ -233,7 +233,7 @@ private slots:
                  qPrintable(form.PendingText->text()));
 
         form.ui->SkickaAndringar1->trigger();
-        QCOMPARE(rig.sim->receivedFrames().mid(25), (QList<QByteArray>{" WU0048\r", " RU\r"}));
+        QCOMPARE(rig.sim->receivedFrames().mid(50), (QList<QByteArray>{" WU0048\r", " RU\r"}));
         QVERIFY(rig.shown.isEmpty());
         QCOMPARE(form.ui->EditTempSetpoint->property("valueState").toInt(), int(Plain));
         QVERIFY(!form.ui->EditTempSetpoint->font().italic());
@@ -346,7 +346,7 @@ private slots:
         // Sent first, then the command goes on.
         rig.answer = QStringLiteral("Skicka ändringarna");
         run();
-        QCOMPARE(rig.sim->receivedFrames().mid(25, 2), (QList<QByteArray>{" WgBF\r", " Rg\r"}));
+        QCOMPARE(rig.sim->receivedFrames().mid(50, 2), (QList<QByteArray>{" WgBF\r", " Rg\r"}));
         QVERIFY(!form.Point(QStringLiteral("LarmMask"))->WriteRequest);
         const bool closes = command == QLatin1String("Avsluta") || command == QLatin1String("close");
         QCOMPARE(form.isVisible(), !closes);

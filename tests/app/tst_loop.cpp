@@ -230,7 +230,9 @@ private slots:
             QVERIFY(table->horizontalHeader()->length() <= table->viewport()->width() + 1);
         });
         QCOMPARE(reads, 25);
-        QCOMPARE(framesAfter(reads), (QList<QByteArray>{" WU0047\r", " Wg0F\r", " RU\r", " Rg\r"}));
+        // The copy's read of every point, then the two keys and their check.
+        QCOMPARE(framesAfter(reads).mid(0, 25), rig->sim->receivedFrames().mid(0, 25));
+        QCOMPARE(framesAfter(reads + 25), (QList<QByteArray>{" WU0047\r", " Wg0F\r", " RU\r", " Rg\r"}));
         QCOMPARE(rig->shown.size(), message.isEmpty() ? 0 : 1);
         if (!message.isEmpty())
             QCOMPARE(rig->shown.at(0).text, message);
@@ -303,7 +305,7 @@ private slots:
         QVERIFY(!form.ui->GroupBox9->toolTip().isEmpty());
 
         form.ui->SkickaAndringar1->trigger();
-        QCOMPARE(framesAfter(25), (QList<QByteArray>{" WgBE\r", " Rg\r"}));
+        QCOMPARE(framesAfter(50), (QList<QByteArray>{" WgBE\r", " Rg\r"}));
         QVERIFY(!form.ui->SkickaAndringar1->isEnabled());
         QCOMPARE(form.ui->GroupBox9->title(), QStringLiteral("Larmhantering"));
         if (message.isEmpty()) {
@@ -313,7 +315,7 @@ private slots:
             QVERIFY(form.ui->Led37->GetOn());
             return;
         }
-        QCOMPARE(form.ui->StatusBar1->currentMessage(), QString());
+        QVERIFY(!form.ui->StatusBar1->currentMessage().startsWith(QStringLiteral("Ändringarna är skickade")));
         QCOMPARE(rig->shown.size(), 1);
         QCOMPARE(rig->shown.at(0).text, message);
         // The LEDs show the controller's mask again.

@@ -135,6 +135,9 @@ private slots:
 
         FormRig rig;
         QVERIFY(rig.startSimulator(options));
+        QStringList notes;
+        QObject::connect(rig.form->ui->StatusBar1, &QStatusBar::messageChanged,
+                         [&notes](const QString &text) { notes << text; });
         QString path;
         if (file == "<fifo>") {
             path = rig.dir.filePath(QStringLiteral("fifo.Txt"));
@@ -172,11 +175,19 @@ private slots:
             }
         }
 
+        // Writes go only to a controller whose values were copied first, in full.
         QCOMPARE(rig.writes(), expected);
+        if (!expected.isEmpty()) {
+            const QList<QByteArray> frames = rig.sim->receivedFrames();
+            const qsizetype first = frames.indexOf(expected.first());
+            QVERIFY(first >= 25);
+            for (qsizetype i = first - 25; i < first; ++i)
+                QVERIFY(frames.at(i).startsWith(" R"));
+        }
         QCOMPARE(rig.shown.size(), messages.size());
         for (int i = 0; i < messages.size(); ++i)
             QVERIFY2(rig.shown.at(i).text.contains(messages.at(i)), qPrintable(rig.shown.at(i).text));
-        QCOMPARE(form.ui->StatusBar1->currentMessage() == TFormMain::LarmMaskUnknownMessage(), statusNote);
+        QCOMPARE(notes.contains(TFormMain::LarmMaskUnknownMessage()), statusNote);
         // Nothing that was refused stays pending for a later pass either.
         if (expected.isEmpty()) {
             for (TSmIO *point : rig.points())

@@ -436,7 +436,8 @@ private slots:
             QVERIFY2(!point->WriteRequest, qPrintable(point->Title));
     }
 
-    // Only what the file names is written; a point never read is read.
+    // Only what the file names is written, after every point was read for
+    // the copy that the first write of a run makes; a second import needs none.
     void importWritesOnlyNamedKeys_data()
     {
         QTest::addColumn<bool>("readFirst");
@@ -455,9 +456,14 @@ private slots:
         QVERIFY(rig->shown.isEmpty());
         QCOMPARE(rig->writes(), QList<QByteArray>{" WM0098\r"});
         const QList<QByteArray> pass = rig->sim->receivedFrames().mid(before);
-        QCOMPARE(pass.size(), readFirst ? 1 : 25);
+        QCOMPARE(pass.size(), 26);
+        QCOMPARE(pass.mid(0, 25).join(), readFrames(0, 25));
         for (TSmIO *point : rig->points())
             QVERIFY(!point->UpdateRequest && !point->WriteRequest);
+
+        rig->chooseFile(rig->writeFile("[Parametrar]\nT1=11\n"));
+        rig->form->LaddaParametrar1Click(rig->form->ui->LaddaParametrar1);
+        QCOMPARE(rig->sim->receivedFrames().mid(before + 26), QList<QByteArray>{" WM00A7\r"});
     }
 
     // A file that cannot be meant as written changes nothing and sends nothing.

@@ -148,7 +148,9 @@ private slots:
         for (const QByteArray &frame : frames.mid(0, 25))
             QVERIFY(frame.startsWith(" R"));
         QCOMPARE(frames.mid(25), (QList<QByteArray>{" WU0047\r", " Wg0F\r", " RU\r", " Rg\r"}));
-        QCOMPARE(QString::fromUtf8(run.out), QStringLiteral("TempSet: 70 → 71 (taget)\nLarmMask: 63 → 15 (taget)\n"));
+        QVERIFY(run.out.startsWith("Säkerhetskopia: "));
+        QCOMPARE(QString::fromUtf8(run.out).section(u'\n', 1),
+                 QStringLiteral("TempSet: 70 → 71 (taget)\nLarmMask: 63 → 15 (taget)\n"));
     }
 
     void verifyFindsAnIgnoredWrite()
@@ -158,7 +160,7 @@ private slots:
         const QString path = write(QStringLiteral("mask.Txt"), "[Parametrar]\r\nTempSet=71\r\nLarmMask=0x0F\r\n");
         const Run run = cli({QStringLiteral("write"), sim.devicePath(), path, QStringLiteral("--verify")});
         QCOMPARE(run.code, 4);
-        QCOMPARE(QString::fromUtf8(run.out), QStringLiteral("TempSet: 70 → 71 (taget)\n"
+        QCOMPARE(QString::fromUtf8(run.out).section(u'\n', 1), QStringLiteral("TempSet: 70 → 71 (taget)\n"
                                                              "LarmMask: 63 → 15 (inte taget, styrsystemet har 63)\n"
                                                              "LarmMask: styrsystemet 63, skickat 15\n"));
     }
@@ -185,8 +187,8 @@ private slots:
                "(taget)\n"
             << QString() << 3;
         QTest::newRow("write answered without its value")
-            << QStringList{"--cr-only", "U"} << QStringList{"write", "PORT", "FILE"} << 4
-            << "T1: 9,97 → 12 (taget)\nTempSet: okänt → 72 (obekräftat, svaret saknade värdet)\nLarmMask: 63 → 63 "
+            << QStringList{"--cr-only-write", "U"} << QStringList{"write", "PORT", "FILE"} << 4
+            << "T1: 9,97 → 12 (taget)\nTempSet: 70 → 72 (obekräftat, svaret saknade värdet)\nLarmMask: 63 → 63 "
                "(taget)\n"
             << QString() << 3;
         QTest::newRow("line lost between the writes")
@@ -236,8 +238,12 @@ private slots:
         }
         const Run run = cli(arguments);
         QCOMPARE(run.code, code);
+        // The copy's line first, unless quiet.
+        QString printed = QString::fromUtf8(run.out);
+        if (printed.startsWith(QStringLiteral("Säkerhetskopia: ")))
+            printed = printed.mid(printed.indexOf(u'\n') + 1);
         if (out != QLatin1String("*") && !arguments.contains(QStringLiteral("read")))
-            QCOMPARE(QString::fromUtf8(run.out), out);
+            QCOMPARE(printed, out);
         if (error.isEmpty())
             QVERIFY2(run.err.isEmpty(), qPrintable(run.err));
         else

@@ -2,6 +2,7 @@
 // parameters from a script. Uses the window's own point table, transfer
 // pass, file checks and file writer; needs no display and asks no questions.
 
+#include "Backups.h"
 #include "ComPort.h"
 #include "Console.h"
 #include "Conversions.h"
@@ -21,6 +22,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -286,6 +288,7 @@ int commandRecord(Session &session, const QString &output, const QString &instal
     record.Site = site;
     record.Port = session.Device();
     record.When = QDateTime::currentDateTime();
+    record.Changes = ChangesOfVisit(record.When.date(), record.Port, versionText(session));
     QString error;
     if (!record.WritePdf(output, session.List(), error))
         throw Failure{Refused, QStringLiteral("%1 kan inte skrivas: %2").arg(output, error)};
@@ -362,15 +365,52 @@ QString writeLine(const TWriteOutcome &write)
              shownRaw(point, write.Sent), how);
 }
 
-int commandWrite(Session &session, const QString &path, bool verify, bool quiet)
+int commandWrite(Session &session, const QString &path, bool verify, bool quiet, const QString &site)
 {
     const TParameterFileResult file = checkedFile(path);
-    // The controller's values first: the lines say what each key was, and
-    // nothing is written to a controller that does not answer.
-    session.ReadAll();
-    const QList<TSmIO *> written =
-        ApplyParameterValues(session.List(), file.Values, QFileInfo(file.Path).fileName());
+    // The controller's values first, kept as a copy: nothing is written to a
+    // controller of which there is no copy, and the lines say what each key was.
+    try {
+        session.ReadAll();
+    } catch (const Failure &failure) {
+        throw Failure{failure.code, QStringLiteral("Ingen säkerhetskopia kunde göras, så ingenting har skickats. ")
+                                        + failure.message};
+    }
+    QStringList missing = missingKeys(session);
+    missing.removeAll(QStringLiteral("Version"));
+    if (!missing.isEmpty())
+        throw Failure{NoContact, QStringLiteral("Ingen säkerhetskopia kunde göras, så ingenting har skickats. "
+                                                "Styrsystemet svarade utan värde för %1.")
+                                     .arg(missing.join(QStringLiteral(", ")))};
+    TBackup copy;
+    QString error;
+    if (!SaveBackup(ConfirmedValues(session.List()), session.Device(), versionText(session), site, copy, error))
+        throw Failure{Refused, QStringLiteral("Säkerhetskopian %1 kan inte skrivas, så ingenting har skickats: %2")
+                                   .arg(QDir::toNativeSeparators(copy.Path), error)};
+    if (!quiet)
+        printLine(QStringLiteral("Säkerhetskopia: ") + QDir::toNativeSeparators(copy.Path));
+
+    // A copy goes back as the way back: only what differs now, named as a restore.
+    QList<TParameterValue> values = file.Values;
+    QString source = QFileInfo(file.Path).fileName();
+    if (ReadBackupInfo(file.Path)) {
+        source = QStringLiteral("återställning (%1)").arg(source);
+        values.clear();
+        for (const TKeyComparison &row : CompareWithFile(session.List(), file.Values))
+            if (row.Differs())
+                values.append({row.Key->Key.toString(), row.Key->PointTitle.toString(), row.FileValue});
+        if (values.isEmpty()) {
+            if (!quiet)
+                printLine(QStringLiteral("Styrsystemet har redan kopians alla värden."));
+            return Success;
+        }
+    }
+    const QList<TSmIO *> written = ApplyParameterValues(session.List(), values, source);
     const TPassReport report = session.TryPass(QStringLiteral("Skriver"), {});
+    // What the controller took is in the journal, however the pass ended.
+    if (!AppendChanges(ConfirmedChanges(report, session.Device(), versionText(session)), error))
+        printError(QStringLiteral("Ändringarna kunde inte skrivas in i ändringsloggen %1: %2")
+                       .arg(QDir::toNativeSeparators(ChangeJournalPath()), error));
     bool allTaken = report.End == TPassEnd::Completed;
     for (const TWriteOutcome &write : report.Writes)
         allTaken = allTaken && write.State == TWriteState::Taken;
@@ -386,6 +426,30 @@ int commandWrite(Session &session, const QString &path, bool verify, bool quiet)
     if (reportDifferences(CompareWithFile(session.List(), file.Values), QStringLiteral("skickat")) != Success)
         code = Differences;
     return code;
+}
+
+int commandBackups()
+{
+    for (const TBackup &backup : ListBackups())
+        printLine(QStringList{backup.When.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), backup.Port, backup.Version,
+                              backup.Site, backup.Path}
+                      .join(u'\t'));
+    return Success;
+}
+
+int commandLog(const QString &since)
+{
+    QDate from;
+    if (!since.isEmpty()) {
+        from = QDate::fromString(since, Qt::ISODate);
+        if (!from.isValid())
+            throw Failure{Refused, QStringLiteral("--since vill ha ett datum som 2026-12-15, inte \"%1\".").arg(since)};
+    }
+    printLine(ChangeJournalHeader());
+    for (const TChange &change : ReadChanges())
+        if (!from.isValid() || change.When.date() >= from)
+            printLine(ChangeLine(change));
+    return Success;
 }
 
 int commandDiff(Session &session, const QString &path)
@@ -429,12 +493,14 @@ int main(int argc, char *argv[])
         "                             Läser alla parametrar och skriver en parameterfil\n"
         "                             (eller JSON med råa och visade värden) till FIL\n"
         "                             eller standard ut.\n"
-        "  write PORT FIL [--verify] [--quiet]\n"
+        "  write PORT FIL [--verify] [--quiet] [--site PLATS]\n"
         "                             Kontrollerar filen som \"Ladda Parametrar\" gör,\n"
-        "                             läser styrsystemet och skickar de nycklar filen\n"
-        "                             nämner, inga andra. En rad per nyckel: värdet före,\n"
-        "                             det skickade och om styrsystemet tog det (--quiet:\n"
-        "                             inga rader när alla togs). Med --verify läses de\n"
+        "                             läser styrsystemet och sparar en säkerhetskopia\n"
+        "                             (utan kopia skickas ingenting), och skickar de\n"
+        "                             nycklar filen nämner, inga andra; av en kopia bara\n"
+        "                             de som skiljer. En rad per nyckel: värdet före, det\n"
+        "                             skickade och om styrsystemet tog det (--quiet: inga\n"
+        "                             rader när alla togs). Med --verify läses de\n"
         "                             tillbaka och varje nyckel som avviker skrivs ut.\n"
         "  diff PORT FIL              Läser styrsystemet och skriver ut varje nyckel där\n"
         "                             det avviker från filen.\n"
@@ -443,7 +509,9 @@ int main(int argc, char *argv[])
         "                             sekund per port) och skriver ut vilken som svarar.\n"
         "  record PORT -o FIL.pdf [--installer NAMN] [--site PLATS]\n"
         "                             Läser styrsystemet och skriver ett serviceprotokoll\n"
-        "                             som PDF.\n"
+        "                             som PDF, med dagens ändringar.\n"
+        "  backups                    Listar säkerhetskopiorna, senaste först.\n"
+        "  log [--since DATUM]        Skriver ut ändringsloggen (tabbseparerad).\n"
         "\n"
         "Avslutningskoder: 0 klart, 1 fil som inte godtas eller felaktiga argument,\n"
         "2 ingen kontakt med styrsystemet (med --probe: ingen port svarade),\n"
@@ -458,7 +526,8 @@ int main(int argc, char *argv[])
     const QCommandLineOption probe(QStringLiteral("probe"), QStringLiteral("ports: fråga portarna efter styrsystemet."));
     const QCommandLineOption installer(QStringLiteral("installer"),
                                        QStringLiteral("record: installatörens namn."), QStringLiteral("NAMN"));
-    const QCommandLineOption site(QStringLiteral("site"), QStringLiteral("record: anläggningen (adress eller kund)."),
+    const QCommandLineOption site(QStringLiteral("site"),
+                                  QStringLiteral("record, write: anläggningen (adress eller kund)."),
                                   QStringLiteral("PLATS"));
     const QCommandLineOption json(QStringLiteral("json"), QStringLiteral("read: skriv JSON i stället för en parameterfil."));
     const QCommandLineOption verify(QStringLiteral("verify"),
@@ -469,8 +538,11 @@ int main(int argc, char *argv[])
                                    QStringLiteral("FIL"));
     const QCommandLineOption quiet(QStringLiteral("quiet"),
                                    QStringLiteral("write: skriv inga rader när styrsystemet tog alla värden."));
-    parser.addOptions({output, json, verify, quiet, trace, probe, installer, site});
-    parser.addPositionalArgument(QStringLiteral("kommando"), QStringLiteral("ports, read, write, diff eller record."));
+    const QCommandLineOption since(QStringLiteral("since"), QStringLiteral("log: bara ändringar från och med DATUM."),
+                                   QStringLiteral("DATUM"));
+    parser.addOptions({output, json, verify, quiet, since, trace, probe, installer, site});
+    parser.addPositionalArgument(QStringLiteral("kommando"),
+                                 QStringLiteral("ports, read, write, diff, record, backups eller log."));
     parser.addPositionalArgument(QStringLiteral("argument"), QStringLiteral("PORT och FIL efter kommandot."),
                                  QStringLiteral("[PORT] [FIL]"));
 
@@ -496,6 +568,8 @@ int main(int argc, char *argv[])
         const char *form;
     };
     static const Usage usages[] = {{"ports", -1, "ports [--probe [PORT ...]]"},
+                                   {"backups", 1, "backups"},
+                                   {"log", 1, "log [--since DATUM]"},
                                    {"read", 2, "read PORT [-o FIL] [--json]"},
                                    {"write", 3, "write PORT FIL [--verify] [--quiet]"},
                                    {"diff", 3, "diff PORT FIL"},
@@ -505,7 +579,8 @@ int main(int argc, char *argv[])
         if (command == QLatin1String(u.command))
             usage = &u;
     if (!usage) {
-        printError(command.isEmpty() ? QStringLiteral("ange ett kommando: ports, read, write, diff eller record (se --help).")
+        printError(command.isEmpty() ? QStringLiteral("ange ett kommando: ports, read, write, diff, record, backups "
+                                                      "eller log (se --help).")
                                      : QStringLiteral("okänt kommando \"%1\" (se --help).").arg(command));
         return Refused;
     }
@@ -518,9 +593,12 @@ int main(int argc, char *argv[])
     if ((parser.isSet(output) && command != QLatin1String("read") && !isRecord)
         || (parser.isSet(json) && command != QLatin1String("read"))
         || ((parser.isSet(verify) || parser.isSet(quiet)) && command != QLatin1String("write"))
-        || (parser.isSet(trace) && command == QLatin1String("ports"))
+        || (parser.isSet(trace) && (command == QLatin1String("ports") || command == QLatin1String("backups")
+                                    || command == QLatin1String("log")))
+        || (parser.isSet(since) && command != QLatin1String("log"))
         || (parser.isSet(probe) && command != QLatin1String("ports"))
-        || ((parser.isSet(installer) || parser.isSet(site)) && !isRecord)) {
+        || (parser.isSet(installer) && !isRecord)
+        || (parser.isSet(site) && !isRecord && command != QLatin1String("write"))) {
         printError(QStringLiteral("flaggan passar inte till %1 (se --help).").arg(command));
         return Refused;
     }
@@ -532,11 +610,15 @@ int main(int argc, char *argv[])
     try {
         if (command == QLatin1String("ports"))
             return commandPorts(parser.isSet(probe), args.mid(1));
+        if (command == QLatin1String("backups"))
+            return commandBackups();
+        if (command == QLatin1String("log"))
+            return commandLog(parser.value(since));
         Session session(args.at(1), parser.value(trace));
         if (command == QLatin1String("read"))
             return commandRead(session, parser.value(output), parser.isSet(json));
         if (command == QLatin1String("write"))
-            return commandWrite(session, args.at(2), parser.isSet(verify), parser.isSet(quiet));
+            return commandWrite(session, args.at(2), parser.isSet(verify), parser.isSet(quiet), parser.value(site));
         if (isRecord)
             return commandRecord(session, parser.value(output), parser.value(installer), parser.value(site));
         return commandDiff(session, args.at(2));

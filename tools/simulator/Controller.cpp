@@ -163,7 +163,7 @@ Controller::Answer Controller::handle(const QByteArray &frame)
         point->value = written;
     ++answered_;
     answer.send = true;
-    if (faults.crOnly.contains(code)) {
+    if (faults.crOnly.contains(code) || (validWrite && faults.crOnlyWrites.contains(code))) {
         answer.bytes = "\r";
     } else if (faults.emptyReply.contains(code)) {
         answer.bytes = " \r";

@@ -28,6 +28,7 @@ public:
         bool noise = false;
         QSet<char> badHex;
         QSet<char> crOnly;
+        QSet<char> crOnlyWrites; // writes answered by the carriage return alone
         QSet<char> emptyReply;
         QSet<char> codeOnly; // the code with no value after it
         QSet<char> noEnd;    // the reply without its carriage return

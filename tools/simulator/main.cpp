@@ -271,6 +271,9 @@ int main(int argc, char *argv[])
     const QCommandLineOption crOnly(QStringLiteral("cr-only"),
                                     QStringLiteral("Answer CODE with the carriage return alone."),
                                     QStringLiteral("CODE"));
+    const QCommandLineOption crOnlyWrite(QStringLiteral("cr-only-write"),
+                                         QStringLiteral("Answer writes of CODE with the carriage return alone."),
+                                         QStringLiteral("CODE"));
     const QCommandLineOption emptyReply(QStringLiteral("empty"),
                                         QStringLiteral("Answer CODE with a space and a carriage return."),
                                         QStringLiteral("CODE"));
@@ -288,7 +291,7 @@ int main(int argc, char *argv[])
     const QCommandLineOption versionText(QStringLiteral("version-text"),
                                          QStringLiteral("The version text (point V)."), QStringLiteral("TEXT"));
     parser.addOptions({silent, stopAfter, hangUpAfter, byteDelay, replyDelay, pace, noise, badHex, wrongCode, crOnly,
-                       emptyReply, codeOnly, noEnd, ignore, readOnly, value, versionText});
+                       crOnlyWrite, emptyReply, codeOnly, noEnd, ignore, readOnly, value, versionText});
     parser.process(app);
 
     Controller controller;
@@ -321,6 +324,7 @@ int main(int argc, char *argv[])
         || (parser.isSet(replyDelay) && !milliseconds(parser.value(replyDelay), timing.replyDelayNs))
         || !codeSet(parser.values(badHex), controller, faults.badHex)
         || !codeSet(parser.values(crOnly), controller, faults.crOnly)
+        || !codeSet(parser.values(crOnlyWrite), controller, faults.crOnlyWrites)
         || !codeSet(parser.values(emptyReply), controller, faults.emptyReply)
         || !codeSet(parser.values(codeOnly), controller, faults.codeOnly)
         || !codeSet(parser.values(noEnd), controller, faults.noEnd)
