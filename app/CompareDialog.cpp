@@ -64,10 +64,18 @@ TCompareDialog::TCompareDialog(const QString &path, const QList<TKeyComparison> 
 
 void TCompareDialog::fitColumns()
 {
-    table_->resizeColumnsToContents();
+    // The last column stretches; the others take their contents' width.
+    const int last = table_->columnCount() - 1;
+    for (int c = 0; c < last; ++c)
+        table_->resizeColumnToContents(c);
     int needed = table_->frameWidth() * 2 + table_->verticalScrollBar()->sizeHint().width();
-    for (int c = 0; c < table_->columnCount(); ++c)
+    for (int c = 0; c < last; ++c)
         needed += table_->columnWidth(c);
+    int lastWidth = table_->horizontalHeader()->sectionSizeHint(last);
+    for (int r = 0; r < table_->rowCount(); ++r)
+        if (const QTableWidgetItem *item = table_->item(r, last))
+            lastWidth = std::max(lastWidth, table_->fontMetrics().horizontalAdvance(item->text()) + 16);
+    needed += lastWidth;
     const QMargins margins = layout()->contentsMargins();
     needed += margins.left() + margins.right();
     int available = needed;

@@ -29,10 +29,15 @@ class TestCli : public QObject
 
     QTemporaryDir dir;
 
-    static Run cli(const QStringList &arguments)
+    QString dataHome() const { return dir.filePath(QStringLiteral("data")); }
+    QString dataFolder() const { return dataHome() + QStringLiteral("/Torvix"); }
+
+    Run cli(const QStringList &arguments)
     {
         QProcess process;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        // Copies and the journal of changes in a folder of the test's own.
+        env.insert(QStringLiteral("XDG_DATA_HOME"), dataHome());
         // A machine without a display, in Sweden.
         env.remove(QStringLiteral("DISPLAY"));
         env.remove(QStringLiteral("WAYLAND_DISPLAY"));
@@ -342,6 +347,88 @@ private slots:
         QCOMPARE(run.err.count(u'\n'), 1);
         if (sim && code == 1)
             QVERIFY(sim->receivedFrames().isEmpty());
+    }
+
+    // Every write is preceded by a read kept as a copy; the journal holds
+    // exactly what the controller took; a copy written back sends only what
+    // differs; and the record names the day's changes.
+    void copiesJournalAndRestore()
+    {
+        QDir(dataFolder()).removeRecursively();
+        SimulatorProcess sim({QStringLiteral("--read-only"), QStringLiteral("U")});
+        QVERIFY(sim.start());
+        const QString path = write(QStringLiteral("ändra.Txt"), "[Parametrar]\nT1=12\nTempSet=75\nLarmMask=0x0F\n");
+        const Run run = cli({QStringLiteral("write"), sim.devicePath(), path, QStringLiteral("--site"),
+                             QStringLiteral("Storgatan 1")});
+        QCOMPARE(run.code, 4);
+        const QList<QByteArray> frames = sim.receivedFrames();
+        QCOMPARE(frames.size(), 28);
+        for (const QByteArray &frame : frames.mid(0, 25))
+            QVERIFY(frame.startsWith(" R"));
+
+        const Run backups = cli({QStringLiteral("backups")});
+        QCOMPARE(backups.code, 0);
+        const QStringList listed = QString::fromUtf8(backups.out).trimmed().split(u'\t');
+        QCOMPARE(listed.size(), 5);
+        QCOMPARE(listed.at(1), sim.devicePath());
+        QCOMPARE(listed.at(2), QStringLiteral("Kalo40-v2.3"));
+        QCOMPARE(listed.at(3), QStringLiteral("Storgatan 1"));
+        const QString copy = listed.at(4);
+        QVERIFY2(run.out.startsWith("Säkerhetskopia: " + copy.toUtf8() + "\n"), run.out.constData());
+        QFile saved(copy);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        const QByteArray copyBytes = saved.readAll();
+        QVERIFY(copyBytes.contains("\r\nT1=9,97\r\n"));
+        QVERIFY(copyBytes.contains("\r\nLarmMask=63\r\n"));
+
+        // The set-point was kept by the controller: no change of it.
+        const Run log = cli({QStringLiteral("log")});
+        QCOMPARE(log.code, 0);
+        const QStringList lines = QString::fromUtf8(log.out).split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 3);
+        QCOMPARE(lines.at(0), QStringLiteral("Tid\tSerieport\tVersion\tNyckel\tFöre\tEfter\tKälla"));
+        QVERIFY2(lines.at(1).endsWith(QStringLiteral("\tKalo40-v2.3\tT1\t9,97\t12\tändra.Txt")), qPrintable(lines.at(1)));
+        QVERIFY2(lines.at(2).endsWith(QStringLiteral("\tLarmMask\t63\t15\tändra.Txt")), qPrintable(lines.at(2)));
+        QCOMPARE(cli({QStringLiteral("log"), QStringLiteral("--since"), QStringLiteral("2999-01-01")}).out.count('\n'), 1);
+        QCOMPARE(cli({QStringLiteral("log"), QStringLiteral("--since"), QStringLiteral("igår")}).code, 1);
+
+        // The record of the visit names both changes.
+        const QString pdf = dir.filePath(QStringLiteral("besök.pdf"));
+        QCOMPARE(cli({QStringLiteral("record"), sim.devicePath(), QStringLiteral("-o"), pdf}).code, 0);
+        QProcess text;
+        text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+        QVERIFY(text.waitForFinished(30000));
+        const QString content = QString::fromUtf8(text.readAllStandardOutput()).simplified();
+        QVERIFY2(content.contains(QStringLiteral("Ändringar T1: 9,97 → 12, kl. ")), qPrintable(content));
+        QVERIFY2(content.contains(QStringLiteral("LarmMask (Stanna vid larm): 63 → 15, kl. ")), qPrintable(content));
+
+        // The copy back: only the two keys that differ go out.
+        const int before = int(sim.receivedFrames().size());
+        const Run restore = cli({QStringLiteral("write"), sim.devicePath(), copy, QStringLiteral("--quiet")});
+        QCOMPARE(restore.code, 0);
+        QCOMPARE(writesOf(sim).mid(3), (QList<QByteArray>{" WM0098\r", " Wg3F\r"}));
+        QCOMPARE(sim.receivedFrames().size(), before + 27);
+        const Run again = cli({QStringLiteral("diff"), sim.devicePath(), copy});
+        QCOMPARE(again.code, 0);
+        const QStringList journal = QString::fromUtf8(cli({QStringLiteral("log")}).out).split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(journal.size(), 5);
+        QVERIFY2(journal.at(4).endsWith(QStringLiteral("\tLarmMask\t15\t63\tåterställning (%1)")
+                                            .arg(QFileInfo(copy).fileName())),
+                 qPrintable(journal.at(4)));
+    }
+
+    // No whole copy, no write: a point answered without its value.
+    void noCopyNoWrite()
+    {
+        SimulatorProcess sim({QStringLiteral("--cr-only"), QStringLiteral("h")});
+        QVERIFY(sim.start());
+        const QString path = write(QStringLiteral("en.Txt"), "[Parametrar]\nTempSet=75\n");
+        const Run run = cli({QStringLiteral("write"), sim.devicePath(), path});
+        QCOMPARE(run.code, 2);
+        QVERIFY2(run.err.contains(QStringLiteral("Ingen säkerhetskopia kunde göras, så ingenting har skickats. "
+                                                 "Styrsystemet svarade utan värde för LarmTemp.")),
+                 qPrintable(run.err));
+        QVERIFY(writesOf(sim).isEmpty());
     }
 
     void helpAndVersion()

@@ -1,0 +1,252 @@
+// The way back in the window: a copy of the controller's values before the
+// first write to it, a journal of exactly what it confirmed, the visit's
+// changes in the service record, and a copy restored through the comparison,
+// each checked in the simulator's frame log.
+
+#include "FormRig.h"
+
+#include "Backups.h"
+#include "ChangesDialog.h"
+#include "CompareDialog.h"
+#include "ServiceRecordDialog.h"
+#include "Settings.h"
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QtTest>
+
+class TestBackups : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<FormRig> rig;
+
+    void import(const QByteArray &content)
+    {
+        rig->chooseFile(rig->writeFile(content));
+        QTest::mouseClick(rig->form->ui->Button1, Qt::LeftButton);
+    }
+
+    static QByteArray fileBytes(const QString &path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    QList<QByteArray> writesAfter(int from)
+    {
+        QList<QByteArray> writes;
+        for (const QByteArray &frame : rig->sim->receivedFrames().mid(from))
+            if (frame.startsWith(" W"))
+                writes << frame;
+        return writes;
+    }
+
+private slots:
+    void init()
+    {
+        // Every test starts without copies or journal (in a folder of the test's own, see main).
+        QDir(TSettings::DataFolder()).removeRecursively();
+        rig = std::make_unique<FormRig>();
+    }
+    void cleanup() { rig.reset(); }
+
+    // Never read in this run: the first import reads every point, keeps
+    // them as a copy, and only then writes; the copy holds what was there.
+    void copyBeforeTheFirstWrite()
+    {
+        QVERIFY(rig->startSimulator({QStringLiteral("--value"), QStringLiteral("U=0048")}));
+        import("[Parametrar]\nTempSet=75\n");
+        QVERIFY2(rig->shown.isEmpty(), rig->shown.isEmpty() ? "" : qPrintable(rig->shown.at(0).text));
+        const QList<QByteArray> frames = rig->sim->receivedFrames();
+        QCOMPARE(frames.size(), 26);
+        for (const QByteArray &frame : frames.mid(0, 25))
+            QVERIFY(frame.startsWith(" R"));
+        QCOMPARE(frames.at(25), QByteArray(" WU004B\r"));
+
+        const QList<TBackup> copies = ListBackups();
+        QCOMPARE(copies.size(), 1);
+        QCOMPARE(copies.at(0).Port, rig->sim->devicePath());
+        QCOMPARE(copies.at(0).Version, QStringLiteral("Kalo40-v2.3"));
+        const TParameterFileResult copy = ReadParameterFile(copies.at(0).Path);
+        QVERIFY(copy.Ok());
+        QCOMPARE(copy.Values.size(), 24);
+        QVERIFY(fileBytes(copies.at(0).Path).contains("\r\nTempSet=72\r\n"));
+        QVERIFY2(rig->form->ui->StatusBar1->currentMessage().contains(QStringLiteral("säkerhetskopia")),
+                 qPrintable(rig->form->ui->StatusBar1->currentMessage()));
+
+        // An alarm change later in the run goes out without another copy.
+        QTest::mouseClick(rig->form->ui->Led37, Qt::LeftButton);
+        rig->form->ui->SkickaAndringar1->trigger();
+        QCOMPARE(rig->sim->receivedFrames().mid(26), (QList<QByteArray>{" WgBF\r", " Rg\r"}));
+        QCOMPARE(ListBackups().size(), 1);
+    }
+
+    // Without a whole copy nothing is written: a controller that stops
+    // answering, or one that answers a point without its value.
+    void noCopyNoWrite_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("no answer") << QStringList{QStringLiteral("--stop-after"), QStringLiteral("25")}
+                                   << QStringLiteral("Inget svar kom på läsbegäran för T1 inom en sekund.");
+        QTest::newRow("no value") << QStringList{QStringLiteral("--cr-only"), QStringLiteral("h")}
+                                  << QStringLiteral("Styrsystemet svarade utan värde för LarmTemp.");
+    }
+    void noCopyNoWrite()
+    {
+        QFETCH(QStringList, options);
+        QFETCH(QString, why);
+        QVERIFY(rig->startSimulator(options));
+        // A read first: the controller then falls silent before the copy.
+        if (options.first() == QLatin1String("--stop-after"))
+            rig->readAll();
+        const int before = int(rig->sim->receivedFrames().size());
+        import("[Parametrar]\nTempSet=75\n");
+        QVERIFY(writesAfter(0).isEmpty());
+        QVERIFY(rig->sim->receivedFrames().size() > before);
+        QCOMPARE(rig->shown.size(), 1);
+        QVERIFY2(rig->shown.at(0).text.startsWith(QStringLiteral("Ingen säkerhetskopia kunde göras av styrsystemets "
+                                                                 "värden, så ingenting har skickats.")),
+                 qPrintable(rig->shown.at(0).text));
+        QVERIFY2(rig->shown.at(0).text.endsWith(why), qPrintable(rig->shown.at(0).text));
+        QVERIFY2(rig->form->StatusText->text().contains(QStringLiteral("ingen säkerhetskopia kunde göras")),
+                 qPrintable(rig->form->StatusText->text()));
+        QVERIFY(ListBackups().isEmpty());
+        // The change still waits, on show.
+        TSmIO *tempSet = rig->form->Point(QStringLiteral("EETempSet"));
+        QVERIFY(tempSet->ChangePending());
+        QCOMPARE(rig->form->ui->EditTempSetpoint->text(), QStringLiteral("75"));
+    }
+
+    // The journal holds exactly what the controller took: a value it kept
+    // is no change, and the source of each is named.
+    void journalHoldsConfirmedChanges()
+    {
+        QVERIFY(rig->startSimulator({QStringLiteral("--read-only"), QStringLiteral("U")}));
+        rig->readAll();
+        import("[Parametrar]\nT1=12\nTempSet=75\n");
+        QTest::mouseClick(rig->form->ui->Led30, Qt::RightButton);
+        rig->form->ui->SkickaAndringar1->trigger();
+
+        const QList<TChange> changes = ReadChanges();
+        QCOMPARE(changes.size(), 2);
+        QCOMPARE(changes.at(0).Key, QStringLiteral("T1"));
+        QCOMPARE(changes.at(0).Before, QStringLiteral("9,97"));
+        QCOMPARE(changes.at(0).After, QStringLiteral("12"));
+        QCOMPARE(changes.at(0).Source, QStringLiteral("parametrar.Txt"));
+        QCOMPARE(changes.at(0).Port, rig->sim->devicePath());
+        QCOMPARE(changes.at(0).Version, QStringLiteral("Kalo40-v2.3"));
+        QCOMPARE(changes.at(1).Key, QStringLiteral("LarmMask"));
+        QCOMPARE(changes.at(1).Before, QStringLiteral("63"));
+        QCOMPARE(changes.at(1).After, QStringLiteral("62"));
+        QCOMPARE(changes.at(1).Source, TFormMain::LedSource());
+
+        // A spreadsheet opens it: UTF-8, tab-separated, a header first.
+        const QStringList lines = QString::fromUtf8(fileBytes(ChangeJournalPath())).split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 3);
+        QCOMPARE(lines.at(0), ChangeJournalHeader());
+        QCOMPARE(lines.at(2).count(u'\t'), 6);
+
+        // Fil → Visa ändringar: newest first, with the window's names.
+        int rows = 0;
+        QString first, caption;
+        rig->form->ChangesDialogHook = [&](TChangesDialog &dialog) {
+            rows = dialog.Table()->rowCount();
+            first = dialog.Table()->item(0, 3)->text();
+            caption = dialog.Table()->item(1, 4)->text();
+            return 0;
+        };
+        rig->form->VisaAndringar1->trigger();
+        QCOMPARE(rows, 2);
+        QCOMPARE(first, QStringLiteral("LarmMask"));
+        QCOMPARE(caption, QStringLiteral("T1"));
+    }
+
+    // The record of the visit lists what it changed, and says so when nothing was.
+    void recordListsTheVisit()
+    {
+        QVERIFY(rig->startSimulator());
+        rig->readAll();
+        const auto record = [this](const QString &name) {
+            const QString path = rig->dir.filePath(name);
+            rig->form->RecordDialogHook = [](TServiceRecordDialog &dialog) {
+                dialog.InstallerEdit()->setText(QStringLiteral("Anna Andersson"));
+                return int(TServiceRecordDialog::SavePdf);
+            };
+            rig->form->RecordDialog->ExecuteHook = [path](TFileDialog &dialog) {
+                dialog.FileName = path;
+                return true;
+            };
+            rig->form->ui->Serviceprotokoll1->trigger();
+            QProcess text;
+            text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+            text.waitForFinished(30000);
+            return QString::fromUtf8(text.readAllStandardOutput()).simplified();
+        };
+        QVERIFY(record(QStringLiteral("före.pdf")).contains(QStringLiteral("Ändringar Inga värden ändrades i "
+                                                                          "styrsystemet vid detta besök.")));
+        import("[Parametrar]\nTempSet=75\nPeriodtid=12,5\n");
+        const QString after = record(QStringLiteral("efter.pdf"));
+        QVERIFY2(after.contains(QStringLiteral("Periodtid (Period): 10,03 → 12,46, kl. ")), qPrintable(after));
+        QVERIFY2(after.contains(QStringLiteral("TempSet (Önskad Temp): 70 → 75, kl. ")), qPrintable(after));
+    }
+
+    // A copy goes back through the comparison: only what differs is sent,
+    // and the controller holds its earlier values again.
+    void restoreACopy()
+    {
+        QVERIFY(rig->startSimulator());
+        rig->readAll();
+        import("[Parametrar]\nT1=12\nTempSet=75\nLarmMask=0x0F\n");
+        QCOMPARE(ListBackups().size(), 1);
+        const int before = int(rig->sim->receivedFrames().size());
+
+        QStringList listed;
+        rig->form->BackupsDialogHook = [&](TBackupsDialog &dialog) {
+            for (int c = 0; c < dialog.Table()->columnCount(); ++c)
+                listed << dialog.Table()->item(0, c)->text();
+            dialog.Table()->selectRow(0);
+            return int(QDialog::Accepted);
+        };
+        QString check, title;
+        rig->form->CompareDialogHook = [&](TCompareDialog &dialog) {
+            title = dialog.windowTitle();
+            QTest::mouseClick(dialog.SendButton(), Qt::LeftButton);
+            check = dialog.Summary()->text();
+            return 0;
+        };
+        rig->form->AterstallKopia1->trigger();
+        QCOMPARE(title, QStringLiteral("Återställ säkerhetskopia"));
+        QCOMPARE(listed.size(), 5);
+        QCOMPARE(listed.at(2), rig->sim->devicePath());
+        QCOMPARE(listed.at(3), QStringLiteral("Kalo40-v2.3"));
+        QCOMPARE(check, QStringLiteral("3 av 3 värden är skickade och bekräftade av styrsystemet."));
+        // The comparison's read, then only the three keys that differ, checked.
+        const QList<QByteArray> frames = rig->sim->receivedFrames().mid(before);
+        QCOMPARE(frames.size(), 25 + 6);
+        QCOMPARE(frames.mid(25), (QList<QByteArray>{" WM0098\r", " WU0046\r", " Wg3F\r", " RM\r", " RU\r", " Rg\r"}));
+        QVERIFY(rig->shown.isEmpty());
+
+        const QList<TChange> changes = ReadChanges();
+        QCOMPARE(changes.size(), 6);
+        QCOMPARE(changes.at(5).Source, QStringLiteral("återställning (%1)").arg(QFileInfo(ListBackups().at(0).Path).fileName()));
+        QCOMPARE(changes.at(5).After, QStringLiteral("63"));
+    }
+};
+
+int main(int argc, char **argv)
+{
+    // Copies and the journal go to a folder of this run, never the user's.
+    QTemporaryDir data;
+    qputenv("XDG_DATA_HOME", QFile::encodeName(data.path()));
+    TApplication app(argc, argv);
+    TApplication::SetTitle(QStringLiteral("Torvix"));
+    TestBackups test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_backups.moc"
