@@ -7,6 +7,7 @@
 #include "CompareDialog.h"
 #include "ComPort.h"
 #include "Dialogs.h"
+#include "FileQuestions.h"
 #include "Frames.h"
 #include "ParameterPoints.h"
 #include "Led.h"
@@ -306,7 +307,7 @@ QString TFormMain::chooseParameterFile(TFileDialog &dialog)
     return dialog.Execute(this) ? dialog.FileName : QString();
 }
 
-bool TFormMain::openParameterFile(TParameterFileResult &file)
+bool TFormMain::openParameterFile(TParameterFileResult &file, TFileUse use)
 {
     const QString path = chooseParameterFile(*OpenDialog1);
     if (path.isEmpty())
@@ -316,7 +317,7 @@ bool TFormMain::openParameterFile(TParameterFileResult &file)
     file = ReadParameterFile(path);
     const QString problem = ParameterFileMessage(file);
     if (problem.isEmpty())
-        return true;
+        return AcceptUnknownKeys(file, use);
     ShowMessage(problem);
     return false;
 }
@@ -324,7 +325,7 @@ bool TFormMain::openParameterFile(TParameterFileResult &file)
 void TFormMain::LaddaParametrar1Click(QObject *)
 {
     TParameterFileResult file;
-    if (!openParameterFile(file))
+    if (!openParameterFile(file, TFileUse::Send))
         return;
     ApplyParameterValues(*IOList, file.Values);
     TransferPoints(this);
@@ -383,7 +384,7 @@ QString TFormMain::KeyCaption(const TParameterKey &key) const
 void TFormMain::JamforParameterfil1Click(QObject *)
 {
     TParameterFileResult file;
-    if (!openParameterFile(file))
+    if (!openParameterFile(file, TFileUse::Compare))
         return;
     // A comparison with values the controller did not give is worth nothing.
     {

@@ -21,6 +21,7 @@ class TFileDialog;
 class TFormTraffic;
 class TOpenDialog;
 struct TParameterFileResult;
+enum class TFileUse;
 struct TParameterKey;
 class TSaveDialog;
 class TServiceRecordDialog;
@@ -122,9 +123,10 @@ private:
     // Runs a file dialog with the parameter-file filter; the chosen path, or
     // an empty text on Cancel.
     QString chooseParameterFile(TFileDialog &dialog);
-    // Chooses a parameter file and checks it whole; false on Cancel, or
-    // after saying why the file is refused.
-    bool openParameterFile(TParameterFileResult &file);
+    // Chooses a parameter file and checks it whole; false on Cancel, after
+    // saying why the file is refused, or when the user will not use it
+    // without keys it names that Torvix does not know.
+    bool openParameterFile(TParameterFileResult &file, TFileUse use);
     void importParameterFile();
     void placeWindow();
     void passEnded(const QList<TSmIO *> &toRead, const QList<TSmIO *> &toWrite);

@@ -42,14 +42,29 @@ struct Failure
     QString message;
 };
 
+// One line, whatever the message's own layout. A line that ends without a
+// stop of its own (a file's path, a value) stays apart from what follows.
+QString oneLine(const QString &message)
+{
+    QString joined;
+    for (const QString &raw : message.split(u'\n')) {
+        const QString line = raw.trimmed();
+        if (line.isEmpty())
+            continue;
+        if (!joined.isEmpty()) {
+            const QChar last = joined.back();
+            joined += last == u'.' || last == u':' || last == u'!' || last == u'?' || last == u')'
+                          ? QStringLiteral(" ")
+                          : QStringLiteral(" \u2013 ");
+        }
+        joined += line;
+    }
+    return joined;
+}
+
 void printError(const QString &message)
 {
-    // One line, whatever the message's own layout.
-    QStringList parts;
-    for (const QString &line : message.split(u'\n'))
-        if (!line.trimmed().isEmpty())
-            parts.append(line.trimmed());
-    WriteText(stderr, QStringLiteral("torvix-cli: ") + parts.join(u' ') + u'\n');
+    WriteText(stderr, QStringLiteral("torvix-cli: ") + oneLine(message) + u'\n');
 }
 
 void printLine(const QString &line)
@@ -166,11 +181,23 @@ private:
     std::unique_ptr<QFile> trace_;
 };
 
+// --ignore-unknown, set before any command runs: keys the file names that
+// Torvix does not know are left out instead of refusing the file.
+bool g_ignoreUnknownKeys = false;
+
 TParameterFileResult checkedFile(const QString &path)
 {
     TParameterFileResult file = ReadParameterFile(path);
     if (!file.Ok())
         throw Failure{Refused, ParameterFileMessage(file)};
+    if (file.UnknownKeys.isEmpty())
+        return file;
+    if (!g_ignoreUnknownKeys)
+        throw Failure{Refused, QStringLiteral("Parameterfilen har nycklar som Torvix inte känner till:\n%1\nFilen "
+                                              "används inte; med --ignore-unknown hoppas de nycklarna över.")
+                                   .arg(UnknownKeysText(file))};
+    WriteText(stderr, QStringLiteral("torvix-cli: okända nycklar hoppas över: %1\n")
+                          .arg(oneLine(UnknownKeysText(file))));
     return file;
 }
 
@@ -341,12 +368,18 @@ int main(int argc, char *argv[])
         "                             Läser alla parametrar och skriver en parameterfil\n"
         "                             (eller JSON med råa och visade värden) till FIL\n"
         "                             eller standard ut.\n"
-        "  write PORT FIL [--verify]  Kontrollerar filen som \"Ladda Parametrar\" gör och\n"
+        "  write PORT FIL [--verify] [--ignore-unknown]\n"
+        "                             Kontrollerar filen som \"Ladda Parametrar\" gör och\n"
         "                             skickar de nycklar filen nämner, inga andra. Med\n"
         "                             --verify läses de tillbaka och varje nyckel som\n"
         "                             avviker skrivs ut.\n"
-        "  diff PORT FIL              Läser styrsystemet och skriver ut varje nyckel där\n"
+        "  diff PORT FIL [--ignore-unknown]\n"
+        "                             Läser styrsystemet och skriver ut varje nyckel där\n"
         "                             det avviker från filen.\n"
+        "\n"
+        "En fil med en nyckel som Torvix inte känner till (TempSett för TempSet) godtas\n"
+        "inte; med --ignore-unknown hoppas sådana nycklar över och de övriga används.\n"
+        "En tid skrivs med decimalkomma eller decimalpunkt (2,5 eller 2.5).\n"
         "  ports --probe [PORT ...]   Frågar varje serieport (eller de som anges) efter\n"
         "                             styrsystemets version (en läsbegäran, högst en\n"
         "                             sekund per port) och skriver ut vilken som svarar.\n"
@@ -371,11 +404,14 @@ int main(int argc, char *argv[])
     const QCommandLineOption json(QStringLiteral("json"), QStringLiteral("read: skriv JSON i stället för en parameterfil."));
     const QCommandLineOption verify(QStringLiteral("verify"),
                                     QStringLiteral("write: läs tillbaka de skickade värdena och jämför."));
+    const QCommandLineOption ignoreUnknown(QStringLiteral("ignore-unknown"),
+                                           QStringLiteral("write, diff: hoppa över nycklar som Torvix inte känner "
+                                                          "till i stället för att inte godta filen."));
     const QCommandLineOption trace(QStringLiteral("trace"),
                                    QStringLiteral("Skriv varje ram som skickas och tas emot, med tid i millisekunder "
                                                   "och riktning, till FIL."),
                                    QStringLiteral("FIL"));
-    parser.addOptions({output, json, verify, trace, probe, installer, site});
+    parser.addOptions({output, json, verify, ignoreUnknown, trace, probe, installer, site});
     parser.addPositionalArgument(QStringLiteral("kommando"), QStringLiteral("ports, read, write, diff eller record."));
     parser.addPositionalArgument(QStringLiteral("argument"), QStringLiteral("PORT och FIL efter kommandot."),
                                  QStringLiteral("[PORT] [FIL]"));
@@ -403,8 +439,8 @@ int main(int argc, char *argv[])
     };
     static const Usage usages[] = {{"ports", -1, "ports [--probe [PORT ...]]"},
                                    {"read", 2, "read PORT [-o FIL] [--json]"},
-                                   {"write", 3, "write PORT FIL [--verify]"},
-                                   {"diff", 3, "diff PORT FIL"},
+                                   {"write", 3, "write PORT FIL [--verify] [--ignore-unknown]"},
+                                   {"diff", 3, "diff PORT FIL [--ignore-unknown]"},
                                    {"record", 2, "record PORT -o FIL.pdf [--installer NAMN] [--site PLATS]"}};
     const Usage *usage = nullptr;
     for (const Usage &u : usages)
@@ -424,6 +460,7 @@ int main(int argc, char *argv[])
     if ((parser.isSet(output) && command != QLatin1String("read") && !isRecord)
         || (parser.isSet(json) && command != QLatin1String("read"))
         || (parser.isSet(verify) && command != QLatin1String("write"))
+        || (parser.isSet(ignoreUnknown) && command != QLatin1String("write") && command != QLatin1String("diff"))
         || (parser.isSet(trace) && command == QLatin1String("ports"))
         || (parser.isSet(probe) && command != QLatin1String("ports"))
         || ((parser.isSet(installer) || parser.isSet(site)) && !isRecord)) {
@@ -435,6 +472,7 @@ int main(int argc, char *argv[])
         return Refused;
     }
 
+    g_ignoreUnknownKeys = parser.isSet(ignoreUnknown);
     try {
         if (command == QLatin1String("ports"))
             return commandPorts(parser.isSet(probe), args.mid(1));
