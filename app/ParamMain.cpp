@@ -167,11 +167,11 @@ QString TFormMain::LarmMaskUnknownMessage()
 
 void TFormMain::Serviceprotokoll1Click(QObject *)
 {
-    TServiceRecordDialog dialog(TSettings::RecordInstaller(), TSettings::RecordSite(), PrinterAvailable(), this);
+    TServiceRecordDialog dialog(TSettings::RecordInstaller(), TSettings::RecentSites(), PrinterAvailable(), this);
     const int choice = RecordDialogHook ? RecordDialogHook(dialog) : dialog.exec();
     if (choice != TServiceRecordDialog::SavePdf && choice != TServiceRecordDialog::Print)
         return;
-    TSettings::SetRecordPerson(dialog.Installer(), dialog.Site());
+    TSettings::RememberRecord(dialog.Installer(), dialog.Site());
 
     TServiceRecord record;
     record.Installer = dialog.Installer();

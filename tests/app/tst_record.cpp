@@ -8,8 +8,10 @@
 #include "Probe.h"
 #include "ServiceRecord.h"
 #include "ServiceRecordDialog.h"
+#include "Settings.h"
 
 #include <QComboBox>
+#include <QCompleter>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -80,25 +82,46 @@ private slots:
         QVERIFY(rig->form->ui->StatusBar1->currentMessage().startsWith(QStringLiteral("Serviceprotokollet är sparat")));
     }
 
-    // Who and where are remembered for the next record, in a later run too;
-    // the notes are the visit's own.
-    void installerAndSiteRemembered()
+    // The installer is remembered for the next record, in a later run too;
+    // the customer's site and the notes are the visit's own, and earlier
+    // sites are offered only as the site is typed.
+    void installerRememberedNotTheCustomer()
     {
         QVERIFY(rig->startSimulator());
         rig->readAll();
         makeRecord(rig->dir.filePath(QStringLiteral("första.pdf")), QStringLiteral("Första besöket"));
         rig = std::make_unique<FormRig>();
         QString installer, site, notes;
+        QStringList offered;
         rig->form->RecordDialogHook = [&](TServiceRecordDialog &dialog) {
             installer = dialog.Installer();
             site = dialog.Site();
             notes = dialog.Notes();
+            QCompleter *completer = dialog.SiteEdit()->completer();
+            completer->setCompletionPrefix(QStringLiteral("storg"));
+            for (int i = 0; completer->setCurrentRow(i); ++i)
+                offered << completer->currentCompletion();
             return int(TServiceRecordDialog::Cancelled);
         };
         rig->form->ui->Serviceprotokoll1->trigger();
         QCOMPARE(installer, QStringLiteral("Anna Andersson"));
-        QCOMPARE(site, QStringLiteral("Storgatan 1, Umeå"));
+        QCOMPARE(site, QString());
         QCOMPARE(notes, QString());
+        QCOMPARE(offered, QStringList{QStringLiteral("Storgatan 1, Umeå")});
+    }
+
+    // The latest sites first, each once, and no more than ten of them.
+    void recentSites()
+    {
+        for (int n = 1; n <= 12; ++n)
+            TSettings::RememberRecord(QStringLiteral("Anna"), QStringLiteral("Gata %1").arg(n));
+        TSettings::RememberRecord(QStringLiteral("Anna"), QStringLiteral("Gata 7"));
+        TSettings::RememberRecord(QStringLiteral("Bo"), QString());
+        const QStringList sites = TSettings::RecentSites();
+        QCOMPARE(sites.size(), 10);
+        QCOMPARE(sites.mid(0, 3), (QStringList{"Gata 7", "Gata 12", "Gata 11"}));
+        QCOMPARE(sites.count(QStringLiteral("Gata 7")), 1);
+        QCOMPARE(TSettings::RecordInstaller(), QStringLiteral("Bo"));
     }
 
     // A value never read is "ej läst", never a number, and the record says
