@@ -4,6 +4,7 @@
 
 #include "About.h"
 #include "Application.h"
+#include "CommandKeys.h"
 #include "CompareDialog.h"
 #include "ComPort.h"
 #include "Dialogs.h"
@@ -34,6 +35,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScreen>
+#include <QStyle>
 #include <QStatusBar>
 #include <QTime>
 #include <QTimer>
@@ -117,6 +119,9 @@ TFormMain::TFormMain(QWidget *owner) : QMainWindow(owner), ui(std::make_unique<U
     connect(ui->Avsluta1, &QAction::triggered, this, Guarded([this] { Avsluta1Click(ui->Avsluta1); }));
     connect(ui->VisaTrafik1, &QAction::triggered, this, Guarded([this] { VisaTrafik1Click(ui->VisaTrafik1); }));
     connect(ui->OmTorvix1, &QAction::triggered, this, Guarded([this] { OmTorvix1Click(ui->OmTorvix1); }));
+    SetUpCommandKeys(*ui);
+    SpanParentWidth(ui->Panel1);
+    ShowFocusedWhole(ui->ScrollArea1);
 
     // The first command, not a value box, starts with the focus: leaving a
     // box that shows no value yet is an error.
@@ -229,7 +234,8 @@ void TFormMain::placeWindow()
     // The frame is not known before the window is shown: allow for a
     // caption bar and borders.
     const QMargins frame(4, 32, 4, 4);
-    const QRect placed = FitWindow(QRect(wanted, size().grownBy(frame)), screen ? screen->availableGeometry() : QRect());
+    const QRect placed = FitWindow(QRect(wanted, size().grownBy(frame)), screen ? screen->availableGeometry() : QRect(),
+                                   style()->pixelMetric(QStyle::PM_ScrollBarExtent));
     resize(placed.size().shrunkBy(frame));
     move(placed.topLeft());
     placedAt_ = placed.topLeft();
@@ -244,12 +250,6 @@ void TFormMain::closeEvent(QCloseEvent *event)
     closing_ = true;
     FormClose(this, action);
     event->accept();
-}
-
-void TFormMain::resizeEvent(QResizeEvent *event)
-{
-    QMainWindow::resizeEvent(event);
-    ui->Panel1->resize(centralWidget()->width(), ui->Panel1->height());
 }
 
 void TFormMain::Avsluta1Click(QObject *)

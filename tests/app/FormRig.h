@@ -33,8 +33,16 @@ public:
     {
         // Every handler must catch at its edge; the last resort warns when one did not.
         QTest::failOnWarning(QRegularExpression(QStringLiteral("crossed Qt's event handling")));
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("^unexpected question")));
         QLocale::setDefault(QLocale(QStringLiteral("sv_SE")));
         SetMessageSink([this](TMessageKind kind, const QString &text) { shown.append({kind, text}); });
+        // A question nobody expected fails the test with its text.
+        SetQuestionSink([this](const QString &message, const QStringList &, int defaultButton) {
+            asked.append(message);
+            if (answer < 0)
+                qWarning("unexpected question: %s", qPrintable(message));
+            return answer < 0 ? defaultButton : answer;
+        });
         form = std::make_unique<TFormMain>();
         form->show();
     }
@@ -43,6 +51,7 @@ public:
         form.reset();
         sim.reset();
         SetMessageSink(nullptr);
+        SetQuestionSink(nullptr);
         QLocale::setDefault(QLocale::c());
     }
     FormRig(const FormRig &) = delete;
@@ -103,6 +112,10 @@ public:
     std::unique_ptr<TFormMain> form;
     std::unique_ptr<SimulatorProcess> sim;
     QList<Shown> shown;
+    // The questions asked, and the button the test chooses (by index); -1
+    // expects none and takes the button offered first.
+    QStringList asked;
+    int answer = -1;
     // What the chooser was opened with, once per time it was asked.
     QStringList preselected;
     QTemporaryDir dir;

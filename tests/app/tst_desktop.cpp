@@ -460,7 +460,8 @@ private slots:
         QVERIFY(fil.size() >= 3);
         QCOMPARE(fil.constLast(), form->ui->Avsluta1);
         QCOMPARE(fil.at(fil.size() - 2)->text(), QStringLiteral("&Visa trafik"));
-        QCOMPARE(fil.constFirst(), form->ui->LaddaParametrar1);
+        QCOMPARE(fil.constFirst(), form->ui->LasStyrsystem1);
+        QCOMPARE(fil.at(1), form->ui->LaddaParametrar1);
         const QList<QAction *> hjalp = form->ui->Hjalp1->actions();
         QCOMPARE(hjalp.size(), 1);
         QCOMPARE(hjalp.at(0)->text(), QStringLiteral("&Om Torvix"));
