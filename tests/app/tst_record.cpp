@@ -161,6 +161,58 @@ private slots:
         QVERIFY(lines.contains(QStringLiteral("T1 9,97 s (Startdos Skruv/rotor)")));
     }
 
+    // However long the notes, a group of the record stays on one page, and
+    // each page says which of how many it is.
+    void pagesKeepGroupsWhole_data()
+    {
+        QTest::addColumn<int>("noteLines");
+        for (const int lines : {0, 8, 14, 20, 26, 34, 60})
+            QTest::addRow("%d lines of notes", lines) << lines;
+    }
+    void pagesKeepGroupsWhole()
+    {
+        QFETCH(int, noteLines);
+        QVERIFY(rig->startSimulator());
+        rig->readAll();
+        TServiceRecord record;
+        record.Installer = QStringLiteral("Anna Andersson");
+        QStringList notes;
+        for (int i = 1; i <= noteLines; ++i)
+            notes << QStringLiteral("Anteckning %1").arg(i);
+        record.Notes = notes.join(u'\n');
+        record.When = QDateTime(QDate(2026, 12, 15), QTime(10, 0));
+        const QString path = rig->dir.filePath(QStringLiteral("sidor.pdf"));
+        QString error;
+        QVERIFY2(record.WritePdf(path, *rig->form->IOList, error), qPrintable(error));
+
+        QProcess process;
+        process.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+        QVERIFY(process.waitForFinished(30000));
+        // Compatibility forms undo the ligatures ("deﬁnerat").
+        QStringList pages = QString::fromUtf8(process.readAllStandardOutput())
+                                .normalized(QString::NormalizationForm_KC)
+                                .split(u'\f');
+        if (pages.constLast().trimmed().isEmpty())
+            pages.removeLast();
+        for (int i = 0; i < pages.size(); ++i)
+            QVERIFY2(pages.at(i).contains(QStringLiteral("Sida %1 av %2").arg(i + 1).arg(pages.size())),
+                     qPrintable(pages.at(i)));
+        const auto pageOf = [&pages](const QString &text) {
+            for (int i = 0; i < pages.size(); ++i)
+                if (pages.at(i).contains(text))
+                    return i;
+            return -1;
+        };
+        const int alarms = pageOf(QStringLiteral("Larmhantering: stanna vid larm"));
+        QVERIFY(alarms >= 0);
+        for (const char *name : AlarmNames())
+            QCOMPARE(pageOf(QString::fromUtf8(name) + u' '), alarms);
+        for (const TCaptionGroup &group : ParameterGroups())
+            for (int i = 0; i < group.Count; ++i)
+                QCOMPARE(pageOf(QString::fromUtf8(group.Rows[i].Label)), pageOf(QString::fromUtf8(group.Title)));
+        QCOMPARE(pageOf(QStringLiteral("Alla värden är lästa")), pageOf(QStringLiteral("Avläsning")));
+    }
+
     // The record lists the window's groups and rows as the window shows them.
     void captionsMatchTheWindow()
     {
