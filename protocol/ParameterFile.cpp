@@ -346,11 +346,17 @@ qsizetype editDistance(const QString &a, const QString &b)
     return d[size_t(n)][size_t(m)];
 }
 
+// A message names this many at most, and how many more there are.
+constexpr qsizetype MaxListed = 20;
+constexpr qsizetype MaxValuesListed = 4;
+
 QString quotedList(const QStringList &texts)
 {
     QStringList quoted;
-    for (const QString &text : texts)
+    for (const QString &text : texts.mid(0, MaxValuesListed))
         quoted.append(u'"' + QuoteValue(text) + u'"');
+    if (texts.size() > MaxValuesListed)
+        return quoted.join(QStringLiteral(", ")) + QStringLiteral(" och %1 värden till").arg(texts.size() - MaxValuesListed);
     if (quoted.size() < 2)
         return quoted.join(QString());
     return QStringList(quoted.mid(0, quoted.size() - 1)).join(QStringLiteral(", ")) + QStringLiteral(" och ")
@@ -413,9 +419,10 @@ QString TParameterConflict::Describe() const
 QString UnknownKeysText(const TParameterFileResult &result)
 {
     QStringList lines;
-    lines.reserve(result.UnknownKeys.size());
-    for (const TUnknownKey &key : result.UnknownKeys)
+    for (const TUnknownKey &key : result.UnknownKeys.mid(0, MaxListed))
         lines.append(key.Describe());
+    if (result.UnknownKeys.size() > MaxListed)
+        lines.append(QStringLiteral("och %1 nycklar till").arg(result.UnknownKeys.size() - MaxListed));
     return lines.join(u'\n');
 }
 

@@ -386,6 +386,18 @@ private slots:
                                 "T1 = \"-1\": måste vara ett tal i sekunder mellan 0 och 4294,9\n\n"
                                 "Samma nyckel med olika värden:\nPT = \"3\" och \"4\"\n\n"
                                 "Nycklar som Torvix inte känner till:\nLarmTmp \u2013 menade du LarmTemp?"));
+        // However many there are, a message stays short enough to read.
+        QByteArray many = "[Parametrar]\nT2=10\n";
+        for (int n = 1; n <= 25; ++n)
+            many += "Okand" + QByteArray::number(n) + "=1\nT1=" + QByteArray::number(n % 6 + 1) + "\n";
+        const TParameterFileResult crowded = ReadParameterFile(write(many));
+        QCOMPARE(crowded.UnknownKeys.size(), 25);
+        const QStringList unknownLines = UnknownKeysText(crowded).split(u'\n');
+        QCOMPARE(unknownLines.size(), 21);
+        QCOMPARE(unknownLines.constLast(), QStringLiteral("och 5 nycklar till"));
+        QCOMPARE(crowded.Conflicts.size(), 1);
+        QCOMPARE(crowded.Conflicts.at(0).Describe(), QStringLiteral("T1 = \"2\", \"3\", \"4\", \"5\" och 2 värden till"));
+
         const TParameterFileResult onlyUnknown = ReadParameterFile(write("[Parametrar]\nTempSett=80\n"));
         QCOMPARE(ParameterFileMessage(onlyUnknown),
                  QStringLiteral("Inga parametrar hittades i filen:\n%1\n\nEn parameterfil har avsnittet [Parametrar] "
