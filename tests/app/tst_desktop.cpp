@@ -239,6 +239,11 @@ private slots:
         const QRect available(0, 0, 640, 480);
         const QRect placed = FitWindow(QRect(215, 139, 649, 567), available);
         QCOMPARE(placed, QRect(0, 0, 640, 480));
+        // Made lower, it gets room for its content's scroll bar where the
+        // screen has it, and not beyond the screen.
+        QCOMPARE(FitWindow(QRect(215, 139, 649, 567), QRect(0, 0, 1024, 480), 15), QRect(215, 0, 664, 480));
+        QCOMPARE(FitWindow(QRect(215, 139, 649, 567), QRect(0, 0, 655, 480), 15), QRect(0, 0, 655, 480));
+        QCOMPARE(FitWindow(QRect(215, 139, 649, 567), QRect(0, 0, 1024, 768), 15), QRect(215, 139, 649, 567));
     }
     // The test platform's screen (800 x 800) is too narrow for the place, so
     // the window comes up moved with all of it on the screen.
