@@ -250,7 +250,7 @@ void checkMessage(const TParameterFileResult &result)
     const QString unknown = UnknownKeysText(result);
     if (!result.Ok() && result.Refusal != TFileRefusal::TooLarge)
         FUZZ_CHECK(message.contains(unknown));
-    FUZZ_CHECK(unknown.count(u'\n') <= 20 && unknown.size() <= 21 * 80, unknown);
+    FUZZ_CHECK(unknown.count(u'\n') <= 20 && unknown.size() <= qsizetype(21) * 80, unknown);
     for (const QChar c : unknown)
         FUZZ_CHECK(c == u'\n' || (c.unicode() >= 0x20 && c.unicode() != 0x7F && c.category() != QChar::Other_Control),
                    Escaped(unknown));
@@ -285,7 +285,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     // What the rules say of this file.
     QList<TParameterValue> expected;
-    QStringList refusedKeys; // once for each different value that cannot be meant
+    QStringList refusedKeys; // once for a key with any value that cannot be meant
     QStringList conflictingKeys;
     QStringList unknownKeys;
     if (file.size() <= MaxParameterFileBytes) {
@@ -312,8 +312,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                     if (!raws.contains(raw))
                         raws << raw;
                 } else if (!bad.contains(pair.second)) {
+                    if (bad.isEmpty())
+                        refusedKeys << key.Key.toString();
                     bad << pair.second;
-                    refusedKeys << key.Key.toString();
                 }
             }
             if (raws.size() + bad.size() > 1)

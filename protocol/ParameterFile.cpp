@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <vector>
 
 const QString ParameterSection = QStringLiteral("Parametrar");
 
@@ -291,27 +290,31 @@ TParameterFileResult CheckParameterText(const QString &path, const QByteArray &c
         if (given.isEmpty())
             continue;
         // The same value twice is harmless; "2,5" and "2.5" are the same value.
-        QList<qint32> raws;
+        QSet<qint32> raws;
+        QSet<QString> bad;
         QStringList meanings; // one text per distinct value, in file order
-        QStringList bad;
+        qint32 value = 0;
         for (const QString &text : given) {
             qint32 raw = 0;
             QString hint;
             if (convert(key, text, raw, hint)) {
                 if (!raws.contains(raw)) {
-                    raws.append(raw);
+                    raws.insert(raw);
                     meanings.append(text);
+                    value = raw;
                 }
             } else if (!bad.contains(text)) {
-                bad.append(text);
+                // The first is told; any others are among the differing values.
+                if (bad.isEmpty())
+                    result.Problems.append({name, text, rangeText(key), hint});
+                bad.insert(text);
                 meanings.append(text);
-                result.Problems.append({name, text, rangeText(key), hint});
             }
         }
         if (meanings.size() > 1)
             result.Conflicts.append({name, meanings});
         else if (bad.isEmpty())
-            result.Values.append({name, key.PointTitle.toString(), raws.constFirst()});
+            result.Values.append({name, key.PointTitle.toString(), value});
     }
     if (!result.Problems.isEmpty())
         return refused(result, TFileRefusal::BadValues);
@@ -324,12 +327,15 @@ TParameterFileResult CheckParameterText(const QString &path, const QByteArray &c
 
 namespace {
 
+// Longer texts are never near a key.
+constexpr qsizetype MaxCompared = 31;
+
 // Optimal string alignment distance: edits, with a swap of two neighbours
-// counted as one slip.
+// counted as one slip. Both texts are at most MaxCompared long.
 qsizetype editDistance(const QString &a, const QString &b)
 {
     const qsizetype n = a.size(), m = b.size();
-    std::vector<std::vector<qsizetype>> d(size_t(n + 1), std::vector<qsizetype>(size_t(m + 1)));
+    std::array<std::array<qsizetype, MaxCompared + 1>, MaxCompared + 1> d{};
     for (qsizetype i = 0; i <= n; ++i)
         d[size_t(i)][0] = i;
     for (qsizetype j = 0; j <= m; ++j)
@@ -376,7 +382,7 @@ QString conflictLines(const TParameterFileResult &result)
 QString NearestParameterKey(const QString &unknown)
 {
     const QString folded = unknown.trimmed().toCaseFolded();
-    if (folded.isEmpty())
+    if (folded.isEmpty() || folded.size() > MaxCompared)
         return QString();
     for (const TParameterKey &key : ParameterKeys())
         if (key.PointTitle.toString().toCaseFolded() == folded)
@@ -405,10 +411,9 @@ QString NearestParameterKey(const QString &unknown)
 
 QString TUnknownKey::Describe() const
 {
-    const QString key = QuoteValue(Key);
     if (Suggestion.isEmpty())
-        return key;
-    return QStringLiteral("%1 \u2013 menade du %2?").arg(key, Suggestion);
+        return QuoteValue(Key);
+    return QStringLiteral("%1 \u2013 menade du %2?").arg(QuoteValue(Key), Suggestion);
 }
 
 QString TParameterConflict::Describe() const
