@@ -6,11 +6,13 @@
 #include "Backups.h"
 #include "Application.h"
 #include "ChangesDialog.h"
+#include "CommandKeys.h"
 #include "CompareDialog.h"
 #include "ComPort.h"
 #include "Conversions.h"
 #include "Dialogs.h"
 #include "Exceptions.h"
+#include "FileQuestions.h"
 #include "Frames.h"
 #include "ParameterPoints.h"
 #include "Led.h"
@@ -40,6 +42,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScreen>
+#include <QStyle>
 #include <QStatusBar>
 #include <QTime>
 #include <QTimer>
@@ -129,15 +132,12 @@ TFormMain::TFormMain(QWidget *owner) : QMainWindow(owner), ui(std::make_unique<U
     connect(ui->BytSerieport1, &QAction::triggered, this, Guarded([this] { BytSerieport1Click(ui->BytSerieport1); }));
     connect(ui->Avsluta1, &QAction::triggered, this, Guarded([this] { Avsluta1Click(ui->Avsluta1); }));
     connect(ui->VisaTrafik1, &QAction::triggered, this, Guarded([this] { VisaTrafik1Click(ui->VisaTrafik1); }));
-    AterstallKopia1 = new QAction(QStringLiteral("Åte&rställ säkerhetskopia…"), this);
-    AterstallKopia1->setObjectName(QStringLiteral("AterstallKopia1"));
-    ui->Fil1->insertAction(ui->SkickaAndringar1, AterstallKopia1);
-    VisaAndringar1 = new QAction(QStringLiteral("Visa än&dringar"), this);
-    VisaAndringar1->setObjectName(QStringLiteral("VisaAndringar1"));
-    ui->Fil1->insertAction(ui->VisaTrafik1, VisaAndringar1);
-    connect(AterstallKopia1, &QAction::triggered, this, Guarded([this] { AterstallKopia1Click(AterstallKopia1); }));
-    connect(VisaAndringar1, &QAction::triggered, this, Guarded([this] { VisaAndringar1Click(VisaAndringar1); }));
+    connect(ui->AterstallKopia1, &QAction::triggered, this, Guarded([this] { AterstallKopia1Click(ui->AterstallKopia1); }));
+    connect(ui->VisaAndringar1, &QAction::triggered, this, Guarded([this] { VisaAndringar1Click(ui->VisaAndringar1); }));
     connect(ui->OmTorvix1, &QAction::triggered, this, Guarded([this] { OmTorvix1Click(ui->OmTorvix1); }));
+    SetUpCommandKeys(*ui);
+    SpanParentWidth(ui->Panel1);
+    ShowFocusedWhole(ui->ScrollArea1);
 
     // The first command, not a value box, starts with the focus: leaving a
     // box that shows no value yet is an error.
@@ -200,11 +200,11 @@ QString TFormMain::LarmMaskUnknownMessage()
 
 void TFormMain::Serviceprotokoll1Click(QObject *)
 {
-    TServiceRecordDialog dialog(TSettings::RecordInstaller(), TSettings::RecordSite(), PrinterAvailable(), this);
+    TServiceRecordDialog dialog(TSettings::RecordInstaller(), TSettings::RecentSites(), PrinterAvailable(), this);
     const int choice = RecordDialogHook ? RecordDialogHook(dialog) : dialog.exec();
     if (choice != TServiceRecordDialog::SavePdf && choice != TServiceRecordDialog::Print)
         return;
-    TSettings::SetRecordPerson(dialog.Installer(), dialog.Site());
+    TSettings::RememberRecord(dialog.Installer(), dialog.Site());
 
     TServiceRecord record;
     record.Installer = dialog.Installer();
@@ -264,7 +264,8 @@ void TFormMain::placeWindow()
     // The frame is not known before the window is shown: allow for a
     // caption bar and borders.
     const QMargins frame(4, 32, 4, 4);
-    const QRect placed = FitWindow(QRect(wanted, size().grownBy(frame)), screen ? screen->availableGeometry() : QRect());
+    const QRect placed = FitWindow(QRect(wanted, size().grownBy(frame)), screen ? screen->availableGeometry() : QRect(),
+                                   style()->pixelMetric(QStyle::PM_ScrollBarExtent));
     resize(placed.size().shrunkBy(frame));
     move(placed.topLeft());
     placedAt_ = placed.topLeft();
@@ -298,12 +299,6 @@ void TFormMain::closeEvent(QCloseEvent *event)
     closing_ = true;
     FormClose(this, action);
     event->accept();
-}
-
-void TFormMain::resizeEvent(QResizeEvent *event)
-{
-    QMainWindow::resizeEvent(event);
-    ui->Panel1->resize(centralWidget()->width(), ui->Panel1->height());
 }
 
 void TFormMain::Avsluta1Click(QObject *)
@@ -364,7 +359,7 @@ QString TFormMain::chooseParameterFile(TFileDialog &dialog)
     return dialog.Execute(this) ? dialog.FileName : QString();
 }
 
-bool TFormMain::openParameterFile(TParameterFileResult &file)
+bool TFormMain::openParameterFile(TParameterFileResult &file, TFileUse use)
 {
     const QString path = chooseParameterFile(*OpenDialog1);
     if (path.isEmpty())
@@ -374,7 +369,7 @@ bool TFormMain::openParameterFile(TParameterFileResult &file)
     file = ReadParameterFile(path);
     const QString problem = ParameterFileMessage(file);
     if (problem.isEmpty())
-        return true;
+        return AcceptUnknownKeys(file, use);
     ShowMessage(problem);
     return false;
 }
@@ -384,7 +379,7 @@ void TFormMain::LaddaParametrar1Click(QObject *)
     if (!SettleChanges())
         return;
     TParameterFileResult file;
-    if (!openParameterFile(file))
+    if (!openParameterFile(file, TFileUse::Send))
         return;
     ApplyParameterValues(*IOList, file.Values, QFileInfo(file.Path).fileName());
     showPendingChanges();
@@ -465,7 +460,7 @@ void TFormMain::JamforParameterfil1Click(QObject *)
     if (!SettleChanges())
         return;
     TParameterFileResult file;
-    if (!openParameterFile(file))
+    if (!openParameterFile(file, TFileUse::Compare))
         return;
     compareWithFile(file, QFileInfo(file.Path).fileName(), QStringLiteral("Jämför med parameterfil"));
 }
@@ -680,7 +675,7 @@ void TFormMain::setCommandsEnabled(bool enabled)
     ui->JamforParameterfil1->setEnabled(enabled);
     ui->BytSerieport1->setEnabled(enabled);
     ui->Serviceprotokoll1->setEnabled(enabled);
-    AterstallKopia1->setEnabled(enabled);
+    ui->AterstallKopia1->setEnabled(enabled);
     showPendingChanges();
     // Choosing a file would hold up the pass.
     if (FormTraffic)

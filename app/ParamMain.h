@@ -18,7 +18,6 @@ class FormMain;
 class QLabel;
 class QTimer;
 class TComPort;
-class QAction;
 class TBackupsDialog;
 class TChangesDialog;
 class TCompareDialog;
@@ -26,6 +25,7 @@ class TFileDialog;
 class TFormTraffic;
 class TOpenDialog;
 struct TParameterFileResult;
+enum class TFileUse;
 struct TParameterKey;
 class TSaveDialog;
 class TServiceRecordDialog;
@@ -110,8 +110,6 @@ public:
     // Stand in for the exec of the copies' and the changes' dialogs.
     std::function<int(TBackupsDialog &)> BackupsDialogHook;
     std::function<int(TChangesDialog &)> ChangesDialogHook;
-    QAction *VisaAndringar1 = nullptr;
-    QAction *AterstallKopia1 = nullptr;
     // The save dialog of service records (a PDF file).
     std::unique_ptr<TSaveDialog> RecordDialog;
     // The text colour of a value the controller has not confirmed.
@@ -137,7 +135,6 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void SetConnected(bool on) override;
@@ -158,9 +155,10 @@ private:
     // Runs a file dialog with the parameter-file filter; the chosen path, or
     // an empty text on Cancel.
     QString chooseParameterFile(TFileDialog &dialog);
-    // Chooses a parameter file and checks it whole; false on Cancel, or
-    // after saying why the file is refused.
-    bool openParameterFile(TParameterFileResult &file);
+    // Chooses a parameter file and checks it whole; false on Cancel, after
+    // saying why the file is refused, or when the user will not use it
+    // without keys it names that Torvix does not know.
+    bool openParameterFile(TParameterFileResult &file, TFileUse use);
     void importParameterFile();
     // Reads the controller, shows where it differs from the file and can
     // send what differs; source names the change in the journal.

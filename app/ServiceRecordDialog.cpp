@@ -1,5 +1,6 @@
 #include "ServiceRecordDialog.h"
 
+#include <QCompleter>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
@@ -8,13 +9,18 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TServiceRecordDialog::TServiceRecordDialog(const QString &installer, const QString &site, bool canPrint,
+TServiceRecordDialog::TServiceRecordDialog(const QString &installer, const QStringList &recentSites, bool canPrint,
                                            QWidget *parent)
     : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("Serviceprotokoll"));
     installer_ = new QLineEdit(installer, this);
-    site_ = new QLineEdit(site, this);
+    // The last customer's address is no default for the next one.
+    site_ = new QLineEdit(this);
+    auto *sites = new QCompleter(recentSites, site_);
+    sites->setCaseSensitivity(Qt::CaseInsensitive);
+    sites->setFilterMode(Qt::MatchContains);
+    site_->setCompleter(sites);
     notes_ = new QPlainTextEdit(this);
     notes_->setTabChangesFocus(true);
     installer_->setAccessibleName(QStringLiteral("Installatör"));

@@ -7,14 +7,17 @@ class QPlainTextEdit;
 class QPushButton;
 
 // Asks for what a service record says besides the values: who, where, and
-// free notes; then whether to save it as a PDF or print it.
+// free notes; then whether to save it as a PDF or print it. The installer
+// is filled in; the site and the notes start empty, with recent sites
+// offered as the site is typed.
 class TServiceRecordDialog : public QDialog
 {
     Q_OBJECT
 public:
     enum Choice { Cancelled = QDialog::Rejected, SavePdf = 10, Print = 11 };
 
-    TServiceRecordDialog(const QString &installer, const QString &site, bool canPrint, QWidget *parent = nullptr);
+    TServiceRecordDialog(const QString &installer, const QStringList &recentSites, bool canPrint,
+                         QWidget *parent = nullptr);
 
     QString Installer() const;
     QString Site() const;

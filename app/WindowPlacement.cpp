@@ -1,13 +1,63 @@
 #include "WindowPlacement.h"
 
+#include "Application.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QScrollArea>
+#include <QWidget>
 #include <QtGlobal>
 
-QRect FitWindow(const QRect &frame, const QRect &available)
+QRect FitWindow(const QRect &frame, const QRect &available, int scrollBarExtent)
 {
     if (available.isEmpty())
         return frame;
-    const QSize size = frame.size().boundedTo(available.size());
+    QSize wanted = frame.size();
+    if (wanted.height() > available.height())
+        wanted.rwidth() += scrollBarExtent;
+    const QSize size = wanted.boundedTo(available.size());
     const int x = qBound(available.left(), frame.left(), available.left() + available.width() - size.width());
     const int y = qBound(available.top(), frame.top(), available.top() + available.height() - size.height());
     return QRect(QPoint(x, y), size);
+}
+
+namespace {
+
+class SpanWidth : public QObject
+{
+public:
+    explicit SpanWidth(QWidget *bar) : QObject(bar), bar_(bar)
+    {
+        bar->parentWidget()->installEventFilter(this);
+        bar_->resize(bar->parentWidget()->width(), bar_->height());
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize)
+            RunHandler([&] { bar_->resize(static_cast<QWidget *>(watched)->width(), bar_->height()); });
+        return false;
+    }
+
+private:
+    QWidget *bar_;
+};
+
+} // namespace
+
+void SpanParentWidth(QWidget *bar)
+{
+    new SpanWidth(bar);
+}
+
+void ShowFocusedWhole(QScrollArea *area)
+{
+    QObject::connect(qApp, &QApplication::focusChanged, area, Guarded([area](QWidget *, QWidget *now) {
+        QWidget *content = area->widget();
+        if (!now || !content || !content->isAncestorOf(now))
+            return;
+        const QPoint centre = now->mapTo(content, now->rect().center());
+        area->ensureVisible(centre.x(), centre.y(), now->width() / 2 + 1, now->height() / 2 + 1);
+    }));
 }

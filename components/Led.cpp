@@ -6,6 +6,7 @@
 #include <QAccessibleWidget>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QtMath>
 
 namespace {
 
@@ -129,8 +130,26 @@ void TLed::paintEvent(QPaintEvent *)
 {
     ++paintCount_;
     QPainter painter(this);
-    const int p = penWidth_;
-    const TShapeBounds b = ShapeBounds(shape_, width(), height(), p);
+    Draw(painter);
+}
+
+void TLed::Draw(QPainter &painter) const
+{
+    // Drawn on whole device pixels inside the widget: at 125 % or 150 % a pen
+    // one logical pixel wide would lie half outside it, and a widget may
+    // begin a fraction into a device pixel; either way an edge would be
+    // lost. At 100 % nothing changes.
+    const qreal scale = painter.deviceTransform().m11();
+    const qreal ratio = scale > 0 ? scale : 1.0;
+    painter.scale(1 / ratio, 1 / ratio);
+    const QTransform device = painter.deviceTransform();
+    constexpr qreal slack = 1e-6;
+    const int left = qCeil(device.dx() - slack), top = qCeil(device.dy() - slack);
+    const int right = qFloor(device.dx() + width() * ratio + slack);
+    const int bottom = qFloor(device.dy() + height() * ratio + slack);
+    painter.translate(left - device.dx(), top - device.dy());
+    const int p = penWidth_ > 0 ? qMax(1, qRound(penWidth_ * ratio)) : 0;
+    const TShapeBounds b = ShapeBounds(shape_, right - left, bottom - top, p);
     if (p > 0) {
         QPen pen(ToQColor(penColor_));
         pen.setWidth(p);

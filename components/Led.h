@@ -6,6 +6,7 @@
 #include <QWidget>
 
 class QObject;
+class QPainter;
 
 using TMouseEvent = TEvent<QObject *, TMouseButton, TShiftState, int, int>;
 
@@ -48,6 +49,10 @@ public:
     TMouseEvent OnMouseDown;
 
     QSize sizeHint() const override { return QSize(10, 10); }
+
+    // Draws the LED with a painter set up for it as a paint event sets one
+    // up: its device's scale and the LED's place on the device included.
+    void Draw(QPainter &painter) const;
 
     // Counts paints, so that repainting can be observed.
     int PaintCount() const { return paintCount_; }

@@ -171,8 +171,6 @@ void TServiceRecord::Paint(QPagedPaintDevice &device, TSmIOList &list) const
     const double left = margin;
     const double right = device.width() - margin;
     const double bottom = device.height() - margin;
-    double y = margin;
-    int pageNumber = 1;
 
     QFont body(QStringLiteral("DejaVu Sans"));
     body.setPointSizeF(10);
@@ -189,21 +187,72 @@ void TServiceRecord::Paint(QPagedPaintDevice &device, TSmIOList &list) const
     auto lineHeight = [&device](const QFont &font) { return QFontMetricsF(font, &device).height(); };
     painter.setPen(QPen(Qt::black, 0.6 * k));
 
-    auto footer = [&] {
+    const double labelWidth = 150 * k;
+    const double valueWidth = 70 * k;
+    const double unitColumn = left + labelWidth + valueWidth + 12 * k;
+    const QList<Item> all = items(*this, list);
+
+    // How much room each thing takes, as drawn below.
+    auto height = [&](const Item &item) -> double {
+        switch (item.kind) {
+        case Item::Title:
+            painter.setFont(title);
+            return lineHeight(title) + 14 * k;
+        case Item::Meta:
+            painter.setFont(body);
+            return painter.boundingRect(QRectF(0, 0, right - left - 220 * k, 1000 * k), Qt::TextWordWrap, item.value).height()
+                   + 3 * k;
+        case Item::Heading:
+            return 10 * k + lineHeight(heading) + 6 * k;
+        case Item::Row: {
+            painter.setFont(small);
+            const double unit = item.unit.isEmpty() ? 0
+                                                    : painter.boundingRect(QRectF(0, 0, right - unitColumn, 1000 * k),
+                                                                           Qt::TextWordWrap, item.unit)
+                                                          .height();
+            return qMax(lineHeight(body), unit) + 2 * k;
+        }
+        case Item::Text:
+            painter.setFont(body);
+            return painter.boundingRect(QRectF(0, 0, right - left, 1000 * k), Qt::TextWordWrap, item.label).height() + 2 * k;
+        }
+        return 0;
+    };
+    QList<double> heights;
+    heights.reserve(all.size());
+    for (const Item &item : all)
+        heights.append(height(item));
+
+    // Where each page begins: a heading starts a new page when what it heads
+    // would not fit below it, unless it would not fit on any page.
+    QList<qsizetype> pageStarts{0};
+    {
+        double y = margin;
+        for (qsizetype i = 0; i < all.size(); ++i) {
+            double needed = heights.at(i);
+            if (all.at(i).kind == Item::Heading) {
+                double block = needed;
+                for (qsizetype j = i + 1; j < all.size() && all.at(j).kind != Item::Heading; ++j)
+                    block += heights.at(j);
+                const double firstLines = needed + 2 * lineHeight(body);
+                needed = block <= bottom - margin ? block : firstLines;
+            }
+            if (y + needed > bottom && y > margin) {
+                pageStarts.append(i);
+                y = margin;
+            }
+            y += heights.at(i);
+        }
+    }
+    const qsizetype pages = pageStarts.size();
+
+    auto footer = [&](qsizetype page) {
         painter.setFont(small);
         const QRectF line(left, bottom + 10 * k, right - left, lineHeight(small));
         painter.drawText(line, Qt::AlignLeft,
                          QStringLiteral("Serviceprotokoll %1, Torvix " TORVIX_VERSION)
                              .arg(When.toString(QStringLiteral("yyyy-MM-dd HH:mm"))));
-        painter.drawText(line, Qt::AlignRight, QStringLiteral("Sida %1").arg(pageNumber));
-    };
-    auto room = [&](double height) {
-        if (y + height <= bottom)
-            return;
-        footer();
-        device.newPage();
-        ++pageNumber;
-        y = margin;
+        painter.drawText(line, Qt::AlignRight, QStringLiteral("Sida %1 av %2").arg(page).arg(pages));
     };
 
     // The logo, crisp when printed: its pixels scaled whole.
@@ -213,67 +262,53 @@ void TServiceRecord::Paint(QPagedPaintDevice &device, TSmIOList &list) const
         painter.drawImage(QRectF(right - 107 * k, margin - 10 * k, 107 * k, 68 * k), large);
     }
 
-    const double labelWidth = 150 * k;
-    const double valueWidth = 70 * k;
-    const double unitColumn = left + labelWidth + valueWidth + 12 * k;
-    for (const Item &item : items(*this, list)) {
-        switch (item.kind) {
-        case Item::Title: {
-            painter.setFont(title);
-            const double height = lineHeight(title);
-            painter.drawText(QRectF(left, y, right - left, height), Qt::AlignLeft | Qt::AlignVCenter, item.label);
-            y += height + 14 * k;
-            break;
+    double y = margin;
+    qsizetype page = 1;
+    for (qsizetype i = 0; i < all.size(); ++i) {
+        if (page < pages && i == pageStarts.at(page)) {
+            footer(page);
+            device.newPage();
+            ++page;
+            y = margin;
         }
+        const Item &item = all.at(i);
+        const double h = heights.at(i);
+        switch (item.kind) {
+        case Item::Title:
+            painter.setFont(title);
+            painter.drawText(QRectF(left, y, right - left, lineHeight(title)), Qt::AlignLeft | Qt::AlignVCenter,
+                             item.label);
+            break;
         case Item::Meta: {
             painter.setFont(body);
-            const QRectF area(left + 100 * k, y, right - left - 100 * k - 120 * k, 1000 * k);
-            const double height = painter.boundingRect(area, Qt::TextWordWrap, item.value).height() + 3 * k;
-            room(height);
-            painter.drawText(QRectF(left, y, 100 * k, height), Qt::AlignLeft, item.label + u':');
-            painter.drawText(QRectF(area.left(), y, area.width(), height), Qt::TextWordWrap, item.value);
-            y += height;
+            painter.drawText(QRectF(left, y, 100 * k, h), Qt::AlignLeft, item.label + u':');
+            painter.drawText(QRectF(left + 100 * k, y, right - left - 220 * k, h), Qt::TextWordWrap, item.value);
             break;
         }
         case Item::Heading: {
-            const double height = lineHeight(heading);
-            room(10 * k + height + 2 * lineHeight(body));
-            y += 10 * k;
+            const double top = y + 10 * k;
             painter.setFont(heading);
-            painter.drawText(QRectF(left, y, right - left, height), Qt::AlignLeft, item.label);
-            y += height + 2 * k;
-            painter.drawLine(QPointF(left, y), QPointF(right, y));
-            y += 4 * k;
+            painter.drawText(QRectF(left, top, right - left, lineHeight(heading)), Qt::AlignLeft, item.label);
+            const double rule = top + lineHeight(heading) + 2 * k;
+            painter.drawLine(QPointF(left, rule), QPointF(right, rule));
             break;
         }
-        case Item::Row: {
-            painter.setFont(small);
-            const QRectF unitArea(unitColumn, y, right - unitColumn, 1000 * k);
-            const double unitHeight =
-                item.unit.isEmpty() ? 0 : painter.boundingRect(unitArea, Qt::TextWordWrap, item.unit).height();
-            const double height = qMax(lineHeight(body), unitHeight) + 2 * k;
-            room(height);
+        case Item::Row:
             painter.setFont(body);
-            painter.drawText(QRectF(left, y, labelWidth, height), Qt::AlignLeft, item.label);
+            painter.drawText(QRectF(left, y, labelWidth, h), Qt::AlignLeft, item.label);
             painter.setFont(item.value == TServiceRecord::NotRead() ? body : value);
-            painter.drawText(QRectF(left + labelWidth, y, valueWidth, height), Qt::AlignRight, item.value);
+            painter.drawText(QRectF(left + labelWidth, y, valueWidth, h), Qt::AlignRight, item.value);
             painter.setFont(small);
-            painter.drawText(QRectF(unitColumn, y + 1 * k, right - unitColumn, height), Qt::TextWordWrap, item.unit);
-            y += height;
+            painter.drawText(QRectF(unitColumn, y + 1 * k, right - unitColumn, h), Qt::TextWordWrap, item.unit);
             break;
-        }
-        case Item::Text: {
+        case Item::Text:
             painter.setFont(body);
-            const QRectF area(left, y, right - left, 1000 * k);
-            const double height = painter.boundingRect(area, Qt::TextWordWrap, item.label).height() + 2 * k;
-            room(height);
-            painter.drawText(QRectF(left, y, right - left, height), Qt::TextWordWrap, item.label);
-            y += height;
+            painter.drawText(QRectF(left, y, right - left, h), Qt::TextWordWrap, item.label);
             break;
         }
-        }
+        y += h;
     }
-    footer();
+    footer(page);
 }
 
 bool TServiceRecord::WritePdf(const QString &path, TSmIOList &list, QString &error) const

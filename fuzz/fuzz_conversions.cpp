@@ -9,7 +9,9 @@
 //   value that form stands for;
 // - the throwing conversions fail with EConvertError and the documented
 //   message, and with nothing else;
-// - a number written by FloatToStr or IntToStr reads back to itself.
+// - a number written by FloatToStr or IntToStr reads back to itself;
+// - text that travels (TryStrToFloatAnySeparator) reads the same under any
+//   locale: as the point locale reads it with its one comma made a point.
 
 #include "Conversions.h"
 #include "Exceptions.h"
@@ -81,6 +83,29 @@ void checkFloat(const QString &text, QChar separator)
     } catch (...) {
         FUZZ_CHECK(false, QStringLiteral("StrToFloat threw something else"));
     }
+}
+
+void checkAnySeparator(const QString &text)
+{
+    long double value = 0;
+    const bool accepted = TryStrToFloatAnySeparator(text, value);
+    const bool hasComma = text.contains(u',');
+    const bool hasPoint = text.contains(u'.');
+    if (hasComma && hasPoint) {
+        FUZZ_CHECK(!accepted, QStringLiteral("accepted \"%1\"").arg(Escaped(text)));
+        return;
+    }
+    // The same text with a point where its comma was, read with a point.
+    QString pointed = text;
+    pointed.replace(u',', u'.');
+    const QLocale before;
+    QLocale::setDefault(QLocale::c());
+    long double reference = 0;
+    const bool referenceAccepted = TryStrToFloat(pointed, reference);
+    QLocale::setDefault(before);
+    FUZZ_CHECK(accepted == referenceAccepted, QStringLiteral("\"%1\"").arg(Escaped(text)));
+    if (accepted)
+        FUZZ_CHECK(value == reference || (std::isnan(value) && std::isnan(reference)), Escaped(text));
 }
 
 // Decimal digits after stripping leading zeros, compared as numbers without
@@ -208,6 +233,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
 
     checkFloat(text, separator);
+    checkAnySeparator(text);
     checkInt(text);
 
     long double parsed = 0;

@@ -9,9 +9,12 @@
 //
 // What must hold, against the file's rules written out here on their own:
 // - the file is accepted exactly when every key of section "Parametrar" that
-//   it names has a value that can be meant, and it names at least one;
+//   it names has a value that can be meant, the same value each time it is
+//   given, and it names at least one;
 // - an accepted file gives each key it names the value the rules give, within
 //   its point's range, and nothing else;
+// - every other key of the section is reported as unknown, once, in the
+//   order it first stands;
 // - a refused file says why in a message that quotes no value beyond 40
 //   characters and shows no control character;
 // - a refused file changes no point and queues no write; an accepted one
@@ -29,6 +32,7 @@
 
 #include <QCoreApplication>
 #include <QHash>
+#include <QSet>
 #include <QLocale>
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -88,10 +92,11 @@ QStringList splitLines(const QString &text)
     return lines;
 }
 
-// Folded key -> value of the section "Parametrar"; the first occurrence counts.
-QHash<QString, QString> parametrar(const QByteArray &file)
+// Every key (blanks around it removed) and value of the section
+// "Parametrar", in file order, repeats included.
+QList<QPair<QString, QString>> parametrar(const QByteArray &file)
 {
-    QHash<QString, QString> pairs;
+    QList<QPair<QString, QString>> pairs;
     const QString wanted = fold(ParameterSection);
     bool inWanted = false;
     bool inAny = false;
@@ -110,13 +115,13 @@ QHash<QString, QString> parametrar(const QByteArray &file)
         const qsizetype equals = line.indexOf(u'=');
         if (equals < 0 || !inAny || !inWanted)
             continue;
-        const QString key = fold(line.left(equals));
-        if (key.isEmpty() || pairs.contains(key))
+        const QString key = trimBlanks(line.left(equals));
+        if (key.isEmpty())
             continue;
         QString value = trimBlanks(line.mid(equals + 1));
         if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') && value.back() == value.front())
             value = value.mid(1, value.size() - 2);
-        pairs.insert(key, value);
+        pairs.append({key, value});
     }
     return pairs;
 }
@@ -135,8 +140,9 @@ bool meant(const TParameterKey &key, const QString &text, qint32 &raw)
         if (c.category() == QChar::Other_Control)
             return false;
     if (key.Kind == TParameterKind::Decimal) {
+        // Either decimal mark, whatever the locale.
         long double seconds = 0;
-        if (!TryStrToFloat(text, seconds))
+        if (!TryStrToFloatAnySeparator(text, seconds))
             return false;
         const double s = double(seconds);
         if (!(s >= 0))
@@ -234,6 +240,20 @@ void checkMessage(const TParameterFileResult &result)
         // Key, the quoted value, the range and a hint quoting at most one more value.
         FUZZ_CHECK(problem.Describe().size() <= 300, problem.Describe());
     }
+    for (const TParameterConflict &conflict : result.Conflicts) {
+        FUZZ_CHECK(message.contains(conflict.Describe()));
+        // The key and at most four quoted values.
+        FUZZ_CHECK(conflict.Describe().size() <= 250, conflict.Describe());
+    }
+    // The unknown keys, if the file is refused for something else, and
+    // however many there are, in few lines of little length.
+    const QString unknown = UnknownKeysText(result);
+    if (!result.Ok() && result.Refusal != TFileRefusal::TooLarge)
+        FUZZ_CHECK(message.contains(unknown));
+    FUZZ_CHECK(unknown.count(u'\n') <= 20 && unknown.size() <= qsizetype(21) * 80, unknown);
+    for (const QChar c : unknown)
+        FUZZ_CHECK(c == u'\n' || (c.unicode() >= 0x20 && c.unicode() != 0x7F && c.category() != QChar::Other_Control),
+                   Escaped(unknown));
 }
 
 } // namespace
@@ -265,18 +285,42 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     // What the rules say of this file.
     QList<TParameterValue> expected;
-    QStringList refusedKeys;
+    QStringList refusedKeys; // once for a key with any value that cannot be meant
+    QStringList conflictingKeys;
+    QStringList unknownKeys;
     if (file.size() <= MaxParameterFileBytes) {
-        const QHash<QString, QString> pairs = parametrar(file);
+        const QList<QPair<QString, QString>> pairs = parametrar(file);
+        QSet<QString> known;
+        for (const TParameterKey &key : ParameterKeys())
+            known.insert(fold(key.Key.toString()));
+        QSet<QString> seenUnknown;
+        for (const auto &pair : pairs) {
+            const QString folded = fold(pair.first);
+            if (!known.contains(folded) && !seenUnknown.contains(folded)) {
+                seenUnknown.insert(folded);
+                unknownKeys << pair.first;
+            }
+        }
         for (const TParameterKey &key : ParameterKeys()) {
-            const auto found = pairs.constFind(fold(key.Key.toString()));
-            if (found == pairs.cend())
-                continue;
-            qint32 raw = 0;
-            if (meant(key, *found, raw))
-                expected.append({key.Key.toString(), key.PointTitle.toString(), raw});
-            else
-                refusedKeys << key.Key.toString();
+            QList<qint32> raws;
+            QStringList bad;
+            for (const auto &pair : pairs) {
+                if (fold(pair.first) != fold(key.Key.toString()))
+                    continue;
+                qint32 raw = 0;
+                if (meant(key, pair.second, raw)) {
+                    if (!raws.contains(raw))
+                        raws << raw;
+                } else if (!bad.contains(pair.second)) {
+                    if (bad.isEmpty())
+                        refusedKeys << key.Key.toString();
+                    bad << pair.second;
+                }
+            }
+            if (raws.size() + bad.size() > 1)
+                conflictingKeys << key.Key.toString();
+            else if (raws.size() == 1)
+                expected.append({key.Key.toString(), key.PointTitle.toString(), raws.constFirst()});
         }
     }
     TFileRefusal why = TFileRefusal::None;
@@ -284,6 +328,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         why = TFileRefusal::TooLarge;
     else if (!refusedKeys.isEmpty())
         why = TFileRefusal::BadValues;
+    else if (!conflictingKeys.isEmpty())
+        why = TFileRefusal::Conflicts;
     else if (expected.isEmpty())
         why = TFileRefusal::NoParameters;
 
@@ -292,6 +338,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (const TParameterProblem &problem : result.Problems)
         problemKeys << problem.Key;
     FUZZ_CHECK(problemKeys == refusedKeys, problemKeys.join(u',') + QStringLiteral(" / ") + refusedKeys.join(u','));
+    QStringList conflictKeys;
+    for (const TParameterConflict &conflict : result.Conflicts)
+        conflictKeys << conflict.Key;
+    FUZZ_CHECK(conflictKeys == conflictingKeys, conflictKeys.join(u',') + QStringLiteral(" / ") + conflictingKeys.join(u','));
+    QStringList unknownSeen;
+    for (const TUnknownKey &key : result.UnknownKeys)
+        unknownSeen << key.Key;
+    FUZZ_CHECK(unknownSeen == unknownKeys, Escaped(unknownSeen.join(u',')) + QStringLiteral(" / ") + Escaped(unknownKeys.join(u',')));
     if (result.Ok()) {
         FUZZ_CHECK(result.Values.size() == expected.size());
         for (int i = 0; i < expected.size(); ++i) {

@@ -49,9 +49,12 @@ QString FloatToStr(long double value)
     return out;
 }
 
-bool TryStrToFloat(const QString &text, long double &value)
+namespace {
+
+// The shared grammar; isSeparator says which characters mark the decimals.
+template <class IsSeparator>
+bool parseFloat(const QString &text, long double &value, IsSeparator isSeparator)
 {
-    const QChar separator = DecimalSeparator();
     const int n = text.size();
     int i = 0;
     while (i < n && isBlank(text.at(i)))
@@ -73,7 +76,7 @@ bool TryStrToFloat(const QString &text, long double &value)
     };
     if (digits() == 0)
         return false;
-    if (i < n && text.at(i) == separator) {
+    if (i < n && isSeparator(text.at(i))) {
         ++i;
         plain += '.';
         if (digits() == 0)
@@ -100,6 +103,19 @@ bool TryStrToFloat(const QString &text, long double &value)
         return false;
     value = parsed;
     return true;
+}
+
+} // namespace
+
+bool TryStrToFloat(const QString &text, long double &value)
+{
+    const QChar separator = DecimalSeparator();
+    return parseFloat(text, value, [separator](QChar c) { return c == separator; });
+}
+
+bool TryStrToFloatAnySeparator(const QString &text, long double &value)
+{
+    return parseFloat(text, value, [](QChar c) { return c == u',' || c == u'.'; });
 }
 
 long double StrToFloat(const QString &text)

@@ -15,6 +15,10 @@ QString FloatToStr(long double value);
 // Optional blanks, optional sign, digits, optionally the decimal separator
 // and digits, optionally an exponent, optional blanks. No grouping.
 bool TryStrToFloat(const QString &text, long double &value);
+// As TryStrToFloat, but a decimal comma and a decimal point both mark the
+// decimals, whatever the locale: for text that travels between computers.
+// Still at most one of them, and never grouping ("1.234,5" is refused).
+bool TryStrToFloatAnySeparator(const QString &text, long double &value);
 // As TryStrToFloat; throws EConvertError "'%s' is not a valid floating point value".
 long double StrToFloat(const QString &text);
 

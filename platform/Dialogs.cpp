@@ -12,7 +12,12 @@ QStringList TFileDialog::QtFilters(const QString &filter)
     for (int i = 0; i + 1 < parts.size(); i += 2) {
         QString patterns = parts.at(i + 1);
         patterns.replace(u';', u' ');
-        result << QStringLiteral("%1 (%2)").arg(parts.at(i), patterns);
+        // "Parameterfil(*.Txt)" names its patterns already; they are not shown twice.
+        const QString &name = parts.at(i);
+        if (name.trimmed().endsWith(u'(' + patterns + u')'))
+            result << name.trimmed();
+        else
+            result << QStringLiteral("%1 (%2)").arg(name, patterns);
     }
     return result;
 }

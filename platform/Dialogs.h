@@ -30,7 +30,8 @@ public:
     // Stands in for the dialog, so that tests can choose or cancel.
     std::function<bool(TFileDialog &)> ExecuteHook;
 
-    // "Name|*.ext" as Qt's "Name (*.ext)" filters.
+    // "Name|*.ext" as Qt's "Name (*.ext)" filters; a name that ends with its
+    // patterns in brackets already ("Parameterfil(*.Txt)") stays as it is.
     static QStringList QtFilters(const QString &filter);
 
 protected:

@@ -99,11 +99,14 @@ void TIniFile::Parse(const QString &text)
         const int equals = line.indexOf(u'=');
         if (equals < 0 || !inSection)
             continue;
-        const QString key = foldName(line.left(equals));
-        QHash<QString, QString> &pairs = sections_[section];
-        if (key.isEmpty() || pairs.contains(key))
+        const QString key = trimBlanks(line.left(equals));
+        if (key.isEmpty())
             continue;
-        pairs.insert(key, unquote(trimBlanks(line.mid(equals + 1))));
+        Section &pairs = sections_[section];
+        const QString folded = key.toCaseFolded();
+        if (!pairs.first.contains(folded))
+            pairs.first.insert(folded, pairs.entries.size());
+        pairs.entries.append({key, unquote(trimBlanks(line.mid(equals + 1)))});
     }
 }
 
@@ -118,11 +121,16 @@ bool TIniFile::TryReadValue(const QString &section, const QString &key, QString 
     const auto s = sections_.constFind(foldName(section));
     if (s == sections_.cend())
         return false;
-    const auto k = s->constFind(foldName(key));
-    if (k == s->cend())
+    const auto k = s->first.constFind(foldName(key));
+    if (k == s->first.cend())
         return false;
-    value = *k;
+    value = s->entries.at(*k).Value;
     return true;
+}
+
+QList<TIniEntry> TIniFile::Entries(const QString &section) const
+{
+    return sections_.value(foldName(section)).entries;
 }
 
 QString TIniFile::ReadString(const QString &section, const QString &key, const QString &def) const

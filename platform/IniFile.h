@@ -1,8 +1,16 @@
 #pragma once
 
 #include <QHash>
+#include <QList>
 #include <QString>
 #include <QtGlobal>
+
+// One key=value line of a section.
+struct TIniEntry
+{
+    QString Key;   // as written, the blanks around it removed
+    QString Value; // as the lookups give it
+};
 
 // Read-only INI file. The whole file is read once, when the reader is made;
 // nothing is ever written back.
@@ -15,7 +23,8 @@
 // around it removed and, when it is enclosed in one pair of matching single or
 // double quotes, loses them; any other character stays, control characters
 // included. When a key occurs more than once in a section, the first
-// occurrence counts; a section that occurs again continues the first one.
+// occurrence counts for the lookups, and Entries shows them all; a section
+// that occurs again continues the first one.
 class TIniFile
 {
 public:
@@ -37,6 +46,10 @@ public:
     // The value text of a listed key, possibly empty; false when not listed.
     bool TryReadValue(const QString &section, const QString &key, QString &value) const;
 
+    // Every key=value line of the section in file order, repeated keys
+    // included; empty for a section the file does not have.
+    QList<TIniEntry> Entries(const QString &section) const;
+
     QString ReadString(const QString &section, const QString &key, const QString &def) const;
     // The default for an absent or empty value, or one that is not a decimal
     // number in the user's locale.
@@ -50,6 +63,12 @@ private:
     QString fileName_;
     bool exists_ = false;
     bool readable_ = false;
-    // Case-folded section name -> case-folded key -> value.
-    QHash<QString, QHash<QString, QString>> sections_;
+    struct Section
+    {
+        QList<TIniEntry> entries;
+        // Case-folded key -> index of its first entry.
+        QHash<QString, qsizetype> first;
+    };
+    // By case-folded name.
+    QHash<QString, Section> sections_;
 };

@@ -6,9 +6,31 @@
 #include <QCoreApplication>
 #include <QPlainTextEdit>
 #include <QDialogButtonBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
+
+namespace {
+
+constexpr int DescriptionRole = Qt::UserRole + 1;
+
+// The open list names each device's adapter too; the field shows the device alone.
+class PortEntryDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->text = SerialPortEntryText({index.data(Qt::DisplayRole).toString(), index.data(DescriptionRole).toString()});
+    }
+};
+
+} // namespace
 
 TComSelectForm::TComSelectForm(QWidget *parent, TPortQuestion question, TPortProbe probe)
     : QDialog(parent), probe_(std::move(probe))
@@ -31,11 +53,19 @@ TComSelectForm::TComSelectForm(QWidget *parent, TPortQuestion question, TPortPro
     portList_->setEditable(true);
     // A typed path is a choice for this opening, not a new entry.
     portList_->setInsertPolicy(QComboBox::NoInsert);
-    portList_->setMinimumContentsLength(30);
-    for (const auto &port : AvailableSerialPorts())
-        portList_->addItem(SerialPortEntryText(port), port.first);
+    portList_->setMinimumContentsLength(20);
+    portList_->setItemDelegate(new PortEntryDelegate(portList_));
+    for (const auto &port : AvailableSerialPorts()) {
+        portList_->addItem(port.first, port.first);
+        portList_->setItemData(portList_->count() - 1, port.second, DescriptionRole);
+    }
     if (portList_->count() > 0)
         portList_->setCurrentIndex(0);
+    description_ = new QLabel(this);
+    description_->setObjectName(QStringLiteral("PortDescription"));
+    description_->setMinimumWidth(fontMetrics().averageCharWidth() * 24);
+    connect(portList_, &QComboBox::editTextChanged, this, [this] { showDescription(); });
+    showDescription();
 
     auto *buttons = new QDialogButtonBox(this);
     okBtn_ = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
@@ -50,7 +80,10 @@ TComSelectForm::TComSelectForm(QWidget *parent, TPortQuestion question, TPortPro
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(label1);
     layout->addWidget(label2);
-    layout->addWidget(portList_);
+    auto *port = new QHBoxLayout;
+    port->addWidget(portList_, 1);
+    port->addWidget(description_);
+    layout->addLayout(port);
     if (probe_) {
         searchBtn_ = buttons->addButton(QStringLiteral("Sök styrsystem"), QDialogButtonBox::ActionRole);
         searchBtn_->setObjectName(QStringLiteral("SearchBtn"));
@@ -107,11 +140,15 @@ QString TComSelectForm::Search()
 
 QString TComSelectForm::SelectedDevice() const
 {
-    const QString text = portList_->currentText();
-    const int entry = portList_->findText(text, Qt::MatchExactly);
-    if (entry >= 0)
-        return portList_->itemData(entry).toString();
-    return text.trimmed();
+    return portList_->currentText().trimmed();
+}
+
+void TComSelectForm::showDescription()
+{
+    const int entry = portList_->findData(SelectedDevice());
+    const QString description = entry >= 0 ? portList_->itemData(entry, DescriptionRole).toString() : QString();
+    description_->setText(description);
+    portList_->setAccessibleDescription(description);
 }
 
 void TComSelectForm::Preselect(const QString &device)

@@ -6,6 +6,7 @@
 #include <functional>
 
 class QComboBox;
+class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 
@@ -18,7 +19,9 @@ enum class TPortQuestion { Invalid, Change };
 
 // The port chooser shown at the first opening of a run. The list offers the
 // serial ports present and the free pseudo-terminals; any device path may be
-// typed in instead.
+// typed in instead. The field holds the device alone (what a typed letter
+// edits, and what the port is opened with); the adapter's name stands beside
+// it, and beside each device in the list.
 class TComSelectForm : public QDialog
 {
     Q_OBJECT
@@ -32,6 +35,9 @@ public:
     QString SelectedDevice() const;
 
     QComboBox *PortList() const { return portList_; }
+    // The name of the listed port whose device the field holds; empty for
+    // a device typed in that the list does not have.
+    QLabel *PortDescription() const { return description_; }
     QPushButton *OKBtn() const { return okBtn_; }
     QPushButton *CancelBtn() const { return cancelBtn_; }
     QPushButton *SearchBtn() const { return searchBtn_; }
@@ -51,7 +57,10 @@ public:
                        TPortQuestion question = TPortQuestion::Invalid, const TPortProbe &probe = {});
 
 private:
+    void showDescription();
+
     QComboBox *portList_;
+    QLabel *description_;
     QPushButton *okBtn_;
     QPushButton *cancelBtn_;
     QPushButton *searchBtn_ = nullptr;

@@ -67,16 +67,29 @@ QString RecordInstaller()
     return open()->value(QStringLiteral("Serviceprotokoll/Installator")).toString();
 }
 
-QString RecordSite()
-{
-    return open()->value(QStringLiteral("Serviceprotokoll/Anlaggning")).toString();
-}
-
-void SetRecordPerson(const QString &installer, const QString &site)
+QStringList RecentSites()
 {
     const std::unique_ptr<QSettings> settings = open();
+    QStringList sites = settings->value(QStringLiteral("Serviceprotokoll/SenasteAnlaggningar")).toStringList();
+    // Earlier versions kept the last site alone.
+    const QString last = settings->value(QStringLiteral("Serviceprotokoll/Anlaggning")).toString();
+    if (!last.isEmpty() && !sites.contains(last))
+        sites.append(last);
+    return sites;
+}
+
+void RememberRecord(const QString &installer, const QString &site)
+{
+    constexpr qsizetype MaxSites = 10;
+    QStringList sites = RecentSites();
+    if (!site.isEmpty()) {
+        sites.removeAll(site);
+        sites.prepend(site);
+    }
+    const std::unique_ptr<QSettings> settings = open();
     settings->setValue(QStringLiteral("Serviceprotokoll/Installator"), installer);
-    settings->setValue(QStringLiteral("Serviceprotokoll/Anlaggning"), site);
+    settings->setValue(QStringLiteral("Serviceprotokoll/SenasteAnlaggningar"), sites.mid(0, MaxSites));
+    settings->remove(QStringLiteral("Serviceprotokoll/Anlaggning"));
 }
 
 QString DataFolder()

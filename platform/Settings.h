@@ -2,6 +2,7 @@
 
 #include <QPoint>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -22,10 +23,12 @@ void SetLastFolder(const QString &dialog, const QString &folder);
 std::optional<QPoint> WindowPosition();
 void SetWindowPosition(const QPoint &position);
 
-// Who made the last service record, and where; the notes are not kept.
+// Who made the last service record: the installer, who makes the next one
+// too. The customer's site starts empty each time; the latest sites are
+// offered while one is typed. The notes are not kept.
 QString RecordInstaller();
-QString RecordSite();
-void SetRecordPerson(const QString &installer, const QString &site);
+QStringList RecentSites();
+void RememberRecord(const QString &installer, const QString &site);
 
 // The user's data folder of Torvix, the same for every program of the
 // project (~/.local/share/Torvix on Linux, AppData\Roaming\Torvix on Windows).

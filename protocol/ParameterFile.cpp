@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QSet>
 
 #include <algorithm>
 #include <cmath>
@@ -83,22 +85,23 @@ bool isControl(QChar c)
     return c.category() == QChar::Other_Control;
 }
 
-// A time written with the other decimal separator than the user's locale
-// takes: worth saying so, since the range alone does not tell.
+bool isGrouping(QChar c)
+{
+    return c == u' ' || c == u'\'' || c == QChar(0xA0) || c == QChar(0x202F);
+}
+
+// A time with two decimal marks ("1.234,5") or grouped digits ("1 234"): the
+// range alone would not say what is wrong with it.
 QString separatorHint(const QString &text)
 {
-    const QChar ours = DecimalSeparator();
-    const QChar other = ours == u',' ? u'.' : u',';
-    if (!text.contains(other))
+    const QString inner = text.trimmed();
+    const auto marks = std::count_if(inner.cbegin(), inner.cend(), [](QChar c) { return c == u',' || c == u'.'; });
+    bool grouped = false;
+    for (qsizetype i = 1; i + 1 < inner.size(); ++i)
+        grouped = grouped || (isGrouping(inner.at(i)) && inner.at(i - 1).isDigit() && inner.at(i + 1).isDigit());
+    if (marks < 2 && !grouped)
         return QString();
-    QString swapped = text;
-    swapped.replace(other, ours);
-    long double parsed = 0;
-    if (!TryStrToFloat(swapped, parsed))
-        return QString();
-    return ours == u','
-               ? QStringLiteral("skriv decimaltal med decimalkomma, till exempel \"%1\"").arg(QuoteValue(swapped))
-               : QStringLiteral("skriv decimaltal med decimalpunkt, till exempel \"%1\"").arg(QuoteValue(swapped));
+    return QStringLiteral("skriv tiden utan tusentalsavgränsare och med högst ett decimaltecken, komma eller punkt");
 }
 
 bool convert(const TParameterKey &key, const QString &text, qint32 &raw, QString &hint)
@@ -111,8 +114,9 @@ bool convert(const TParameterKey &key, const QString &text, qint32 &raw, QString
     if (std::any_of(text.cbegin(), text.cend(), isControl))
         return false;
     if (key.Kind == TParameterKind::Decimal) {
+        // A file saved on another computer has that computer's separator.
         long double parsed = 0;
-        if (!TryStrToFloat(text, parsed)) {
+        if (!TryStrToFloatAnySeparator(text, parsed)) {
             hint = separatorHint(text);
             return false;
         }
@@ -258,29 +262,182 @@ TParameterFileResult CheckParameterText(const QString &path, const QByteArray &c
     if (contents.size() > MaxParameterFileBytes)
         return refused(result, TFileRefusal::TooLarge);
 
+    // Every line of the section, by key: a key may be given more than once.
     const TIniFile ini(path, contents);
+    QHash<QString, QStringList> texts;
+    QHash<QString, QString> unknown; // folded -> as first written
+    QStringList unknownOrder;
+    QSet<QString> known;
+    for (const TParameterKey &key : ParameterKeys())
+        known.insert(key.Key.toString().toCaseFolded());
+    for (const TIniEntry &entry : ini.Entries(ParameterSection)) {
+        const QString folded = entry.Key.toCaseFolded();
+        if (known.contains(folded)) {
+            texts[folded].append(entry.Value);
+        } else if (!unknown.contains(folded)) {
+            unknown.insert(folded, entry.Key);
+            unknownOrder.append(folded);
+        }
+    }
+    for (const QString &folded : unknownOrder) {
+        const QString &key = unknown.value(folded);
+        result.UnknownKeys.append({key, NearestParameterKey(key)});
+    }
+
     for (const TParameterKey &key : ParameterKeys()) {
         const QString name = key.Key.toString();
-        QString text;
-        if (!ini.TryReadValue(ParameterSection, name, text))
+        const QStringList given = texts.value(name.toCaseFolded());
+        if (given.isEmpty())
             continue;
-        qint32 raw = 0;
-        QString hint;
-        if (convert(key, text, raw, hint))
-            result.Values.append({name, key.PointTitle.toString(), raw});
-        else
-            result.Problems.append({name, text, rangeText(key), hint});
+        // The same value twice is harmless; "2,5" and "2.5" are the same value.
+        QSet<qint32> raws;
+        QSet<QString> bad;
+        QStringList meanings; // one text per distinct value, in file order
+        qint32 value = 0;
+        for (const QString &text : given) {
+            qint32 raw = 0;
+            QString hint;
+            if (convert(key, text, raw, hint)) {
+                if (!raws.contains(raw)) {
+                    raws.insert(raw);
+                    meanings.append(text);
+                    value = raw;
+                }
+            } else if (!bad.contains(text)) {
+                // The first is told; any others are among the differing values.
+                if (bad.isEmpty())
+                    result.Problems.append({name, text, rangeText(key), hint});
+                bad.insert(text);
+                meanings.append(text);
+            }
+        }
+        if (meanings.size() > 1)
+            result.Conflicts.append({name, meanings});
+        else if (bad.isEmpty())
+            result.Values.append({name, key.PointTitle.toString(), value});
     }
     if (!result.Problems.isEmpty())
         return refused(result, TFileRefusal::BadValues);
+    if (!result.Conflicts.isEmpty())
+        return refused(result, TFileRefusal::Conflicts);
     if (result.Values.isEmpty())
         return refused(result, TFileRefusal::NoParameters);
     return result;
 }
 
+namespace {
+
+// Longer texts are never near a key.
+constexpr qsizetype MaxCompared = 31;
+
+// Optimal string alignment distance: edits, with a swap of two neighbours
+// counted as one slip. Both texts are at most MaxCompared long.
+qsizetype editDistance(const QString &a, const QString &b)
+{
+    const qsizetype n = a.size(), m = b.size();
+    std::array<std::array<qsizetype, MaxCompared + 1>, MaxCompared + 1> d{};
+    for (qsizetype i = 0; i <= n; ++i)
+        d[size_t(i)][0] = i;
+    for (qsizetype j = 0; j <= m; ++j)
+        d[0][size_t(j)] = j;
+    for (qsizetype i = 1; i <= n; ++i) {
+        for (qsizetype j = 1; j <= m; ++j) {
+            const auto x = size_t(i), y = size_t(j);
+            const qsizetype cost = a.at(i - 1) == b.at(j - 1) ? 0 : 1;
+            d[x][y] = std::min({d[x - 1][y] + 1, d[x][y - 1] + 1, d[x - 1][y - 1] + cost});
+            if (i > 1 && j > 1 && a.at(i - 1) == b.at(j - 2) && a.at(i - 2) == b.at(j - 1))
+                d[x][y] = std::min(d[x][y], d[x - 2][y - 2] + 1);
+        }
+    }
+    return d[size_t(n)][size_t(m)];
+}
+
+// A message names this many at most, and how many more there are.
+constexpr qsizetype MaxListed = 20;
+constexpr qsizetype MaxValuesListed = 4;
+
+QString quotedList(const QStringList &texts)
+{
+    QStringList quoted;
+    for (const QString &text : texts.mid(0, MaxValuesListed))
+        quoted.append(u'"' + QuoteValue(text) + u'"');
+    if (texts.size() > MaxValuesListed)
+        return quoted.join(QStringLiteral(", ")) + QStringLiteral(" och %1 värden till").arg(texts.size() - MaxValuesListed);
+    if (quoted.size() < 2)
+        return quoted.join(QString());
+    return QStringList(quoted.mid(0, quoted.size() - 1)).join(QStringLiteral(", ")) + QStringLiteral(" och ")
+           + quoted.constLast();
+}
+
+QString conflictLines(const TParameterFileResult &result)
+{
+    QStringList lines;
+    for (const TParameterConflict &conflict : result.Conflicts)
+        lines.append(conflict.Describe());
+    return lines.join(u'\n');
+}
+
+} // namespace
+
+QString NearestParameterKey(const QString &unknown)
+{
+    const QString folded = unknown.trimmed().toCaseFolded();
+    if (folded.isEmpty() || folded.size() > MaxCompared)
+        return QString();
+    for (const TParameterKey &key : ParameterKeys())
+        if (key.PointTitle.toString().toCaseFolded() == folded)
+            return key.Key.toString();
+    // A short key is near too many others to allow more than one slip.
+    const qsizetype allowed = folded.size() <= 5 ? 1 : 2;
+    QString nearest;
+    qsizetype best = allowed + 1;
+    bool tied = false;
+    for (const TParameterKey &key : ParameterKeys()) {
+        const QString candidate = key.Key.toString().toCaseFolded();
+        // The lengths alone put it out of reach (and a long line costs nothing).
+        if (qAbs(candidate.size() - folded.size()) > allowed)
+            continue;
+        const qsizetype distance = editDistance(folded, candidate);
+        if (distance < best) {
+            best = distance;
+            nearest = key.Key.toString();
+            tied = false;
+        } else if (distance == best) {
+            tied = true;
+        }
+    }
+    return tied ? QString() : nearest;
+}
+
+QString TUnknownKey::Describe() const
+{
+    if (Suggestion.isEmpty())
+        return QuoteValue(Key);
+    return QStringLiteral("%1 \u2013 menade du %2?").arg(QuoteValue(Key), Suggestion);
+}
+
+QString TParameterConflict::Describe() const
+{
+    return QStringLiteral("%1 = %2").arg(Key, quotedList(Texts));
+}
+
+QString UnknownKeysText(const TParameterFileResult &result)
+{
+    QStringList lines;
+    for (const TUnknownKey &key : result.UnknownKeys.mid(0, MaxListed))
+        lines.append(key.Describe());
+    if (result.UnknownKeys.size() > MaxListed)
+        lines.append(QStringLiteral("och %1 nycklar till").arg(result.UnknownKeys.size() - MaxListed));
+    return lines.join(u'\n');
+}
+
 QString ParameterFileMessage(const TParameterFileResult &result)
 {
     const QString nothingSent = QStringLiteral("\n\nIngenting har skickats.");
+    // What else is wrong with a file refused for its values.
+    QString unknownNote;
+    if (!result.UnknownKeys.isEmpty())
+        unknownNote = QStringLiteral("\n\nNycklar som Torvix inte känner till:\n") + UnknownKeysText(result);
     switch (result.Refusal) {
     case TFileRefusal::None:
         return QString();
@@ -299,7 +456,11 @@ QString ParameterFileMessage(const TParameterFileResult &result)
         return QStringLiteral("Inga parametrar hittades i filen:\n%1\n\nEn parameterfil har avsnittet [%2] med "
                               "rader som T1=10 eller TempSet=70.")
                    .arg(result.Path, ParameterSection)
-               + nothingSent;
+               + unknownNote + nothingSent;
+    case TFileRefusal::Conflicts:
+        return QStringLiteral("Parameterfilen anger samma nyckel flera gånger med olika värden och har inte "
+                              "skickats:\n\n")
+               + conflictLines(result) + unknownNote;
     case TFileRefusal::BadValues:
         break;
     }
@@ -307,6 +468,9 @@ QString ParameterFileMessage(const TParameterFileResult &result)
     lines.reserve(result.Problems.size());
     for (const TParameterProblem &problem : result.Problems)
         lines.append(problem.Describe());
-    return QStringLiteral("Parameterfilen innehåller felaktiga värden och har inte skickats:\n\n")
-           + lines.join(u'\n');
+    QString message = QStringLiteral("Parameterfilen innehåller felaktiga värden och har inte skickats:\n\n")
+                      + lines.join(u'\n');
+    if (!result.Conflicts.isEmpty())
+        message += QStringLiteral("\n\nSamma nyckel med olika värden:\n") + conflictLines(result);
+    return message + unknownNote;
 }

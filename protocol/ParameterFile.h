@@ -57,6 +57,22 @@ struct TParameterProblem {
     QString Describe() const;
 };
 
+// A key of section "Parametrar" that is none of the 24.
+struct TUnknownKey {
+    QString Key;        // as written in the file
+    QString Suggestion; // the known key it most likely stands for, or empty
+    // "TempSett – menade du TempSet?", or the key alone.
+    QString Describe() const;
+};
+
+// A key given more than once, with values that differ.
+struct TParameterConflict {
+    QString Key;       // as in the key table
+    QStringList Texts; // the differing values as written, in file order
+    // TempSet = "72" och "73"
+    QString Describe() const;
+};
+
 // Why a file is not used. A refused file changes no point.
 enum class TFileRefusal : quint8 {
     None,
@@ -64,7 +80,8 @@ enum class TFileRefusal : quint8 {
     NotRegular, // a folder, a FIFO, a device ...
     TooLarge,
     Unreadable,
-    BadValues,    // see Problems
+    BadValues,    // see Problems (and Conflicts, if any)
+    Conflicts,    // a key given twice with different values; see Conflicts
     NoParameters, // section "Parametrar" names none of the keys
 };
 
@@ -74,6 +91,11 @@ struct TParameterFileResult {
     // The keys present, in key order. Empty whenever the file is refused.
     QList<TParameterValue> Values;
     QList<TParameterProblem> Problems;
+    QList<TParameterConflict> Conflicts;
+    // Keys the section has that are none of the 24, each once. They do not
+    // make a file refused: whoever uses it must first say yes to leaving
+    // them out.
+    QList<TUnknownKey> UnknownKeys;
 
     bool Ok() const { return Refusal == TFileRefusal::None; }
 };
@@ -82,6 +104,15 @@ struct TParameterFileResult {
 TParameterFileResult ReadParameterFile(const QString &path);
 // The same for contents already read.
 TParameterFileResult CheckParameterText(const QString &path, const QByteArray &contents);
+
+// The known key that a key not in the table most likely stands for: the key
+// of a point title ("T6" is Periodtid, "EETempSet" TempSet), else the one
+// key within a typing slip or two ("TempSett", "LarmTmp"). Empty when there
+// is none, or more than one as near ("T9").
+QString NearestParameterKey(const QString &unknown);
+
+// The unknown keys one a line, each with its likely meaning.
+QString UnknownKeysText(const TParameterFileResult &result);
 
 // One key's text read as a file's value is: the raw value for the point, or
 // false when the text is no number of the key's kind or lies outside the
@@ -104,5 +135,6 @@ QByteArray FormatParameterFile(const QStringList &comments, const QList<TParamet
 // to at most 40 characters.
 QString QuoteValue(const QString &text);
 
-// The message to show for a result, or an empty text when its values may be used.
+// The message to show for a result, or an empty text when its values may be
+// used (after the unknown keys, if any, have been accepted).
 QString ParameterFileMessage(const TParameterFileResult &result);

@@ -1,4 +1,5 @@
 #include "Application.h"
+#include "Dialogs.h"
 #include "Exceptions.h"
 
 #include <QAction>
@@ -134,6 +135,26 @@ private slots:
 
     // The real question box: Enter takes the default, Escape the cancel
     // button, a click the button clicked.
+    // A file dialog's filter as Qt's file dialog shows it: each pattern once.
+    void fileFilters_data()
+    {
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QStringList>("shown");
+        QTest::newRow("name with its pattern") << "Parameterfil(*.Txt)|*.Txt" << QStringList{"Parameterfil(*.Txt)"};
+        QTest::newRow("name alone") << "Hexfiles|*.Hex" << QStringList{"Hexfiles (*.Hex)"};
+        QTest::newRow("name with a blank and its pattern") << "PDF-fil (*.pdf)|*.pdf" << QStringList{"PDF-fil (*.pdf)"};
+        QTest::newRow("two") << "Loggfiler (*.Log)|*.Log|Alla filer|*.*"
+                             << QStringList{"Loggfiler (*.Log)", "Alla filer (*.*)"};
+        QTest::newRow("several patterns") << "Text|*.txt;*.Txt" << QStringList{"Text (*.txt *.Txt)"};
+        QTest::newRow("another pattern in the name") << "Text (*.ini)|*.txt" << QStringList{"Text (*.ini) (*.txt)"};
+    }
+    void fileFilters()
+    {
+        QFETCH(QString, filter);
+        QFETCH(QStringList, shown);
+        QCOMPARE(TFileDialog::QtFilters(filter), shown);
+    }
+
     void question_data()
     {
         QTest::addColumn<int>("key");

@@ -104,6 +104,36 @@ private slots:
         }
     }
 
+    // Text that travels between computers: the same number under any locale.
+    void strToFloatAnySeparator_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<double>("value");
+        QTest::newRow("comma") << "2,5" << true << 2.5;
+        QTest::newRow("point") << "2.5" << true << 2.5;
+        QTest::newRow("comma and exponent") << "1,5E2" << true << 150.0;
+        QTest::newRow("blanks and sign") << " -0.25 " << true << -0.25;
+        QTest::newRow("two commas") << "2,5,0" << false << 0.0;
+        QTest::newRow("grouping and comma") << "1.234,5" << false << 0.0;
+        QTest::newRow("grouping and point") << "1,234.5" << false << 0.0;
+        QTest::newRow("grouping blank") << "1 234" << false << 0.0;
+        QTest::newRow("mark without decimals") << "2," << false << 0.0;
+        QTest::newRow("mark without units") << ".5" << false << 0.0;
+    }
+    void strToFloatAnySeparator()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, ok);
+        QFETCH(double, value);
+        for (const char *locale : {"sv_SE", "en_US", "C"}) {
+            QLocale::setDefault(QLocale(QString::fromLatin1(locale)));
+            long double parsed = -1;
+            QCOMPARE(TryStrToFloatAnySeparator(text, parsed), ok);
+            QCOMPARE(double(parsed), ok ? value : -1.0);
+        }
+    }
+
     void strToInt_data()
     {
         QTest::addColumn<QString>("text");

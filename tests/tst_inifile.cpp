@@ -108,6 +108,21 @@ private slots:
         }
     }
 
+    // Every line of a section, repeats included, as the file spells the keys.
+    void entries()
+    {
+        const QString path = write(QStringLiteral("entries.Txt"), QByteArray(sampleLines.join("\r\n")) + "\r\n");
+        const TIniFile ini(path);
+        QStringList seen;
+        for (const TIniEntry &entry : ini.Entries(QStringLiteral("PARAMETRAR")))
+            seen << entry.Key + u'=' + entry.Value;
+        QCOMPARE(seen, QStringList({"T1=10", "t2=2,5", "Tomt=", "Blank=", "Citat=  hej  ", "Apostrof=x",
+                                    "Blandat=\"x'", "Ensam=\"", "Inre=a\"b\"", "Yttre=a\"b", "Formel=a=b",
+                                    "T1=99", QStringLiteral("Text=Värme åäö °C €"), "T4=4", "T1=98"}));
+        QCOMPARE(ini.Entries(QStringLiteral("Annat")).size(), 2);
+        QVERIFY(ini.Entries(QStringLiteral("Saknas")).isEmpty());
+    }
+
     void numbers_data()
     {
         QTest::addColumn<QString>("locale");

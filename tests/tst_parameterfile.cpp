@@ -69,23 +69,21 @@ private slots:
                                    "PT=3\n"
                                    "LarmMask=0x3F\n"
                                    "MaxTid=\n";
-        // A decimal point and an empty value are refused, and say why.
+        // An empty value is refused, and says why; a decimal point is a
+        // decimal point on a Swedish computer too.
         const TParameterFileResult refused = ReadParameterFile(write(example));
         QCOMPARE(refused.Refusal, TFileRefusal::BadValues);
         QVERIFY(refused.Values.isEmpty());
         QCOMPARE(describe(refused.Problems),
-                 QStringList({QStringLiteral("T2 = \"2.5\": skriv decimaltal med decimalkomma, till exempel \"2,5\" "
-                                             "(måste vara ett tal i sekunder mellan 0 och 4294,9)"),
-                              QStringLiteral("MaxTid = \"\": värdet saknas (måste vara ett heltal mellan 0 och 65535)")}));
+                 QStringList({QStringLiteral("MaxTid = \"\": värdet saknas (måste vara ett heltal mellan 0 och 65535)")}));
 
         QByteArray fixed = example;
-        fixed.replace("T2=2.5\n", "");
         fixed.replace("MaxTid=\n", "");
         const TParameterFileResult accepted = ReadParameterFile(write(fixed));
         QVERIFY(accepted.Ok());
         QCOMPARE(ParameterFileMessage(accepted), QString());
         QCOMPARE(describe(accepted.Values),
-                 QStringList({QStringLiteral("T1=T1=152"), QStringLiteral("Periodtid=T6=38"),
+                 QStringList({QStringLiteral("T1=T1=152"), QStringLiteral("T2=T2=38"), QStringLiteral("Periodtid=T6=38"),
                               QStringLiteral("TempSet=EETempSet=70"), QStringLiteral("PT=K-Värde Täljare=3"),
                               QStringLiteral("LarmMask=LarmMask=63")}));
     }
@@ -178,12 +176,24 @@ private slots:
         QTest::newRow("empty time") << sv << QByteArray("T2B=") << -1 << time << missing;
         QTest::newRow("empty DriftTid") << sv << QByteArray("DriftTid=") << -1 << word << missing;
         QTest::newRow("empty quotes") << sv << QByteArray("MaxTid=''") << -1 << word << missing;
-        QTest::newRow("sv point refused")
-            << sv << QByteArray("T2=2.5") << -1 << time
-            << QStringLiteral("skriv decimaltal med decimalkomma, till exempel \"2,5\"");
-        QTest::newRow("C comma refused")
-            << c << QByteArray("T2=2,5") << -1 << timeC
-            << QStringLiteral("skriv decimaltal med decimalpunkt, till exempel \"2.5\"");
+        // A file reads the same on every computer: either decimal mark, but
+        // one at most, and no grouping of digits.
+        QTest::newRow("sv point") << sv << QByteArray("T2=2.5") << 38 << time << QString();
+        QTest::newRow("C comma") << c << QByteArray("T2=2,5") << 38 << timeC << QString();
+        QTest::newRow("en point") << QStringLiteral("en_US") << QByteArray("T2=2.5") << 38 << timeC << QString();
+        QTest::newRow("en comma, not grouping")
+            << QStringLiteral("en_US") << QByteArray("T2=1,234") << 18 << timeC << QString();
+        QTest::newRow("C comma and exponent") << c << QByteArray("VMax=1,5E2") << 2288 << timeC << QString();
+        const QString marks =
+            QStringLiteral("skriv tiden utan tusentalsavgränsare och med högst ett decimaltecken, komma eller punkt");
+        QTest::newRow("sv grouped and comma") << sv << QByteArray("T7=1.234,5") << -1 << time << marks;
+        QTest::newRow("en grouped and point") << QStringLiteral("en_US") << QByteArray("T7=1,234.5") << -1 << timeC
+                                              << marks;
+        QTest::newRow("two commas") << sv << QByteArray("T7=2,5,0") << -1 << time << marks;
+        QTest::newRow("grouped with a blank") << sv << QByteArray("T7=1 234") << -1 << time << marks;
+        QTest::newRow("grouped with a no-break space") << sv << QByteArray("T7=1\xA0" "234") << -1 << time << marks;
+        QTest::newRow("grouped with an apostrophe") << c << QByteArray("T7=1'234") << -1 << timeC << marks;
+        QTest::newRow("unit after the number") << sv << QByteArray("T7=10 s") << -1 << time << QString();
         QTest::newRow("sv point in a word") << sv << QByteArray("T2=a.b") << -1 << time << QString();
         // A NUL would end a conversion early and leave "0" to be sent.
         QTest::newRow("NUL in an integer") << sv << QByteArray("LarmMask=0\0FF", 13) << -1 << byte << QString();
@@ -266,24 +276,161 @@ private slots:
     void fileDetails()
     {
         QLocale::setDefault(QLocale(sv));
-        // Windows-1252 text elsewhere, a key only in another section, an
-        // unknown key, a repeated key and a repeated section.
+        // Windows-1252 text elsewhere, keys only in another section, a
+        // repeated key and a repeated section.
         const TParameterFileResult result = ReadParameterFile(write("; Tillverkare: V\xE4rmeteknik AB \xA9\n"
                                                                     "[Info]\n"
                                                                     "TempSet=99\n"
                                                                     "Namn=Panna \xF6vre v\xE5ning \x80\n"
                                                                     "[parametrar]\n"
-                                                                    "Kommentar=\"\xD6nskad temperatur 70 \xB0" "C\"\n"
                                                                     "T1=10\n"
-                                                                    "T1=20\n"
+                                                                    "T1=\"10\"\n"
                                                                     "[Info]\n"
                                                                     "PT=250\n"
                                                                     "[Parametrar]\n"
                                                                     "PT=4\n"
-                                                                    "T1=30\n"));
+                                                                    "t1=10,0\n"));
         QVERIFY(result.Ok());
         QCOMPARE(describe(result.Values),
                  QStringList({QStringLiteral("T1=T1=152"), QStringLiteral("PT=K-Värde Täljare=4")}));
+        QVERIFY(result.UnknownKeys.isEmpty());
+    }
+
+    // Keys the table does not have, and keys given more than once: what the
+    // file is taken to say.
+    void keysAndRepeats_data()
+    {
+        QTest::addColumn<QByteArray>("section");
+        QTest::addColumn<int>("refusal");
+        QTest::addColumn<QStringList>("values");
+        QTest::addColumn<QStringList>("unknown");
+        QTest::addColumn<QStringList>("conflicts");
+        const int none = int(TFileRefusal::None);
+        QTest::newRow("misspelt keys")
+            << QByteArray("T7=240\nTempSett=80\nLarmTmp=85\n") << none << QStringList{"T7=T7=3662"}
+            << QStringList{"TempSett \u2013 menade du TempSet?", "LarmTmp \u2013 menade du LarmTemp?"} << QStringList();
+        QTest::newRow("point titles for keys")
+            << QByteArray("T6=2,5\nEETempSet=70\nTempSet=70\n") << none << QStringList{"TempSet=EETempSet=70"}
+            << QStringList{"T6 \u2013 menade du Periodtid?", "EETempSet \u2013 menade du TempSet?"} << QStringList();
+        QTest::newRow("nothing near") << QByteArray("T9=1\nKommentar=Panna 2\nT1=10\n") << none
+                                      << QStringList{"T1=T1=152"} << QStringList{"T9", "Kommentar"} << QStringList();
+        QTest::newRow("an unknown key twice, named once")
+            << QByteArray("Temp=1\nTEMP=2\nT1=10\n") << none << QStringList{"T1=T1=152"} << QStringList{"Temp"}
+            << QStringList();
+        QTest::newRow("unknown keys only")
+            << QByteArray("TempSett=80\n") << int(TFileRefusal::NoParameters) << QStringList()
+            << QStringList{"TempSett \u2013 menade du TempSet?"} << QStringList();
+        QTest::newRow("same value twice") << QByteArray("TempSet=72\ntempset = '72'\n") << none
+                                          << QStringList{"TempSet=EETempSet=72"} << QStringList() << QStringList();
+        QTest::newRow("same time with comma and point") << QByteArray("T1=2,5\nT1=2.5\nT1=2.50\n") << none
+                                                        << QStringList{"T1=T1=38"} << QStringList() << QStringList();
+        QTest::newRow("same value as hexadecimal") << QByteArray("LarmMask=63\nLarmMask=0x3F\n") << none
+                                                   << QStringList{"LarmMask=LarmMask=63"} << QStringList()
+                                                   << QStringList();
+        QTest::newRow("different values") << QByteArray("TempSet=72\nT1=10\nTempSet=73\n")
+                                          << int(TFileRefusal::Conflicts) << QStringList() << QStringList()
+                                          << QStringList{"TempSet = \"72\" och \"73\""};
+        QTest::newRow("times that truncate alike are the same")
+            << QByteArray("T1=10\nT1=10,01\n") << none << QStringList{"T1=T1=152"} << QStringList() << QStringList();
+        QTest::newRow("three values, one repeated")
+            << QByteArray("T1=1\nT1=2\nT1=1,0\nT1=3\n") << int(TFileRefusal::Conflicts) << QStringList()
+            << QStringList() << QStringList{"T1 = \"1\", \"2\" och \"3\""};
+        QTest::newRow("different values in a repeated section")
+            << QByteArray("PT=4\n[Info]\nPT=250\n[Parametrar]\nPT=5\n") << int(TFileRefusal::Conflicts)
+            << QStringList() << QStringList() << QStringList{"PT = \"4\" och \"5\""};
+        QTest::newRow("a bad value twice") << QByteArray("TempSet=varm\nTempSet=varm\n")
+                                           << int(TFileRefusal::BadValues) << QStringList() << QStringList()
+                                           << QStringList();
+        QTest::newRow("a bad value and a good one")
+            << QByteArray("TempSet=varm\nTempSet=70\nMaxtTid=5\n") << int(TFileRefusal::BadValues) << QStringList()
+            << QStringList{"MaxtTid \u2013 menade du MaxTid?"} << QStringList{"TempSet = \"varm\" och \"70\""};
+    }
+    void keysAndRepeats()
+    {
+        QFETCH(QByteArray, section);
+        QFETCH(int, refusal);
+        QFETCH(QStringList, values);
+        QFETCH(QStringList, unknown);
+        QFETCH(QStringList, conflicts);
+        QLocale::setDefault(QLocale(sv));
+        const TParameterFileResult result = ReadParameterFile(write("[Info]\nNamn=Panna\n[Parametrar]\n" + section));
+        QCOMPARE(int(result.Refusal), refusal);
+        QCOMPARE(describe(result.Values), values);
+        QStringList unknownSeen;
+        for (const TUnknownKey &key : result.UnknownKeys)
+            unknownSeen << key.Describe();
+        QCOMPARE(unknownSeen, unknown);
+        QCOMPARE(UnknownKeysText(result), unknown.join(u'\n'));
+        QStringList conflictsSeen;
+        for (const TParameterConflict &conflict : result.Conflicts)
+            conflictsSeen << conflict.Describe();
+        QCOMPARE(conflictsSeen, conflicts);
+        // Whatever refuses the file is in its message, and so is every unknown key.
+        const QString message = ParameterFileMessage(result);
+        QCOMPARE(message.isEmpty(), result.Ok());
+        for (const QString &line : conflicts + (result.Ok() ? QStringList() : unknown))
+            QVERIFY2(message.contains(line), qPrintable(message));
+    }
+
+    void messagesOfRepeatsAndUnknownKeys()
+    {
+        QLocale::setDefault(QLocale(sv));
+        const TParameterFileResult repeated = ReadParameterFile(write("[Parametrar]\nTempSet=72\nTempSet=73\n"));
+        QCOMPARE(ParameterFileMessage(repeated),
+                 QStringLiteral("Parameterfilen anger samma nyckel flera gånger med olika värden och har inte "
+                                "skickats:\n\nTempSet = \"72\" och \"73\""));
+        const TParameterFileResult both =
+            ReadParameterFile(write("[Parametrar]\nT1=-1\nPT=3\nPT=4\nLarmTmp=85\n"));
+        QCOMPARE(ParameterFileMessage(both),
+                 QStringLiteral("Parameterfilen innehåller felaktiga värden och har inte skickats:\n\n"
+                                "T1 = \"-1\": måste vara ett tal i sekunder mellan 0 och 4294,9\n\n"
+                                "Samma nyckel med olika värden:\nPT = \"3\" och \"4\"\n\n"
+                                "Nycklar som Torvix inte känner till:\nLarmTmp \u2013 menade du LarmTemp?"));
+        // However many there are, a message stays short enough to read.
+        QByteArray many = "[Parametrar]\nT2=10\n";
+        for (int n = 1; n <= 25; ++n)
+            many += "Okand" + QByteArray::number(n) + "=1\nT1=" + QByteArray::number(n % 6 + 1) + "\n";
+        const TParameterFileResult crowded = ReadParameterFile(write(many));
+        QCOMPARE(crowded.UnknownKeys.size(), 25);
+        const QStringList unknownLines = UnknownKeysText(crowded).split(u'\n');
+        QCOMPARE(unknownLines.size(), 21);
+        QCOMPARE(unknownLines.constLast(), QStringLiteral("och 5 nycklar till"));
+        QCOMPARE(crowded.Conflicts.size(), 1);
+        QCOMPARE(crowded.Conflicts.at(0).Describe(), QStringLiteral("T1 = \"2\", \"3\", \"4\", \"5\" och 2 värden till"));
+
+        const TParameterFileResult onlyUnknown = ReadParameterFile(write("[Parametrar]\nTempSett=80\n"));
+        QCOMPARE(ParameterFileMessage(onlyUnknown),
+                 QStringLiteral("Inga parametrar hittades i filen:\n%1\n\nEn parameterfil har avsnittet [Parametrar] "
+                                "med rader som T1=10 eller TempSet=70.\n\nNycklar som Torvix inte känner till:\n"
+                                "TempSett \u2013 menade du TempSet?\n\nIngenting har skickats.")
+                     .arg(onlyUnknown.Path));
+    }
+
+    void nearestKey_data()
+    {
+        QTest::addColumn<QString>("unknown");
+        QTest::addColumn<QString>("nearest");
+        QTest::newRow("one letter too many") << "TempSett" << "TempSet";
+        QTest::newRow("one letter missing") << "LarmTmp" << "LarmTemp";
+        QTest::newRow("two slips in a long key") << "Reduceringsprocnet" << "Reduceringsprocent";
+        QTest::newRow("letters swapped") << "Periodtdi" << "Periodtid";
+        QTest::newRow("other case") << "pulskvotmaxx" << "PulsKvotMax";
+        QTest::newRow("a Swedish letter") << "DriftGr\u00e4ns" << "DriftGrans";
+        QTest::newRow("the point's title") << "T6" << "Periodtid";
+        QTest::newRow("a title with EE") << "eemaxtid" << "MaxTid";
+        QTest::newRow("a K-value title") << "K-V\u00e4rde T\u00e4ljare" << "PT";
+        QTest::newRow("near several") << "T9" << "";
+        QTest::newRow("two slips in a short key") << "TS" << "";
+        QTest::newRow("the version, which no file sets") << "Version" << "";
+        QTest::newRow("another word") << "MaxTemp" << "";
+        QTest::newRow("a long line") << QString(100000, u'x') << "";
+        QTest::newRow("empty") << "" << "";
+    }
+    void nearestKey()
+    {
+        QFETCH(QString, unknown);
+        QFETCH(QString, nearest);
+        QCOMPARE(NearestParameterKey(unknown), nearest);
     }
 
     // Nothing of the section names a key: whatever the file is, it is no
@@ -294,6 +441,7 @@ private slots:
         QTest::newRow("no section") << QByteArray("T1=10\n[Annat]\nMaxTid=5\n");
         QTest::newRow("misspelt section") << QByteArray("[Parameter]\nT1=10\n");
         QTest::newRow("unknown keys only") << QByteArray("[Parametrar]\nT9=10\nTemp=70\n");
+        QTest::newRow("repeated unknown key") << QByteArray("[Parametrar]\nT9=10\nT9=11\n");
         QTest::newRow("empty file") << QByteArray();
         QTest::newRow("binary") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
     }

@@ -39,14 +39,18 @@ public:
     {
         // Every handler must catch at its edge; the last resort warns when one did not.
         QTest::failOnWarning(QRegularExpression(QStringLiteral("crossed Qt's event handling")));
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("^unexpected question")));
         QLocale::setDefault(QLocale(QStringLiteral("sv_SE")));
         SetMessageSink([this](TMessageKind kind, const QString &text) { shown.append({kind, text}); });
-        // Unless a test answers, a question gets its default answer.
+        // A question the test did not answer fails it with its text.
         SetQuestionSink([this](const QString &text, const QStringList &buttons, int defaultButton) {
             asked.append({text, buttons});
-            if (answer.isEmpty())
-                return defaultButton;
-            return int(buttons.indexOf(answer));
+            if (!answer.isEmpty())
+                return int(buttons.indexOf(answer));
+            if (answerIndex >= 0)
+                return answerIndex;
+            qWarning("unexpected question: %s", qPrintable(text));
+            return defaultButton;
         });
         form = std::make_unique<TFormMain>();
         form->show();
@@ -118,8 +122,17 @@ public:
     std::unique_ptr<SimulatorProcess> sim;
     QList<Shown> shown;
     QList<Asked> asked;
-    // The caption of the button that answers the next questions; empty: the default one.
+    // The button that answers the next questions, by its caption or its
+    // place; with neither, a question fails the test.
     QString answer;
+    int answerIndex = -1;
+    QStringList askedTexts() const
+    {
+        QStringList texts;
+        for (const Asked &question : asked)
+            texts << question.text;
+        return texts;
+    }
     // What the chooser was opened with, once per time it was asked.
     QStringList preselected;
     QTemporaryDir dir;

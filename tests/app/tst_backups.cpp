@@ -160,7 +160,7 @@ private slots:
             caption = dialog.Table()->item(1, 4)->text();
             return 0;
         };
-        rig->form->VisaAndringar1->trigger();
+        rig->form->ui->VisaAndringar1->trigger();
         QCOMPARE(rows, 2);
         QCOMPARE(first, QStringLiteral("LarmMask"));
         QCOMPARE(caption, QStringLiteral("T1"));
@@ -219,7 +219,7 @@ private slots:
             check = dialog.Summary()->text();
             return 0;
         };
-        rig->form->AterstallKopia1->trigger();
+        rig->form->ui->AterstallKopia1->trigger();
         QCOMPARE(title, QStringLiteral("Återställ säkerhetskopia"));
         QCOMPARE(listed.size(), 5);
         QCOMPARE(listed.at(2), rig->sim->devicePath());

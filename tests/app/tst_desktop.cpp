@@ -239,6 +239,11 @@ private slots:
         const QRect available(0, 0, 640, 480);
         const QRect placed = FitWindow(QRect(215, 139, 649, 567), available);
         QCOMPARE(placed, QRect(0, 0, 640, 480));
+        // Made lower, it gets room for its content's scroll bar where the
+        // screen has it, and not beyond the screen.
+        QCOMPARE(FitWindow(QRect(215, 139, 649, 567), QRect(0, 0, 1024, 480), 15), QRect(215, 0, 664, 480));
+        QCOMPARE(FitWindow(QRect(215, 139, 649, 567), QRect(0, 0, 655, 480), 15), QRect(0, 0, 655, 480));
+        QCOMPARE(FitWindow(QRect(215, 139, 649, 567), QRect(0, 0, 1024, 768), 15), QRect(215, 139, 649, 567));
     }
     // The test platform's screen (800 x 800) is too narrow for the place, so
     // the window comes up moved with all of it on the screen.
@@ -464,7 +469,8 @@ private slots:
         QVERIFY(fil.size() >= 3);
         QCOMPARE(fil.constLast(), form->ui->Avsluta1);
         QCOMPARE(fil.at(fil.size() - 2)->text(), QStringLiteral("&Visa trafik"));
-        QCOMPARE(fil.constFirst(), form->ui->LaddaParametrar1);
+        QCOMPARE(fil.constFirst(), form->ui->LasStyrsystem1);
+        QCOMPARE(fil.at(1), form->ui->LaddaParametrar1);
         const QList<QAction *> hjalp = form->ui->Hjalp1->actions();
         QCOMPARE(hjalp.size(), 1);
         QCOMPARE(hjalp.at(0)->text(), QStringLiteral("&Om Torvix"));

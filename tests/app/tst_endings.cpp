@@ -322,6 +322,7 @@ private slots:
             dialogOpened = true;
             return false;
         };
+        rig.answer = QStringLiteral("Avbryt");
         const auto run = [&] {
             if (command == QLatin1String("read"))
                 QTest::mouseClick(form.ui->ButtonUpdateAll, Qt::LeftButton);

@@ -8,8 +8,10 @@
 #include "Probe.h"
 #include "ServiceRecord.h"
 #include "ServiceRecordDialog.h"
+#include "Settings.h"
 
 #include <QComboBox>
+#include <QCompleter>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -80,25 +82,46 @@ private slots:
         QVERIFY(rig->form->ui->StatusBar1->currentMessage().startsWith(QStringLiteral("Serviceprotokollet är sparat")));
     }
 
-    // Who and where are remembered for the next record, in a later run too;
-    // the notes are the visit's own.
-    void installerAndSiteRemembered()
+    // The installer is remembered for the next record, in a later run too;
+    // the customer's site and the notes are the visit's own, and earlier
+    // sites are offered only as the site is typed.
+    void installerRememberedNotTheCustomer()
     {
         QVERIFY(rig->startSimulator());
         rig->readAll();
         makeRecord(rig->dir.filePath(QStringLiteral("första.pdf")), QStringLiteral("Första besöket"));
         rig = std::make_unique<FormRig>();
         QString installer, site, notes;
+        QStringList offered;
         rig->form->RecordDialogHook = [&](TServiceRecordDialog &dialog) {
             installer = dialog.Installer();
             site = dialog.Site();
             notes = dialog.Notes();
+            QCompleter *completer = dialog.SiteEdit()->completer();
+            completer->setCompletionPrefix(QStringLiteral("storg"));
+            for (int i = 0; completer->setCurrentRow(i); ++i)
+                offered << completer->currentCompletion();
             return int(TServiceRecordDialog::Cancelled);
         };
         rig->form->ui->Serviceprotokoll1->trigger();
         QCOMPARE(installer, QStringLiteral("Anna Andersson"));
-        QCOMPARE(site, QStringLiteral("Storgatan 1, Umeå"));
+        QCOMPARE(site, QString());
         QCOMPARE(notes, QString());
+        QCOMPARE(offered, QStringList{QStringLiteral("Storgatan 1, Umeå")});
+    }
+
+    // The latest sites first, each once, and no more than ten of them.
+    void recentSites()
+    {
+        for (int n = 1; n <= 12; ++n)
+            TSettings::RememberRecord(QStringLiteral("Anna"), QStringLiteral("Gata %1").arg(n));
+        TSettings::RememberRecord(QStringLiteral("Anna"), QStringLiteral("Gata 7"));
+        TSettings::RememberRecord(QStringLiteral("Bo"), QString());
+        const QStringList sites = TSettings::RecentSites();
+        QCOMPARE(sites.size(), 10);
+        QCOMPARE(sites.mid(0, 3), (QStringList{"Gata 7", "Gata 12", "Gata 11"}));
+        QCOMPARE(sites.count(QStringLiteral("Gata 7")), 1);
+        QCOMPARE(TSettings::RecordInstaller(), QStringLiteral("Bo"));
     }
 
     // A value never read is "ej läst", never a number, and the record says
@@ -140,6 +163,58 @@ private slots:
         QVERIFY(lines.contains(QStringLiteral("T1 9,97 s (Startdos Skruv/rotor)")));
         QVERIFY(lines.contains(QStringLiteral("Ändrat men inte skickat till styrsystemet, så här står styrsystemets "
                                               "värde: Larmhantering.")));
+    }
+
+    // However long the notes, a group of the record stays on one page, and
+    // each page says which of how many it is.
+    void pagesKeepGroupsWhole_data()
+    {
+        QTest::addColumn<int>("noteLines");
+        for (const int lines : {0, 8, 14, 20, 26, 34, 60})
+            QTest::addRow("%d lines of notes", lines) << lines;
+    }
+    void pagesKeepGroupsWhole()
+    {
+        QFETCH(int, noteLines);
+        QVERIFY(rig->startSimulator());
+        rig->readAll();
+        TServiceRecord record;
+        record.Installer = QStringLiteral("Anna Andersson");
+        QStringList notes;
+        for (int i = 1; i <= noteLines; ++i)
+            notes << QStringLiteral("Anteckning %1").arg(i);
+        record.Notes = notes.join(u'\n');
+        record.When = QDateTime(QDate(2026, 12, 15), QTime(10, 0));
+        const QString path = rig->dir.filePath(QStringLiteral("sidor.pdf"));
+        QString error;
+        QVERIFY2(record.WritePdf(path, *rig->form->IOList, error), qPrintable(error));
+
+        QProcess process;
+        process.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+        QVERIFY(process.waitForFinished(30000));
+        // Compatibility forms undo the ligatures ("deﬁnerat").
+        QStringList pages = QString::fromUtf8(process.readAllStandardOutput())
+                                .normalized(QString::NormalizationForm_KC)
+                                .split(u'\f');
+        if (pages.constLast().trimmed().isEmpty())
+            pages.removeLast();
+        for (int i = 0; i < pages.size(); ++i)
+            QVERIFY2(pages.at(i).contains(QStringLiteral("Sida %1 av %2").arg(i + 1).arg(pages.size())),
+                     qPrintable(pages.at(i)));
+        const auto pageOf = [&pages](const QString &text) {
+            for (int i = 0; i < pages.size(); ++i)
+                if (pages.at(i).contains(text))
+                    return i;
+            return -1;
+        };
+        const int alarms = pageOf(QStringLiteral("Larmhantering: stanna vid larm"));
+        QVERIFY(alarms >= 0);
+        for (const char *name : AlarmNames())
+            QCOMPARE(pageOf(QString::fromUtf8(name) + u' '), alarms);
+        for (const TCaptionGroup &group : ParameterGroups())
+            for (int i = 0; i < group.Count; ++i)
+                QCOMPARE(pageOf(QString::fromUtf8(group.Rows[i].Label)), pageOf(QString::fromUtf8(group.Title)));
+        QCOMPARE(pageOf(QStringLiteral("Alla värden är lästa")), pageOf(QStringLiteral("Avläsning")));
     }
 
     // The record lists the window's groups and rows as the window shows them.

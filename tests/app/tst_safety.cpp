@@ -75,7 +75,7 @@ private slots:
             << none << QStringList{"read", "left 7", "answer Släng ändringarna", "import"} << T1Only << T1Write
             << none << false;
         QTest::newRow("a click waits while the import is cancelled")
-            << none << QStringList{"read", "left 7", "import", "send"} << T1Only
+            << none << QStringList{"read", "left 7", "answer Avbryt", "import", "send"} << T1Only
             << QList<QByteArray>{" WgBF\r"} << none << false;
         QTest::newRow("the latest click only")
             << none << QStringList{"read", "left 7", "right 0", "send"} << QByteArray()
@@ -99,9 +99,12 @@ private slots:
         QTest::newRow("NUL in a value") << none << readImportRefused
                                         << QByteArray("[Parametrar]\nLarmMask=0\0FF\n", 27) << noWrites
                                         << QStringList{"LarmMask = \"0\u2400FF\""} << false;
-        QTest::newRow("decimal point on a Swedish system")
-            << none << readImportRefused << QByteArray("[Parametrar]\nT1=10.5\n") << noWrites
-            << QStringList{"decimalkomma"} << false;
+        QTest::newRow("grouped digits")
+            << none << readImportRefused << QByteArray("[Parametrar]\nT1=1.000,5\n") << noWrites
+            << QStringList{"tusentalsavgränsare"} << false;
+        QTest::newRow("a key twice with different values")
+            << none << readImportRefused << QByteArray("[Parametrar]\nT1=10\nT1=11\n") << noWrites
+            << QStringList{"T1 = \"10\" och \"11\""} << false;
         QTest::newRow("misspelt section") << none << readImportRefused << QByteArray("[Parameter]\nT1=10\n")
                                           << noWrites << QStringList{"Inga parametrar hittades"} << false;
         QTest::newRow("FIFO") << none << readImportRefused << QByteArray("<fifo>") << noWrites

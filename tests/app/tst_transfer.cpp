@@ -473,8 +473,8 @@ private slots:
         QTest::addColumn<bool>("missing");
         QTest::addColumn<QStringList>("mentions");
         QTest::newRow("missing file") << QByteArray() << true << QStringList{QStringLiteral("parametrar.Txt")};
-        QTest::newRow("point as separator") << QByteArray("[Parametrar]\nT1=10\nT2=2.5\n") << false
-                                            << QStringList{QStringLiteral("T2"), QStringLiteral("2.5")};
+        QTest::newRow("two decimal marks") << QByteArray("[Parametrar]\nT1=10\nT2=2.5,0\n") << false
+                                           << QStringList{QStringLiteral("T2"), QStringLiteral("2.5,0")};
         QTest::newRow("several bad keys") << QByteArray("[Parametrar]\nT1=5000\nPT=3.5\nLarmMask=256\nTempSet=x\n")
                                           << false
                                           << QStringList{QStringLiteral("T1"), QStringLiteral("PT"),

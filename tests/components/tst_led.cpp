@@ -1,5 +1,7 @@
 #include "Led.h"
 
+#include <QPainter>
+#include <QtMath>
 #include <QtTest>
 
 #include <functional>
@@ -19,6 +21,8 @@ private slots:
     void lOnLOffLeaveFlag();
     void repaint_data();
     void repaint();
+    void wholeWhenScaled_data();
+    void wholeWhenScaled();
 };
 
 void TestLed::newLed()
@@ -136,6 +140,68 @@ void TestLed::repaint()
         QCoreApplication::processEvents();
         QCOMPARE(led.PaintCount(), before);
     }
+}
+
+void TestLed::wholeWhenScaled_data()
+{
+    QTest::addColumn<double>("ratio");
+    QTest::addColumn<double>("fraction"); // of a device pixel, where the LED begins
+    QTest::addColumn<int>("shape");
+    // A place in whole logical pixels begins where k times the ratio falls.
+    for (const double ratio : {1.0, 1.25, 1.5, 2.0}) {
+        QList<double> fractions;
+        for (int k = 0; k < 4; ++k) {
+            const double fraction = k * ratio - std::floor(k * ratio);
+            if (!fractions.contains(fraction))
+                fractions.append(fraction);
+        }
+        for (const double fraction : fractions)
+            for (const TShapeType shape : {stSquare, stCircle})
+                QTest::addRow("%g%%, %g into a pixel, %s", ratio * 100, fraction,
+                              shape == stSquare ? "square" : "circle")
+                    << ratio << fraction << int(shape);
+    }
+}
+
+// Drawn as a window draws it on a scaled screen: its place scaled to device
+// pixels, where it may begin a fraction into a pixel, and clipped to the
+// whole pixels inside it. The outline shows on every side.
+void TestLed::wholeWhenScaled()
+{
+    QFETCH(double, ratio);
+    QFETCH(double, fraction);
+    QFETCH(int, shape);
+    TLed led;
+    led.resize(14, 14);
+    led.SetShape(TShapeType(shape));
+    QImage image(40, 40, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    const QPointF start(5 + fraction, 5 + fraction); // device pixels
+    const QRect inside(QPoint(qCeil(start.x()), qCeil(start.y())),
+                       QPoint(qFloor(start.x() + 14 * ratio) - 1, qFloor(start.y() + 14 * ratio) - 1));
+    {
+        QPainter painter(&image);
+        painter.setClipRect(inside);
+        painter.translate(start);
+        painter.scale(ratio, ratio);
+        led.Draw(painter);
+    }
+    auto dark = [&](int x, int y) { return qGray(image.pixel(x, y)) < 128; };
+    // The middle third of a side, within its outermost two device pixels.
+    auto edge = [&](bool column, int from, int to) {
+        const int first = column ? inside.top() : inside.left();
+        const int third = (column ? inside.height() : inside.width()) / 3;
+        for (int line = from; line <= to; ++line)
+            for (int along = first + third; along < first + 2 * third; ++along)
+                if (column ? dark(line, along) : dark(along, line))
+                    return true;
+        return false;
+    };
+    const int band = 1;
+    QVERIFY(edge(false, inside.top(), inside.top() + band));
+    QVERIFY(edge(false, inside.bottom() - band, inside.bottom()));
+    QVERIFY(edge(true, inside.left(), inside.left() + band));
+    QVERIFY(edge(true, inside.right() - band, inside.right()));
 }
 
 QTEST_MAIN(TestLed)

@@ -102,7 +102,7 @@ private slots:
         // checked on its own.
         TComSelectForm form;
         QComboBox *list = form.PortList();
-        const int simEntry = list->findText(sim.devicePath() + QStringLiteral(" \u2013 Virtuell serieport"));
+        const int simEntry = list->findText(sim.devicePath());
         QVERIFY(simEntry >= 0);
         QCOMPARE(list->currentIndex(), 0);
         QCOMPARE(list->currentText(), list->itemText(0));
@@ -110,6 +110,31 @@ private slots:
 
         list->setCurrentIndex(simEntry);
         QCOMPARE(form.SelectedDevice(), sim.devicePath());
+        QCOMPARE(form.PortDescription()->text(), Virtual);
+    }
+
+    // The field holds the device alone, so a typed letter edits a path; the
+    // adapter's name beside it follows what the field holds.
+    void fieldHoldsTheDeviceAlone()
+    {
+        SimulatorProcess sim;
+        QVERIFY(sim.start());
+        TComSelectForm form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QComboBox *list = form.PortList();
+        list->setCurrentIndex(list->findText(sim.devicePath()));
+        QCOMPARE(list->lineEdit()->text(), sim.devicePath());
+        QCOMPARE(form.PortDescription()->text(), Virtual);
+        QCOMPARE(list->accessibleDescription(), Virtual);
+
+        QTest::keyClick(list->lineEdit(), Qt::Key_End);
+        QTest::keyClicks(list->lineEdit(), QStringLiteral("9"));
+        QCOMPARE(form.SelectedDevice(), sim.devicePath() + u'9');
+        QCOMPARE(form.PortDescription()->text(), QString());
+        QTest::keyClick(list->lineEdit(), Qt::Key_Backspace);
+        QCOMPARE(form.SelectedDevice(), sim.devicePath());
+        QCOMPARE(form.PortDescription()->text(), Virtual);
     }
 
     void realPortsComeBeforePseudoTerminals()
@@ -198,9 +223,11 @@ private slots:
         TComSelectForm form;
         form.Preselect(sim.devicePath());
         QCOMPARE(form.SelectedDevice(), sim.devicePath());
-        QCOMPARE(form.PortList()->currentText(), sim.devicePath() + QStringLiteral(" \u2013 Virtuell serieport"));
+        QCOMPARE(form.PortList()->currentText(), sim.devicePath());
+        QCOMPARE(form.PortDescription()->text(), Virtual);
         form.Preselect(QStringLiteral("/dev/ttyTorvixGone"));
         QCOMPARE(form.SelectedDevice(), QStringLiteral("/dev/ttyTorvixGone"));
+        QCOMPARE(form.PortDescription()->text(), QString());
     }
 
     // With the chooser as its prompt the port asks through it.

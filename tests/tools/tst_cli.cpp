@@ -4,6 +4,7 @@
 #include "ParameterFile.h"
 #include "SimulatorProcess.h"
 
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -32,18 +33,18 @@ class TestCli : public QObject
     QString dataHome() const { return dir.filePath(QStringLiteral("data")); }
     QString dataFolder() const { return dataHome() + QStringLiteral("/Torvix"); }
 
-    Run cli(const QStringList &arguments)
+    // A machine without a display, in Sweden unless told otherwise.
+    Run cli(const QStringList &arguments, const QString &locale = QStringLiteral("sv_SE.UTF-8"))
     {
         QProcess process;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         // Copies and the journal of changes in a folder of the test's own.
         env.insert(QStringLiteral("XDG_DATA_HOME"), dataHome());
-        // A machine without a display, in Sweden.
         env.remove(QStringLiteral("DISPLAY"));
         env.remove(QStringLiteral("WAYLAND_DISPLAY"));
         env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-        env.insert(QStringLiteral("LANG"), QStringLiteral("sv_SE.UTF-8"));
-        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("sv_SE.UTF-8"));
+        env.insert(QStringLiteral("LANG"), locale);
+        env.insert(QStringLiteral("LC_ALL"), locale);
         process.setProcessEnvironment(env);
         process.start(QStringLiteral(TORVIX_CLI_PATH), arguments);
         Run run;
@@ -272,6 +273,84 @@ private slots:
         }
     }
 
+    // Files typed by hand or made on another computer, as write and diff
+    // take them: the exit code, what is said, and the frames that go out.
+    void files_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QStringList>("arguments"); // after PORT FILE
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("error");  // in standard error; empty: nothing there
+        QTest::addColumn<QList<QByteArray>>("frames");
+        const QString sv = QStringLiteral("sv_SE.UTF-8");
+        const QString c = QStringLiteral("C");
+        const QByteArray misspelt = "[Parametrar]\nT7=240\nTempSett=80\nLarmTmp=85\n";
+        QTest::newRow("unknown keys") << sv << misspelt << QStringList{"write"} << 1
+                                      << "TempSett \u2013 menade du TempSet? LarmTmp \u2013 menade du LarmTemp?"
+                                      << QList<QByteArray>();
+        QTest::newRow("unknown keys, diff") << sv << misspelt << QStringList{"diff"} << 1 << "--ignore-unknown"
+                                            << QList<QByteArray>();
+        QTest::newRow("unknown keys ignored") << sv << misspelt << QStringList{"write", "--ignore-unknown"} << 0
+                                              << "hoppas över: TempSett" << QList<QByteArray>{" WS0E4E\r"};
+        QTest::newRow("unknown keys ignored, diff")
+            << sv << misspelt << QStringList{"diff", "--ignore-unknown"} << 4 << "hoppas över: TempSett"
+            << QList<QByteArray>{" RM\r"};
+        QTest::newRow("a key twice, same value") << sv << QByteArray("[Parametrar]\nTempSet=72\nTEMPSET=72\n")
+                                                 << QStringList{"write"} << 0 << QString()
+                                                 << QList<QByteArray>{" WU0048\r"};
+        QTest::newRow("a key twice, different values")
+            << sv << QByteArray("[Parametrar]\nTempSet=72\nTempSet=73\n") << QStringList{"write", "--ignore-unknown"}
+            << 1 << "TempSet = \"72\" och \"73\"" << QList<QByteArray>();
+        for (const QString &locale : {sv, c}) {
+            const char *where = locale == sv ? "Swedish" : "C";
+            QTest::addRow("comma, %s", where) << locale << QByteArray("[Parametrar]\nPeriodtid=2,5\n")
+                                              << QStringList{"write"} << 0 << QString()
+                                              << QList<QByteArray>{" W50026\r"};
+            QTest::addRow("point, %s", where) << locale << QByteArray("[Parametrar]\nPeriodtid=2.5\n")
+                                              << QStringList{"write"} << 0 << QString()
+                                              << QList<QByteArray>{" W50026\r"};
+            QTest::addRow("grouped digits, %s", where)
+                << locale << QByteArray("[Parametrar]\nPeriodtid=1,234.5\n") << QStringList{"write"} << 1
+                << "tusentalsavgränsare" << QList<QByteArray>();
+        }
+    }
+    void files()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QByteArray, file);
+        QFETCH(QStringList, arguments);
+        QFETCH(int, code);
+        QFETCH(QString, error);
+        QFETCH(QList<QByteArray>, frames);
+        SimulatorProcess sim;
+        QVERIFY(sim.start());
+        const QString path = write(QStringLiteral("fil.Txt"), file);
+        const Run run = cli(QStringList{arguments.at(0), sim.devicePath(), path} + arguments.mid(1), locale);
+        QCOMPARE(run.code, code);
+        QVERIFY2(error.isEmpty() ? run.err.isEmpty() : run.err.contains(error), qPrintable(run.err));
+        QCOMPARE(run.err.count(u'\n'), error.isEmpty() ? 0 : 1);
+        // write reads all 25 for its copy first, diff reads them: only the
+        // writes, or diff's first read, are named here.
+        const QList<QByteArray> received = sim.receivedFrames();
+        if (arguments.at(0) == QLatin1String("write"))
+            QCOMPARE(writesOf(sim), frames);
+        else
+            QCOMPARE(received.mid(0, frames.size()), frames);
+        if (frames.isEmpty())
+            QVERIFY(received.isEmpty());
+    }
+
+    // A message with a path keeps it apart from the sentence after it.
+    void pathStandsApart()
+    {
+        const QString missing = dir.filePath(QStringLiteral("saknas.Txt"));
+        const Run run = cli({QStringLiteral("write"), QStringLiteral("/dev/ttyTorvixMissing0"), missing});
+        QCOMPARE(run.code, 1);
+        QCOMPARE(run.err, QStringLiteral("torvix-cli: Parameterfilen finns inte: %1 \u2013 Ingenting har skickats.\n")
+                              .arg(QDir::toNativeSeparators(missing)));
+    }
+
     void traceEveryFrame()
     {
         SimulatorProcess sim;
@@ -317,6 +396,8 @@ private slots:
                                          << "okänt kommando";
         QTest::newRow("option of another command")
             << QStringList() << QStringList{"diff", "x", "y", "--json"} << good << 1 << "flaggan passar inte";
+        QTest::newRow("--ignore-unknown for read")
+            << QStringList() << QStringList{"read", "x", "--ignore-unknown"} << good << 1 << "flaggan passar inte";
         QTest::newRow("unknown option") << QStringList() << QStringList{"read", "x", "--snabbt"} << good << 1
                                         << "snabbt";
     }
@@ -436,6 +517,7 @@ private slots:
         const Run help = cli({QStringLiteral("--help")});
         QCOMPARE(help.code, 0);
         for (const char *piece : {"read PORT [-o FIL] [--json]", "write PORT FIL [--verify]", "diff PORT FIL",
+                                  "--ignore-unknown", "decimalkomma eller decimalpunkt",
                                   "ports --probe", "record PORT -o FIL.pdf", "--trace", "Avslutningskoder",
                                   "write PORT FIL [--verify] [--quiet]", "4 write: styrsystemet tog inte alla värden"})
             QVERIFY2(help.out.contains(piece), piece);

@@ -45,14 +45,29 @@ struct Failure
     QString message;
 };
 
+// One line, whatever the message's own layout. A line that ends without a
+// stop of its own (a file's path, a value) stays apart from what follows.
+QString oneLine(const QString &message)
+{
+    QString joined;
+    for (const QString &raw : message.split(u'\n')) {
+        const QString line = raw.trimmed();
+        if (line.isEmpty())
+            continue;
+        if (!joined.isEmpty()) {
+            const QChar last = joined.back();
+            joined += last == u'.' || last == u':' || last == u'!' || last == u'?' || last == u')'
+                          ? QStringLiteral(" ")
+                          : QStringLiteral(" \u2013 ");
+        }
+        joined += line;
+    }
+    return joined;
+}
+
 void printError(const QString &message)
 {
-    // One line, whatever the message's own layout.
-    QStringList parts;
-    for (const QString &line : message.split(u'\n'))
-        if (!line.trimmed().isEmpty())
-            parts.append(line.trimmed());
-    WriteText(stderr, QStringLiteral("torvix-cli: ") + parts.join(u' ') + u'\n');
+    WriteText(stderr, QStringLiteral("torvix-cli: ") + oneLine(message) + u'\n');
 }
 
 void printLine(const QString &line)
@@ -185,11 +200,23 @@ private:
     QString error_;
 };
 
+// --ignore-unknown, set before any command runs: keys the file names that
+// Torvix does not know are left out instead of refusing the file.
+bool g_ignoreUnknownKeys = false;
+
 TParameterFileResult checkedFile(const QString &path)
 {
     TParameterFileResult file = ReadParameterFile(path);
     if (!file.Ok())
         throw Failure{Refused, ParameterFileMessage(file)};
+    if (file.UnknownKeys.isEmpty())
+        return file;
+    if (!g_ignoreUnknownKeys)
+        throw Failure{Refused, QStringLiteral("Parameterfilen har nycklar som Torvix inte känner till:\n%1\nFilen "
+                                              "används inte; med --ignore-unknown hoppas de nycklarna över.")
+                                   .arg(UnknownKeysText(file))};
+    WriteText(stderr, QStringLiteral("torvix-cli: okända nycklar hoppas över: %1\n")
+                          .arg(oneLine(UnknownKeysText(file))));
     return file;
 }
 
@@ -493,7 +520,7 @@ int main(int argc, char *argv[])
         "                             Läser alla parametrar och skriver en parameterfil\n"
         "                             (eller JSON med råa och visade värden) till FIL\n"
         "                             eller standard ut.\n"
-        "  write PORT FIL [--verify] [--quiet] [--site PLATS]\n"
+        "  write PORT FIL [--verify] [--quiet] [--ignore-unknown] [--site PLATS]\n"
         "                             Kontrollerar filen som \"Ladda Parametrar\" gör,\n"
         "                             läser styrsystemet och sparar en säkerhetskopia\n"
         "                             (utan kopia skickas ingenting), och skickar de\n"
@@ -502,7 +529,8 @@ int main(int argc, char *argv[])
         "                             skickade och om styrsystemet tog det (--quiet: inga\n"
         "                             rader när alla togs). Med --verify läses de\n"
         "                             tillbaka och varje nyckel som avviker skrivs ut.\n"
-        "  diff PORT FIL              Läser styrsystemet och skriver ut varje nyckel där\n"
+        "  diff PORT FIL [--ignore-unknown]\n"
+        "                             Läser styrsystemet och skriver ut varje nyckel där\n"
         "                             det avviker från filen.\n"
         "  ports --probe [PORT ...]   Frågar varje serieport (eller de som anges) efter\n"
         "                             styrsystemets version (en läsbegäran, högst en\n"
@@ -512,6 +540,10 @@ int main(int argc, char *argv[])
         "                             som PDF, med dagens ändringar.\n"
         "  backups                    Listar säkerhetskopiorna, senaste först.\n"
         "  log [--since DATUM]        Skriver ut ändringsloggen (tabbseparerad).\n"
+        "\n"
+        "En fil med en nyckel som Torvix inte känner till (TempSett för TempSet) godtas\n"
+        "inte; med --ignore-unknown hoppas sådana nycklar över och de övriga används.\n"
+        "En tid skrivs med decimalkomma eller decimalpunkt (2,5 eller 2.5).\n"
         "\n"
         "Avslutningskoder: 0 klart, 1 fil som inte godtas eller felaktiga argument,\n"
         "2 ingen kontakt med styrsystemet (med --probe: ingen port svarade),\n"
@@ -532,6 +564,9 @@ int main(int argc, char *argv[])
     const QCommandLineOption json(QStringLiteral("json"), QStringLiteral("read: skriv JSON i stället för en parameterfil."));
     const QCommandLineOption verify(QStringLiteral("verify"),
                                     QStringLiteral("write: läs tillbaka de skickade värdena och jämför."));
+    const QCommandLineOption ignoreUnknown(QStringLiteral("ignore-unknown"),
+                                           QStringLiteral("write, diff: hoppa över nycklar som Torvix inte känner "
+                                                          "till i stället för att inte godta filen."));
     const QCommandLineOption trace(QStringLiteral("trace"),
                                    QStringLiteral("Skriv varje ram som skickas och tas emot, med tid i millisekunder "
                                                   "och riktning, till FIL."),
@@ -540,7 +575,7 @@ int main(int argc, char *argv[])
                                    QStringLiteral("write: skriv inga rader när styrsystemet tog alla värden."));
     const QCommandLineOption since(QStringLiteral("since"), QStringLiteral("log: bara ändringar från och med DATUM."),
                                    QStringLiteral("DATUM"));
-    parser.addOptions({output, json, verify, quiet, since, trace, probe, installer, site});
+    parser.addOptions({output, json, verify, quiet, ignoreUnknown, since, trace, probe, installer, site});
     parser.addPositionalArgument(QStringLiteral("kommando"),
                                  QStringLiteral("ports, read, write, diff, record, backups eller log."));
     parser.addPositionalArgument(QStringLiteral("argument"), QStringLiteral("PORT och FIL efter kommandot."),
@@ -571,8 +606,8 @@ int main(int argc, char *argv[])
                                    {"backups", 1, "backups"},
                                    {"log", 1, "log [--since DATUM]"},
                                    {"read", 2, "read PORT [-o FIL] [--json]"},
-                                   {"write", 3, "write PORT FIL [--verify] [--quiet]"},
-                                   {"diff", 3, "diff PORT FIL"},
+                                   {"write", 3, "write PORT FIL [--verify] [--quiet] [--ignore-unknown]"},
+                                   {"diff", 3, "diff PORT FIL [--ignore-unknown]"},
                                    {"record", 2, "record PORT -o FIL.pdf [--installer NAMN] [--site PLATS]"}};
     const Usage *usage = nullptr;
     for (const Usage &u : usages)
@@ -596,6 +631,7 @@ int main(int argc, char *argv[])
         || (parser.isSet(trace) && (command == QLatin1String("ports") || command == QLatin1String("backups")
                                     || command == QLatin1String("log")))
         || (parser.isSet(since) && command != QLatin1String("log"))
+        || (parser.isSet(ignoreUnknown) && command != QLatin1String("write") && command != QLatin1String("diff"))
         || (parser.isSet(probe) && command != QLatin1String("ports"))
         || (parser.isSet(installer) && !isRecord)
         || (parser.isSet(site) && !isRecord && command != QLatin1String("write"))) {
@@ -607,6 +643,7 @@ int main(int argc, char *argv[])
         return Refused;
     }
 
+    g_ignoreUnknownKeys = parser.isSet(ignoreUnknown);
     try {
         if (command == QLatin1String("ports"))
             return commandPorts(parser.isSet(probe), args.mid(1));

@@ -1,0 +1,222 @@
+// Parameter files as installers bring them (typed by hand, made on another
+// computer) through the window's import and compare, against the simulator;
+// and the window's commands from the keyboard.
+
+#include "FormRig.h"
+
+#include "CompareDialog.h"
+#include "ServiceRecordDialog.h"
+#include "TrafficLog.h"
+
+#include <QApplication>
+#include <QMenu>
+#include <QTableWidget>
+#include <QtTest>
+
+class TestFiles : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<FormRig> rig;
+
+    // The frames the simulator received since the given count.
+    QList<QByteArray> framesSince(qsizetype before) const { return rig->sim->receivedFrames().mid(before); }
+
+private slots:
+    void init() { rig = std::make_unique<FormRig>(); }
+    void cleanup() { rig.reset(); }
+
+    // What reaches the controller from each file, after a read, and what
+    // the window says or asks first.
+    void importTable_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<int>("answer"); // to the question about unknown keys; -1: none is asked
+        QTest::addColumn<QList<QByteArray>>("writes");
+        QTest::addColumn<QStringList>("says"); // in the question or the message
+        const QString sv = QStringLiteral("sv_SE");
+        const QString en = QStringLiteral("en_US");
+        const QByteArray misspelt = "[Parametrar]\nT7=240\nTempSett=80\nLarmTmp=85\n";
+        const QStringList named{QStringLiteral("TempSett \u2013 menade du TempSet?"),
+                                QStringLiteral("LarmTmp \u2013 menade du LarmTemp?")};
+        QTest::newRow("unknown keys, the known one sent") << sv << misspelt << 0 << QList<QByteArray>{" WS0E4E\r"}
+                                                          << named + QStringList{"Vill du skicka filens kända värde ändå?"};
+        QTest::newRow("unknown keys, the default answer sends nothing")
+            << sv << misspelt << 1 << QList<QByteArray>() << named;
+        QTest::newRow("a near miss alone") << sv << QByteArray("[Parametrar]\nTempSett=80\n") << -1
+                                           << QList<QByteArray>()
+                                           << QStringList{"Inga parametrar hittades", named.at(0)};
+        QTest::newRow("a key twice, same value") << sv << QByteArray("[Parametrar]\nTempSet=72\ntempset = 72\n") << -1
+                                                 << QList<QByteArray>{" WU0048\r"} << QStringList();
+        QTest::newRow("a key twice, different values")
+            << sv << QByteArray("[Parametrar]\nTempSet=72\nT1=10\nTempSet=73\n") << -1 << QList<QByteArray>()
+            << QStringList{"TempSet = \"72\" och \"73\""};
+        for (const QString &locale : {sv, en}) {
+            const QString where = locale == sv ? QStringLiteral("Swedish") : QStringLiteral("English");
+            QTest::addRow("comma, %s", qPrintable(where))
+                << locale << QByteArray("[Parametrar]\nPeriodtid=2,5\nT1=10\n") << -1
+                << QList<QByteArray>{" WM0098\r", " W50026\r"} << QStringList();
+            QTest::addRow("point, %s", qPrintable(where))
+                << locale << QByteArray("[Parametrar]\nPeriodtid=2.5\nT1=10.0\n") << -1
+                << QList<QByteArray>{" WM0098\r", " W50026\r"} << QStringList();
+            QTest::addRow("grouped digits, %s", qPrintable(where))
+                << locale << QByteArray("[Parametrar]\nPeriodtid=1.234,5\nT1=10\n") << -1 << QList<QByteArray>()
+                << QStringList{"Periodtid = \"1.234,5\"", "tusentalsavgränsare"};
+        }
+    }
+    void importTable()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QByteArray, file);
+        QFETCH(int, answer);
+        QFETCH(QList<QByteArray>, writes);
+        QFETCH(QStringList, says);
+        QVERIFY(rig->startSimulator());
+        rig->readAll();
+        const qsizetype before = rig->sim->receivedFrames().size();
+        QLocale::setDefault(QLocale(locale));
+        rig->answerIndex = answer;
+        rig->chooseFile(rig->writeFile(file));
+        rig->form->ui->Button1->click();
+
+        QCOMPARE(rig->asked.size(), answer < 0 ? 0 : 1);
+        QStringList texts = rig->askedTexts();
+        for (const Shown &message : rig->shown)
+            texts.append(message.text);
+        const QString all = texts.join(u'\n');
+        for (const QString &piece : says)
+            QVERIFY2(all.contains(piece), qPrintable(all));
+        // Nothing at all goes out unless something is to be written.
+        QCOMPARE(framesSince(before).isEmpty(), writes.isEmpty());
+        QList<QByteArray> written;
+        for (const QByteArray &frame : framesSince(before))
+            if (frame.startsWith(" W"))
+                written.append(frame);
+        QCOMPARE(written, writes);
+        QCOMPARE(rig->shown.isEmpty(), !writes.isEmpty() || answer >= 0);
+    }
+
+    // The compare command asks the same, in its own words; its default
+    // reads nothing.
+    void compareAsksAboutUnknownKeys_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::newRow("compare the known keys") << 0;
+        QTest::newRow("cancel") << 1;
+    }
+    void compareAsksAboutUnknownKeys()
+    {
+        QFETCH(int, answer);
+        QVERIFY(rig->startSimulator());
+        rig->answerIndex = answer;
+        rig->chooseFile(rig->writeFile("[Parametrar]\nTempSet=72\nEEMaxtid=200\n"));
+        int rows = -1;
+        rig->form->CompareDialogHook = [&rows](TCompareDialog &dialog) {
+            rows = dialog.Table()->rowCount();
+            return 0;
+        };
+        rig->form->ui->JamforParameterfil1->trigger();
+        QCOMPARE(rig->asked.size(), 1);
+        QVERIFY2(rig->asked.at(0).text.contains(QStringLiteral("EEMaxtid \u2013 menade du MaxTid?")), qPrintable(rig->asked.at(0).text));
+        QVERIFY(rig->asked.at(0).text.endsWith(QStringLiteral("Vill du jämföra styrsystemet med filens kända värde ändå?")));
+        QCOMPARE(rig->sim->receivedFrames().size(), answer == 0 ? 25 : 0);
+        QCOMPARE(rows > 0, answer == 0);
+        QVERIFY(rig->writes().isEmpty());
+    }
+
+    // The two main commands and "Skicka ändringar" by their keys, and a menu
+    // item by its letter.
+    void keyboardPaths()
+    {
+        QVERIFY(rig->startSimulator());
+        TFormMain *form = rig->form.get();
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form));
+
+        QTest::keyClick(form, Qt::Key_F5);
+        QCOMPARE(rig->sim->receivedFrames().size(), 25);
+        QCOMPARE(form->ui->EditTempSetpoint->text(), QStringLiteral("70"));
+
+        rig->chooseFile(rig->writeFile("[Parametrar]\nTempSet=71\n"));
+        QTest::keyClick(form, Qt::Key_F6);
+        QCOMPARE(rig->writes(), QList<QByteArray>{" WU0047\r"});
+
+        // Without a change waiting, the key does nothing.
+        qsizetype before = rig->sim->receivedFrames().size();
+        QTest::keyClick(form, Qt::Key_F7);
+        QCOMPARE(rig->sim->receivedFrames().size(), before);
+        QTest::mouseClick(form->ui->Led36, Qt::LeftButton);
+        QTest::keyClick(form, Qt::Key_F7);
+        QCOMPARE(rig->writes().size(), 2);
+        QVERIFY(rig->writes().constLast().startsWith(" Wg"));
+
+        // Alt+F, then U: the service record, and no other dialog.
+        int records = 0;
+        form->RecordDialogHook = [&records](TServiceRecordDialog &) {
+            ++records;
+            return int(TServiceRecordDialog::Cancelled);
+        };
+        QTest::keyClick(form, Qt::Key_F, Qt::AltModifier);
+        QMenu *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        QVERIFY(menu);
+        QCOMPARE(menu, form->ui->Fil1);
+        QTest::keyClick(menu, Qt::Key_U);
+        QCOMPARE(records, 1);
+        QVERIFY(!QApplication::activePopupWidget());
+    }
+
+    // The keys are named where the commands are: in the buttons' tooltips,
+    // beside the menu items, and in those items' tooltips. Captions stay.
+    void keysShown()
+    {
+        const Ui::FormMain &ui = *rig->form->ui;
+        QCOMPARE(ui.ButtonUpdateAll->text(), QStringLiteral("Styrsystem ==> Formulär"));
+        QCOMPARE(ui.Button1->text(), QStringLiteral("ParameterFil ==>Styrsystem"));
+        QCOMPARE(ui.LasStyrsystem1->shortcut(), QKeySequence(Qt::Key_F5));
+        QCOMPARE(ui.LaddaParametrar1->shortcut(), QKeySequence(Qt::Key_F6));
+        QCOMPARE(ui.SkickaAndringar1->shortcut(), QKeySequence(Qt::Key_F7));
+        QVERIFY(ui.ButtonUpdateAll->toolTip().endsWith(QStringLiteral(" (F5)")));
+        QVERIFY(ui.Button1->toolTip().endsWith(QStringLiteral(" (F6)")));
+        QCOMPARE(ui.LasStyrsystem1->toolTip(), ui.ButtonUpdateAll->toolTip());
+        QCOMPARE(ui.LaddaParametrar1->toolTip(), ui.Button1->toolTip());
+        QVERIFY(ui.SkickaAndringar1->toolTip().endsWith(QStringLiteral(" (F7)")));
+        QVERIFY(ui.Fil1->toolTipsVisible());
+
+        // Every item of the menu has a letter of its own.
+        QStringList letters;
+        for (const QAction *action : ui.Fil1->actions()) {
+            if (action->isSeparator())
+                continue;
+            const QString letter = QKeySequence::mnemonic(action->text()).toString().toCaseFolded();
+            QVERIFY2(!letter.isEmpty(), qPrintable(action->text()));
+            QVERIFY2(!letters.contains(letter), qPrintable(action->text()));
+            letters.append(letter);
+        }
+    }
+
+    // The menu item of the read command is there exactly while its button is.
+    void readItemFollowsItsButton()
+    {
+        QVERIFY(rig->startSimulator({QStringLiteral("--reply-delay"), QStringLiteral("20")}));
+        const Ui::FormMain &ui = *rig->form->ui;
+        QVERIFY(ui.LasStyrsystem1->isEnabled());
+        bool enabledDuringPass = true;
+        QObject::connect(rig->form->TrafficLog, &TTrafficLog::Appended, rig->form.get(),
+                         [&] { enabledDuringPass = enabledDuringPass && ui.LasStyrsystem1->isEnabled(); });
+        ui.LasStyrsystem1->trigger();
+        QVERIFY(!enabledDuringPass);
+        QVERIFY(ui.LasStyrsystem1->isEnabled());
+        QCOMPARE(rig->sim->receivedFrames().size(), 25);
+    }
+};
+
+int main(int argc, char **argv)
+{
+    TApplication app(argc, argv);
+    TApplication::SetTitle(QStringLiteral("Torvix"));
+    TestFiles test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_files.moc"
