@@ -99,7 +99,7 @@ QString DataFolder()
     const QString organization = QCoreApplication::organizationName();
     QCoreApplication::setApplicationName(QStringLiteral("Torvix"));
     QCoreApplication::setOrganizationName(QString());
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     QCoreApplication::setApplicationName(application);
     QCoreApplication::setOrganizationName(organization);
     return folder;

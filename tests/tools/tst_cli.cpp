@@ -454,7 +454,7 @@ private slots:
         QCOMPARE(listed.at(1), sim.devicePath());
         QCOMPARE(listed.at(2), QStringLiteral("Kalo40-v2.3"));
         QCOMPARE(listed.at(3), QStringLiteral("Storgatan 1"));
-        const QString copy = listed.at(4);
+        const QString &copy = listed.at(4);
         QVERIFY2(run.out.startsWith("Säkerhetskopia: " + copy.toUtf8() + "\n"), run.out.constData());
         QFile saved(copy);
         QVERIFY(saved.open(QIODevice::ReadOnly));
