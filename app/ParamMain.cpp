@@ -18,6 +18,7 @@
 #include "Led.h"
 #include "ParameterFile.h"
 #include "PointCaptions.h"
+#include "PointBinding.h"
 #include "PointTable.h"
 #include "PortChooser.h"
 #include "Printing.h"
@@ -86,11 +87,22 @@ TFormMain::TFormMain(QWidget *owner) : QMainWindow(owner), ui(std::make_unique<U
 
     IOList = new TSmIOList(this);
     IOList->OnIOChange = TIOChangeEvent(this, &TFormMain::IOChanged);
-    TPointSet points = CreatePoints(
-        this, *IOList, [this](const char *name) { return findChild<QLineEdit *>(QLatin1String(name)); },
-        [this](const char *name) { return findChild<TLed *>(QLatin1String(name)); });
+    TPointSet points = CreatePoints(this, *IOList);
     Points = points.Points;
     LarmBits = points.LarmBits;
+    // Each point shows in its box, each alarm bit in its LED.
+    for (int i = 0; i < Points.size(); ++i) {
+        if (const char *name = PointTable()[size_t(i)].EditName) {
+            QLineEdit *box = findChild<QLineEdit *>(QLatin1String(name));
+            BindBox(*Points.at(i), *box);
+            boxes_.insert(Points.at(i), box);
+        }
+    }
+    for (int n = 0; n < LarmBits.size(); ++n) {
+        TLed *led = findChild<TLed *>(QLatin1String(LarmLedNames()[size_t(n)]));
+        BindLed(*LarmBits.at(n), *led);
+        LarmLeds.append(led);
+    }
     // A pending change shows as a bold group title; the rows keep their weight.
     for (QGroupBox *group : {ui->GroupBox3, ui->Reglerparametrar, ui->GroupBox5, ui->GroupBox9}) {
         for (QWidget *row : group->findChildren<QWidget *>()) {
@@ -100,8 +112,8 @@ TFormMain::TFormMain(QWidget *owner) : QMainWindow(owner), ui(std::make_unique<U
         }
     }
     // A click reaches a bit only while the LEDs show a mask read from the controller.
-    for (TSmBit *bit : LarmBits)
-        bit->LedControl->OnMouseDown = TMouseEvent(this, &TFormMain::LarmLedMouseDown);
+    for (TLed *led : LarmLeds)
+        led->OnMouseDown = TMouseEvent(this, &TFormMain::LarmLedMouseDown);
 
     transfer_ = std::make_unique<TTransfer>(*IOList, *ComPort1, static_cast<TTransferHost &>(*this));
     transfer_->PointName = [this](const TSmIO &point) { return PointCaption(point); };
@@ -160,6 +172,11 @@ TSmIO *TFormMain::Point(const QString &title) const
     return IOList->Find(title);
 }
 
+QLineEdit *TFormMain::Box(const TSmIO *point) const
+{
+    return boxes_.value(point);
+}
+
 bool TFormMain::LarmMaskKnown() const
 {
     const TSmIO *mask = Point(QStringLiteral("LarmMask"));
@@ -169,8 +186,9 @@ bool TFormMain::LarmMaskKnown() const
 
 void TFormMain::LarmLedMouseDown(QObject *sender, TMouseButton button, TShiftState shift, int x, int y)
 {
-    for (TSmBit *bit : LarmBits) {
-        if (bit->LedControl != sender)
+    for (int n = 0; n < LarmBits.size(); ++n) {
+        TSmBit *bit = LarmBits.at(n);
+        if (LarmLeds.at(n) != sender)
             continue;
         // Bits set on an unknown mask would send zeros for every other alarm.
         TSmIO *mask = Point(QStringLiteral("LarmMask"));
@@ -436,8 +454,8 @@ void TFormMain::SparaParametrar1Click(QObject *)
 QString TFormMain::KeyCaption(const TParameterKey &key) const
 {
     const TSmIO *point = Point(key.PointTitle.toString());
-    if (point && point->EditControl)
-        return point->EditControl->accessibleName();
+    if (QLineEdit *box = Box(point))
+        return box->accessibleName();
     if (key.Key == u"LarmMask")
         return QStringLiteral("Stanna vid larm (larmmask)");
     return key.PointTitle.toString();
@@ -617,8 +635,8 @@ bool TFormMain::SettleChanges()
 void TFormMain::discardChanges()
 {
     for (TSmIO *point : DiscardChanges(*IOList))
-        if (point->EditControl)
-            point->EditControl->setText(QStringLiteral("***"));
+        if (QLineEdit *box = Box(point))
+            box->setText(QStringLiteral("***"));
     showPendingChanges();
     showValueStates();
 }
@@ -692,7 +710,7 @@ void TFormMain::setCommandsEnabled(bool enabled)
 void TFormMain::showValueStates()
 {
     for (TSmIO *point : Points) {
-        QLineEdit *edit = point->EditControl;
+        QLineEdit *edit = Box(point);
         if (!edit)
             continue;
         enum State { Plain, Stale, Waiting, Unconfirmed } state = Plain;
@@ -751,7 +769,7 @@ void TFormMain::showPendingChanges()
     for (QGroupBox *group : {ui->GroupBox3, ui->Reglerparametrar, ui->GroupBox5, ui->GroupBox9}) {
         bool changed = false;
         for (const TSmIO *point : changes) {
-            const bool here = point->EditControl ? group->isAncestorOf(point->EditControl)
+            const bool here = Box(point) ? group->isAncestorOf(Box(point))
                                                  : group == ui->GroupBox9 && point->Title == u"LarmMask";
             changed = changed || here;
         }

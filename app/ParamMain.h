@@ -4,6 +4,7 @@
 #include "Transfer.h"
 
 #include <QColor>
+#include <QHash>
 #include <QMainWindow>
 #include <QPointer>
 #include <QSet>
@@ -16,6 +17,8 @@ class FormMain;
 }
 
 class QLabel;
+class QLineEdit;
+class TLed;
 class QTimer;
 class TComPort;
 class TBackupsDialog;
@@ -83,6 +86,8 @@ public:
 
     // The point of a title ("T1", "LarmMask" ...), or none.
     TSmIO *Point(const QString &title) const;
+    // The box that shows a point, or none ("LarmMask" shows in LEDs).
+    QLineEdit *Box(const TSmIO *point) const;
     bool PassRunning() const { return passDepth_ > 0; }
     // The window's pass, for whoever watches its traffic.
     TTransfer &Transfer() { return *transfer_; }
@@ -121,6 +126,8 @@ public:
     TSmIOList *IOList = nullptr;
     QList<TSmIO *> Points;
     QList<TSmBit *> LarmBits;
+    // The LEDs of the alarm bits 0 to 7.
+    QList<TLed *> LarmLeds;
     TComPort *ComPort1 = nullptr;
     QTimer *Timer1 = nullptr;
     std::unique_ptr<TOpenDialog> OpenDialog1;
@@ -174,6 +181,7 @@ private:
     void showPassSummary();
 
     std::unique_ptr<TTransfer> transfer_;
+    QHash<const TSmIO *, QLineEdit *> boxes_;
     int passDepth_ = 0;
     QPointer<QWidget> focusBeforePass_;
     bool closing_ = false;

@@ -1,6 +1,5 @@
 #include "PointTable.h"
 
-#include "Led.h"
 #include "SmIOList.h"
 
 namespace {
@@ -48,13 +47,11 @@ const std::array<const char *, 8> &LarmLedNames()
     return names;
 }
 
-TPointSet CreatePoints(QObject *owner, TSmIOList &list, const std::function<QLineEdit *(const char *)> &editFor,
-                       const std::function<TLed *(const char *)> &ledFor)
+TPointSet CreatePoints(QObject *owner, TSmIOList &list)
 {
     TPointSet set;
     for (const TPointRow &row : PointTable()) {
-        QLineEdit *edit = (row.EditName && editFor) ? editFor(row.EditName) : nullptr;
-        auto *point = new TSmIO(owner, QString::fromUtf8(row.Title), row.MsgCode, row.Type, row.Direction, edit);
+        auto *point = new TSmIO(owner, QString::fromUtf8(row.Title), row.MsgCode, row.Type, row.Direction);
         if (row.Scale != 1.0)
             point->Scale = row.Scale;
         list.AddIO(point);
@@ -62,9 +59,6 @@ TPointSet CreatePoints(QObject *owner, TSmIOList &list, const std::function<QLin
         if (qstrcmp(row.Title, "LarmMask") == 0) {
             for (int n = 0; n < 8; ++n) {
                 auto *bit = new TSmBit(point, QString(), n);
-                // The LED comes before AddBit, which binds its clicks.
-                if (ledFor)
-                    bit->LedControl = ledFor(LarmLedNames()[n]);
                 point->AddBit(bit);
                 set.LarmBits.append(bit);
             }

@@ -5,7 +5,6 @@
 #include <QList>
 
 #include <array>
-#include <functional>
 
 class TSmIOList;
 
@@ -35,9 +34,5 @@ struct TPointSet
 
 // Makes the 25 points with owner as their owner, adds each to the list (whose
 // change handler should already be in place) and gives "LarmMask" its eight
-// bits. editFor finds a point's value box by name and ledFor the LED of an
-// alarm bit; without them the points show nothing, as in a program with no
-// window.
-TPointSet CreatePoints(QObject *owner, TSmIOList &list,
-                       const std::function<QLineEdit *(const char *name)> &editFor = {},
-                       const std::function<TLed *(const char *name)> &ledFor = {});
+// bits. Whoever shows them binds its controls afterwards.
+TPointSet CreatePoints(QObject *owner, TSmIOList &list);

@@ -22,9 +22,22 @@ struct TServiceRecord
     // What the visit changed in the controller, in the order made.
     QList<TChange> Changes;
 
+    // One thing the record says, in the order it says it.
+    struct Item
+    {
+        enum Kind { Title, Meta, Heading, Row, Text };
+        Kind kind;
+        QString label;
+        QString value;
+        QString unit;
+    };
+    QList<Item> Items(TSmIOList &list) const;
+
     // The record's lines as text, in the order printed; what a reader of
     // the paper sees, for checking.
     QStringList Lines(TSmIOList &list) const;
+
+    // The drawing takes Qt Gui (library torvix_record); the rest does not.
 
     // Draws the record on a paged device (a PDF writer or a printer).
     void Paint(QPagedPaintDevice &device, TSmIOList &list) const;

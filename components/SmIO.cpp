@@ -1,13 +1,7 @@
 #include "SmIO.h"
 
-#include "Application.h"
 #include "Conversions.h"
 #include "Exceptions.h"
-#include "Led.h"
-
-#include <QFocusEvent>
-#include <QKeyEvent>
-#include <QLineEdit>
 
 #include <cmath>
 
@@ -19,20 +13,14 @@ TSmBit::TSmBit(QObject *owner, const QString &ioName, int bit) : QObject(owner),
 {
 }
 
-TSmBit::~TSmBit()
-{
-    // A click on the LED must not reach a bit that is gone.
-    if (LedControl && LedControl->OnMouseDown.Receiver() == this)
-        LedControl->OnMouseDown = TMouseEvent();
-}
+TSmBit::~TSmBit() = default;
 
 bool TSmBit::store(int value)
 {
     if (value == value_)
         return false;
     value_ = value;
-    if (LedControl)
-        LedControl->SetOn(value != 0);
+    emit Shown(value != 0);
     return true;
 }
 
@@ -74,13 +62,9 @@ qint32 signed16(qint32 value)
 
 TSmIO::TSmIO(QObject *owner) : QObject(owner) {}
 
-TSmIO::TSmIO(QObject *owner, const QString &title, char msgCode, IOType type, IODir direction, QLineEdit *edit)
+TSmIO::TSmIO(QObject *owner, const QString &title, char msgCode, IOType type, IODir direction)
     : QObject(owner), Scale(1.0), MsgCode(msgCode), Direction(direction), Type(type), Title(title), UpdateRequest(true)
 {
-    if (edit) {
-        EditControl = edit;
-        edit->installEventFilter(this);
-    }
 }
 
 TSmIO::~TSmIO()
@@ -98,14 +82,11 @@ long double TSmIO::ScaleValue(qint32 raw) const
 
 void TSmIO::showText(const QString &text)
 {
-    if (EditControl)
-        EditControl->setText(text);
+    emit Displayed(text);
 }
 
 void TSmIO::show(qint32 n)
 {
-    if (!EditControl)
-        return;
     if (Scale == 1.0)
         showText(IntToStr(n));
     else
@@ -189,8 +170,6 @@ void TSmIO::AddBit(TSmBit *bit)
 {
     if (!Bits)
         Bits = new TThreadList<TSmBit>;
-    if (bit->LedControl)
-        bit->LedControl->OnMouseDown = TMouseEvent(bit, &TSmBit::LedOnMouseDown);
     bit->OnBitChange = TBitChangeEvent(this, &TSmIO::OnBitChange);
     if (Direction == Out)
         bit->ReadOnly = false;
@@ -209,13 +188,13 @@ void TSmIO::OnBitChange(QObject *, int bit, int value)
         SetValue(mask);
 }
 
-void TSmIO::EditExit(QObject *)
+void TSmIO::EditExit(const QString &text)
 {
     // A box that never showed a value (the placeholder "***") has nothing to
     // read back; only a value once known can be taken from it.
-    if (!EditControl || !HasValue || (Type != sByte && Type != sWord && Type != SignsWord))
+    if (!HasValue || (Type != sByte && Type != sWord && Type != SignsWord))
         return;
-    const long double number = StrToFloat(EditControl->text());
+    const long double number = StrToFloat(text);
     if (Scale == 0.0) {
         if (number == 0)
             throw EInvalidOp();
@@ -230,28 +209,8 @@ void TSmIO::EditExit(QObject *)
     SetValueFrom(n, TypedSource());
 }
 
-void TSmIO::EditKeyDown(QObject *sender, quint16 &key, TShiftState)
+void TSmIO::EditKeyDown(const QString &text, quint16 &key, TShiftState)
 {
     if (key == 13)
-        EditExit(sender);
-}
-
-bool TSmIO::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == EditControl) {
-        if (event->type() == QEvent::FocusOut) {
-            // Only a move to another control counts as leaving the edit,
-            // not the window losing the focus (to a message box, say).
-            const auto reason = static_cast<QFocusEvent *>(event)->reason();
-            if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
-                RunHandler([&] { EditExit(watched); });
-        } else if (event->type() == QEvent::KeyPress) {
-            auto *keyEvent = static_cast<QKeyEvent *>(event);
-            if (keyEvent->key() == Qt::Key_Return || keyEvent->key() == Qt::Key_Enter) {
-                quint16 key = 13;
-                RunHandler([&] { EditKeyDown(watched, key, keyEvent->modifiers()); });
-            }
-        }
-    }
-    return QObject::eventFilter(watched, event);
+        EditExit(text);
 }

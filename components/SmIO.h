@@ -2,23 +2,19 @@
 
 #include "Event.h"
 #include "Frames.h"
-#include "Graphics.h"
 #include "ThreadList.h"
 
 #include <QByteArray>
 #include <QObject>
-#include <QPointer>
 #include <QString>
-
-class QLineEdit;
-class TLed;
 
 enum IODir : quint8 { In = 0, Out = 1 };
 
 using TIOChangeEvent = TEvent<QObject *>;
 using TBitChangeEvent = TEvent<QObject *, int, int>;
 
-// One bit of a point's value, mirrored by an LED.
+// One bit of a point's value. Whoever shows it (an LED) follows Shown, and
+// passes the LED's clicks to LedOnMouseDown.
 class TSmBit : public QObject
 {
     Q_OBJECT
@@ -38,8 +34,10 @@ public:
     TBitChangeEvent OnBitChange;
     bool ReadOnly = false;
     bool Inverted = false;
-    // Not owned; the window destroys the LED and the bit together.
-    QPointer<TLed> LedControl;
+
+signals:
+    // The bit's state changed: an LED showing it lights or darkens.
+    void Shown(bool on);
 
 private:
     bool store(int value);
@@ -48,13 +46,15 @@ private:
 };
 
 // One controller value: its raw 16-bit value, how it is shown and how it
-// travels to the controller.
+// travels to the controller. Whoever shows it (a value box) follows
+// Displayed, and hands the box's text back to EditExit when the user leaves
+// the box or presses Enter in it.
 class TSmIO : public QObject
 {
     Q_OBJECT
 public:
     explicit TSmIO(QObject *owner);
-    TSmIO(QObject *owner, const QString &title, char msgCode, IOType type, IODir direction, QLineEdit *edit);
+    TSmIO(QObject *owner, const QString &title, char msgCode, IOType type, IODir direction);
     ~TSmIO() override;
 
     qint32 Value() const { return value_; }
@@ -69,9 +69,10 @@ public:
     void AddBit(TSmBit *bit);
     void OnBitChange(QObject *sender, int bit, int value);
 
-    // Reads the edit back into the point.
-    void EditExit(QObject *sender);
-    void EditKeyDown(QObject *sender, quint16 &key, TShiftState shift);
+    // Reads the text of the point's box back into the point.
+    void EditExit(const QString &text);
+    // Enter (key 13) reads the box back.
+    void EditKeyDown(const QString &text, quint16 &key, TShiftState shift);
 
     double Scale = 0.0;
     char MsgCode = 0;
@@ -108,14 +109,14 @@ public:
     // The source of a value typed into the point's box.
     static QString TypedSource() { return QStringLiteral("inskrivet"); }
 
-    QLineEdit *EditControl = nullptr;
     QByteArray WriteMsg;
     bool WriteRequest = false;
     // Created by the first AddBit; holds the bits without owning them.
     TThreadList<TSmBit> *Bits = nullptr;
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
+signals:
+    // The text the point's box is to show.
+    void Displayed(const QString &text);
 
 private:
     void show(qint32 n);

@@ -1,7 +1,7 @@
 // Bytes from the serial line (noise, cut-off replies, another device on the
 // port), as a transfer pass takes them: gathered into replies by the reply
 // assembly, each complete reply decoded by UnpackMsg into the full point
-// table with its value boxes and alarm LEDs.
+// table, with what its value boxes and alarm LEDs would show.
 //
 // What must hold for every stream:
 // - the assembly gives exactly what followed the last space before the
@@ -16,13 +16,11 @@
 #include "Exceptions.h"
 #include "FuzzCheck.h"
 #include "Frames.h"
-#include "Led.h"
 #include "PointTable.h"
 #include "SmIOList.h"
 #include "Win1252.h"
 
-#include <QApplication>
-#include <QLineEdit>
+#include <QCoreApplication>
 #include <QLocale>
 
 #include <cmath>
@@ -33,14 +31,9 @@
 
 namespace {
 
-struct Widgets
-{
-    QWidget window;
-    std::map<std::string, QLineEdit *> edits;
-    QList<TLed *> leds;
-};
-
-Widgets *widgets = nullptr;
+// What each box and LED would show: the points' and bits' last word.
+std::map<const TSmIO *, QString> boxes;
+std::map<const TSmBit *, bool> leds;
 int changes = 0;
 
 struct ChangeCounter
@@ -70,13 +63,14 @@ struct PointState
 
 PointState stateOf(TSmIO &point)
 {
-    PointState s{point.Value(), point.EditControl ? point.EditControl->text() : QString(), point.TextValue,
+    const auto box = boxes.find(&point);
+    PointState s{point.Value(), box != boxes.end() ? box->second : QString(), point.TextValue,
                  point.HasValue, point.UpdateRequest, point.WriteRequest, point.WriteMsg, {}, {}};
     if (point.Bits) {
         TThreadList<TSmBit>::Locked bits(*point.Bits);
         for (TSmBit *bit : *bits) {
             s.bits << bit->Value();
-            s.leds << (bit->LedControl && bit->LedControl->GetOn());
+            s.leds << leds[bit];
         }
     }
     return s;
@@ -118,9 +112,10 @@ bool isNumeric(IOType type)
 // reads back (divided by the scale, truncated) to raw itself.
 void checkShown(const TSmIO &point, qint32 raw)
 {
-    if (!point.EditControl)
+    const auto box = boxes.find(&point);
+    if (box == boxes.end())
         return;
-    const QString shown = point.EditControl->text();
+    const QString shown = box->second;
     long double number = 0;
     FUZZ_CHECK(TryStrToFloat(shown, number), QStringLiteral("%1 shows \"%2\"").arg(point.Title, shown));
     const long double top = point.Scale == 1.0 ? 65535.0L : std::ceil(65535.0L * point.Scale * 100.0L) / 100.0L;
@@ -181,7 +176,7 @@ void decode(TSmIOList &list, const QList<TSmIO *> &points, const QByteArray &rep
                 for (TSmBit *bit : *bits) {
                     const int on = (expected >> bit->Bit) & 1;
                     FUZZ_CHECK(bit->Value() == on, QStringLiteral("bit %1").arg(bit->Bit));
-                    FUZZ_CHECK(!bit->LedControl || bit->LedControl->GetOn() == bool(on),
+                    FUZZ_CHECK(leds[bit] == bool(on),
                                QStringLiteral("LED of bit %1").arg(bit->Bit));
                 }
             }
@@ -189,7 +184,7 @@ void decode(TSmIOList &list, const QList<TSmIO *> &points, const QByteArray &rep
         case sString:
             FUZZ_CHECK(point.TextValue == FromWin1252(reply.mid(1)), point.Title);
             FUZZ_CHECK(point.Value() == 0 && point.HasValue, point.Title);
-            FUZZ_CHECK(!point.EditControl || point.EditControl->text() == point.TextValue, point.Title);
+            FUZZ_CHECK(boxes[&point] == point.TextValue, point.Title);
             break;
         case sBit:
             break;
@@ -201,45 +196,37 @@ void decode(TSmIOList &list, const QList<TSmIO *> &points, const QByteArray &rep
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
     static int argc = 1;
     static char name[] = "fuzz_replies";
     static char *argv[] = {name, nullptr};
-    new QApplication(argc, argv);
+    new QCoreApplication(argc, argv);
     // The boxes show times as a Swedish user sees them.
     QLocale::setDefault(QLocale(QStringLiteral("sv_SE")));
-
-    widgets = new Widgets;
-    for (const TPointRow &row : PointTable())
-        if (row.EditName)
-            widgets->edits[row.EditName] = new QLineEdit(&widgets->window);
-    for (int n = 0; n < 8; ++n)
-        widgets->leds << new TLed(&widgets->window);
-    // The font database loads at the first text laid out; here, before the
-    // first input, its one-time allocations do not look like a leak of one.
-    for (auto &[name, edit] : widgets->edits) {
-        edit->setText(QStringLiteral("1,97"));
-        edit->sizeHint();
-    }
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     // Fresh points for every stream; the boxes and LEDs back at their start.
-    for (auto &[name, edit] : widgets->edits)
-        edit->setText(QStringLiteral("***"));
-    for (TLed *led : widgets->leds)
-        led->SetOn(false);
     changes = 0;
+    boxes.clear();
+    leds.clear();
 
     auto owner = std::make_unique<QObject>();
     auto *list = new TSmIOList(owner.get());
     list->OnIOChange = TIOChangeEvent(&counter, &ChangeCounter::Changed);
-    int nextLed = 0;
-    const TPointSet set = CreatePoints(
-        owner.get(), *list, [](const char *name) { return widgets->edits.at(name); },
-        [&nextLed](const char *) { return widgets->leds.at(nextLed++); });
+    const TPointSet set = CreatePoints(owner.get(), *list);
+    for (int i = 0; i < set.Points.size(); ++i) {
+        TSmIO *point = set.Points.at(i);
+        if (!PointTable()[size_t(i)].EditName)
+            continue;
+        boxes[point] = QStringLiteral("***");
+        QObject::connect(point, &TSmIO::Displayed, [point](const QString &text) { boxes[point] = text; });
+    }
+    for (TSmBit *bit : set.LarmBits) {
+        leds[bit] = false;
+        QObject::connect(bit, &TSmBit::Shown, [bit](bool on) { leds[bit] = on; });
+    }
 
     TReplyAssembler assembler;
     QByteArray model;

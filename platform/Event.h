@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtCore/qnamespace.h>
+
 #include <functional>
 
 // An event slot: holds one bound handler (receiver and method) or nothing.
@@ -31,3 +33,8 @@ private:
     std::function<void(Args...)> handler_;
     const void *receiver_ = nullptr;
 };
+
+// Which mouse button, and which keys were held, for the handlers of
+// clicks and keys (a point's LED, its box).
+enum TMouseButton { mbLeft, mbRight, mbMiddle };
+using TShiftState = Qt::KeyboardModifiers;

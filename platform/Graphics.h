@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Event.h"
+
 #include <QColor>
 #include <QtGlobal>
 
@@ -32,9 +34,5 @@ struct TShapeBounds
     int s; // the smaller of the width and height before centring
 };
 TShapeBounds ShapeBounds(TShapeType shape, int width, int height, int penWidth);
-
-enum TMouseButton { mbLeft, mbRight, mbMiddle };
-
-using TShiftState = Qt::KeyboardModifiers;
 
 TMouseButton ToMouseButton(Qt::MouseButton button);

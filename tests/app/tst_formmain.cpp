@@ -140,15 +140,15 @@ private slots:
         QVERIFY(!point->WriteRequest);
         QCOMPARE(point->Value(), 0);
         if (edit.isEmpty()) {
-            QVERIFY(!point->EditControl);
+            QVERIFY(!form->Box(point));
         } else {
-            QVERIFY(point->EditControl);
-            QCOMPARE(point->EditControl->objectName(), edit);
-            QCOMPARE(point->EditControl->accessibleName(), rowLabel);
+            QVERIFY(form->Box(point));
+            QCOMPARE(form->Box(point)->objectName(), edit);
+            QCOMPARE(form->Box(point)->accessibleName(), rowLabel);
             // The row label names the box for assistive technology and for the access key.
             bool buddyFound = false;
             for (QLabel *label : form->findChildren<QLabel *>()) {
-                if (label->buddy() == point->EditControl) {
+                if (label->buddy() == form->Box(point)) {
                     QCOMPARE(label->text(), rowLabel);
                     buddyFound = true;
                 }
@@ -197,8 +197,8 @@ private slots:
             QCOMPARE(bit->parent(), mask);
             QVERIFY(bit->IOName.isEmpty());
             QVERIFY(!bit->ReadOnly);
-            QCOMPARE(bit->LedControl->objectName(), QStringLiteral("Led%1").arg(30 + n));
-            QCOMPARE(bit->LedControl->accessibleName(), QString::fromUtf8(labels[n]));
+            QCOMPARE(form->LarmLeds.at(n)->objectName(), QStringLiteral("Led%1").arg(30 + n));
+            QCOMPARE(form->LarmLeds.at(n)->accessibleName(), QString::fromUtf8(labels[n]));
         }
     }
 
@@ -393,7 +393,7 @@ private slots:
         std::unique_ptr<QStyle> own(style.isEmpty() ? nullptr : QStyleFactory::create(style));
         QLocale::setDefault(QLocale(QStringLiteral("sv_SE")));
         for (TSmIO *point : form->Points) {
-            QLineEdit *edit = point->EditControl;
+            QLineEdit *edit = form->Box(point);
             if (!edit || point->Type == sString)
                 continue;
             if (own) {

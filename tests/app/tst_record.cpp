@@ -224,8 +224,8 @@ private slots:
             for (int i = 0; i < group.Count; ++i) {
                 const TPointCaption &row = group.Rows[i];
                 TSmIO *point = rig->form->Point(QString::fromUtf8(row.Title));
-                QVERIFY2(point && point->EditControl, row.Title);
-                QLineEdit *edit = point->EditControl;
+                QVERIFY2(point && rig->form->Box(point), row.Title);
+                QLineEdit *edit = rig->form->Box(point);
                 QCOMPARE(edit->accessibleName(), QString::fromUtf8(row.Label));
                 auto *box = qobject_cast<QGroupBox *>(edit->parentWidget());
                 QVERIFY(box);
@@ -237,11 +237,11 @@ private slots:
                 QCOMPARE(unit, QString::fromUtf8(row.Unit));
                 // In the window's order, top to bottom.
                 if (i > 0)
-                    QVERIFY(rig->form->Point(QString::fromUtf8(group.Rows[i - 1].Title))->EditControl->y() < edit->y());
+                    QVERIFY(rig->form->Box(rig->form->Point(QString::fromUtf8(group.Rows[i - 1].Title)))->y() < edit->y());
             }
         }
         for (int bit = 0; bit < 8; ++bit)
-            QCOMPARE(rig->form->LarmBits.at(bit)->LedControl->accessibleName(), QString::fromUtf8(AlarmNames()[bit]));
+            QCOMPARE(rig->form->LarmLeds.at(bit)->accessibleName(), QString::fromUtf8(AlarmNames()[bit]));
     }
 
     // One read request of the version, nothing else, and an answer only

@@ -171,7 +171,7 @@ private slots:
             } else if (words.at(0) == QLatin1String("answer")) {
                 rig.answer = step.mid(7);
             } else if (words.size() == 2) {
-                TLed *led = form.LarmBits.at(words.at(1).toInt())->LedControl;
+                TLed *led = form.LarmLeds.at(words.at(1).toInt());
                 QTest::mouseClick(led, words.at(0) == QLatin1String("left") ? Qt::LeftButton : Qt::RightButton);
             } else {
                 QFAIL(qPrintable(QStringLiteral("unknown step ") + step));

@@ -270,12 +270,12 @@ private slots:
         QVERIFY(rig->startSimulator({QStringLiteral("--stop-after"), QStringLiteral("34")}));
         rig->readAll();
         for (TSmIO *point : rig->points())
-            if (point->EditControl)
-                QVERIFY(!point->EditControl->property("stale").toBool());
+            if (rig->form->Box(point))
+                QVERIFY(!rig->form->Box(point)->property("stale").toBool());
         rig->readAll(); // answers nine, then nothing
         const QList<TSmIO *> all = rig->points();
         for (int i = 0; i < all.size(); ++i) {
-            QLineEdit *edit = all.at(i)->EditControl;
+            QLineEdit *edit = rig->form->Box(all.at(i));
             if (!edit)
                 continue;
             const bool stale = i >= 9;
@@ -289,8 +289,8 @@ private slots:
         rig->form->ComPort1->SetComName(rig->sim->devicePath());
         rig->readAll();
         for (TSmIO *point : rig->points())
-            if (point->EditControl)
-                QVERIFY(!point->EditControl->property("stale").toBool());
+            if (rig->form->Box(point))
+                QVERIFY(!rig->form->Box(point)->property("stale").toBool());
     }
 
     // A port that failed to open is offered again, preselected; one that only
@@ -431,7 +431,7 @@ private slots:
         QCOMPARE(rig->form->ui->Edit7->text(), QStringLiteral("9,97"));
         QCOMPARE(rig->form->ui->EditMaxTid->text(), QStringLiteral("180"));
         for (int n = 0; n < 8; ++n)
-            QCOMPARE(rig->form->LarmBits.at(n)->LedControl->GetOn(), n < 6);
+            QCOMPARE(rig->form->LarmLeds.at(n)->GetOn(), n < 6);
         for (TSmIO *point : rig->points())
             QVERIFY2(!point->WriteRequest, qPrintable(point->Title));
     }

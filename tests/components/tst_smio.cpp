@@ -1,12 +1,12 @@
 #include "Exceptions.h"
-#include "Led.h"
 #include "SmIOList.h"
 
-#include <QLineEdit>
 #include <QLocale>
 #include <QtTest>
 
+#include <memory>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -22,6 +22,26 @@ struct ChangeCounter : QObject
     }
 };
 
+// What a box showing a point would show: the point's last Displayed text.
+struct Box
+{
+    QString text;
+    explicit Box(TSmIO &point, const QString &start = QStringLiteral("***")) : text(start)
+    {
+        QObject::connect(&point, &TSmIO::Displayed, [this](const QString &shown) { text = shown; });
+    }
+};
+
+// What an LED showing a bit would show.
+struct Lamp
+{
+    bool on = false;
+    explicit Lamp(TSmBit &bit)
+    {
+        QObject::connect(&bit, &TSmBit::Shown, [this](bool lit) { on = lit; });
+    }
+};
+
 } // namespace
 
 class TestSmIO : public QObject
@@ -34,15 +54,14 @@ private slots:
     void constructors()
     {
         QObject owner;
-        QLineEdit edit(QStringLiteral("***"));
-        auto *full = new TSmIO(&owner, QStringLiteral("T1"), 'M', sWord, In, &edit);
+        auto *full = new TSmIO(&owner, QStringLiteral("T1"), 'M', sWord, In);
+        Box edit(*full);
         QCOMPARE(full->Scale, 1.0);
         QVERIFY(full->UpdateRequest);
         QVERIFY(!full->WriteRequest);
         QVERIFY(!full->AutoScan);
         QCOMPARE(full->Value(), 0);
-        QCOMPARE(full->EditControl, &edit);
-        QCOMPARE(edit.text(), QStringLiteral("***"));
+        QCOMPARE(edit.text, QStringLiteral("***"));
 
         auto *bare = new TSmIO(&owner);
         QCOMPARE(bare->Scale, 0.0);
@@ -87,17 +106,17 @@ private slots:
         QFETCH(int, raw);
         QFETCH(QString, shown);
         QLocale::setDefault(QLocale(locale));
-        QLineEdit edit;
-        TSmIO point(nullptr, QStringLiteral("P"), 'M', IOType(type), In, &edit);
+        TSmIO point(nullptr, QStringLiteral("P"), 'M', IOType(type), In);
+        Box edit(point);
         point.Scale = scale;
         point.UpdateWithNoEvent(raw);
-        QCOMPARE(edit.text(), shown);
+        QCOMPARE(edit.text, shown);
         QCOMPARE(point.Value(), raw);
     }
 
     void scaleValueRoundsUp()
     {
-        TSmIO point(nullptr, QStringLiteral("P"), 'M', sWord, In, nullptr);
+        TSmIO point(nullptr, QStringLiteral("P"), 'M', sWord, In);
         point.Scale = 0.065536;
         QCOMPARE(double(point.ScaleValue(30)), double(197 * 0.01L));
         QCOMPARE(double(point.ScaleValue(-1)), double(-6 * 0.01L));
@@ -129,20 +148,20 @@ private slots:
         QFETCH(int, stored);
         QFETCH(QString, shown);
         QFETCH(int, events);
-        QLineEdit edit(QStringLiteral("***"));
         ChangeCounter counter;
         TSmIOList list(nullptr);
         list.OnIOChange = TIOChangeEvent(&counter, &ChangeCounter::Changed);
-        TSmIO point(nullptr, QStringLiteral("P"), 'M', IOType(type), In, &edit);
+        TSmIO point(nullptr, QStringLiteral("P"), 'M', IOType(type), In);
+        Box edit(point);
         list.AddIO(&point);
         point.UpdateWithNoEvent(before);
-        edit.setText(QStringLiteral("***"));
+        edit.text = QStringLiteral("***");
         point.SetValue(value);
         QCOMPARE(point.Value(), stored);
         if (type != sString && type != sBit)
-            QCOMPARE(edit.text(), shown);
+            QCOMPARE(edit.text, shown);
         else
-            QCOMPARE(edit.text(), QStringLiteral("***"));
+            QCOMPARE(edit.text, QStringLiteral("***"));
         QCOMPARE(counter.count, events);
         if (events)
             QCOMPARE(counter.lastSender, &point);
@@ -155,13 +174,13 @@ private slots:
         ChangeCounter counter;
         TSmIOList list(&owner);
         list.OnIOChange = TIOChangeEvent(&counter, &ChangeCounter::Changed);
-        auto *point = new TSmIO(&owner, QStringLiteral("LarmMask"), 'g', sByte, Out, nullptr);
+        auto *point = new TSmIO(&owner, QStringLiteral("LarmMask"), 'g', sByte, Out);
         list.AddIO(point);
-        TLed leds[8];
         QList<TSmBit *> bits;
+        std::vector<std::unique_ptr<Lamp>> leds;
         for (int n = 0; n < 8; ++n) {
             auto *bit = new TSmBit(point, QString(), n);
-            bit->LedControl = &leds[n];
+            leds.push_back(std::make_unique<Lamp>(*bit));
             point->AddBit(bit);
             bits << bit;
         }
@@ -169,14 +188,14 @@ private slots:
         const QList<int> expected{0, 0, 1, 1, 0, 1, 0, 0};
         for (int n = 0; n < 8; ++n) {
             QCOMPARE(bits[n]->Value(), expected[n]);
-            QCOMPARE(leds[n].GetOn(), expected[n] == 1);
+            QCOMPARE(leds[n]->on, expected[n] == 1);
         }
         QCOMPARE(counter.count, 1);
 
         point->UpdateWithNoEvent(0x81);
-        QVERIFY(leds[0].GetOn());
-        QVERIFY(leds[7].GetOn());
-        QVERIFY(!leds[2].GetOn());
+        QVERIFY(leds[0]->on);
+        QVERIFY(leds[7]->on);
+        QVERIFY(!leds[2]->on);
         QCOMPARE(counter.count, 1);
         point->SetValue(0x81);
         QCOMPARE(counter.count, 1);
@@ -206,16 +225,15 @@ private slots:
         ChangeCounter counter;
         TSmIOList list(nullptr);
         list.OnIOChange = TIOChangeEvent(&counter, &ChangeCounter::Changed);
-        TSmIO point(nullptr, QStringLiteral("LarmMask"), 'g', sByte, IODir(direction), nullptr);
+        TSmIO point(nullptr, QStringLiteral("LarmMask"), 'g', sByte, IODir(direction));
         list.AddIO(&point);
-        TLed led;
         auto *bit = new TSmBit(&point, QString(), 2);
-        bit->LedControl = &led;
+        Lamp led(*bit);
         point.AddBit(bit);
         point.UpdateWithNoEvent(initial);
-        led.OnMouseDown(&led, TMouseButton(button), Qt::NoModifier, 1, 1);
+        bit->LedOnMouseDown(nullptr, TMouseButton(button), Qt::NoModifier, 1, 1);
         QCOMPARE(point.Value(), after);
-        QCOMPARE(led.GetOn(), bool(after & 0x04));
+        QCOMPARE(led.on, bool(after & 0x04));
         QCOMPARE(counter.count, events);
     }
 
@@ -225,32 +243,33 @@ private slots:
         ChangeCounter counter;
         TSmIOList list(nullptr);
         list.OnIOChange = TIOChangeEvent(&counter, &ChangeCounter::Changed);
-        QLineEdit edit;
-        TSmIO time(nullptr, QStringLiteral("T1"), 'M', sWord, In, &edit);
+        TSmIO time(nullptr, QStringLiteral("T1"), 'M', sWord, In);
+        Box edit(time);
         time.Scale = 0.065536;
         list.AddIO(&time);
 
         // The rounded-up display reads back to the same raw value.
         time.UpdateWithNoEvent(30);
-        QCOMPARE(edit.text(), QStringLiteral("1,97"));
-        time.EditExit(&edit);
+        QCOMPARE(edit.text, QStringLiteral("1,97"));
+        time.EditExit(edit.text);
         QCOMPARE(time.Value(), 30);
         QCOMPARE(counter.count, 0);
 
         // Enter reads back too.
-        edit.setText(QStringLiteral("10"));
+        edit.text = QStringLiteral("10");
         quint16 key = 13;
-        time.EditKeyDown(&edit, key, Qt::NoModifier);
+        time.EditKeyDown(edit.text, key, Qt::NoModifier);
         QCOMPARE(time.Value(), 152);
         QCOMPARE(counter.count, 1);
 
         // A negative signed value does not survive the round trip.
-        TSmIO signedTime(nullptr, QStringLiteral("S"), 'X', SignsWord, In, &edit);
+        TSmIO signedTime(nullptr, QStringLiteral("S"), 'X', SignsWord, In);
+        Box signedEdit(signedTime);
         signedTime.Scale = 0.065536;
         list.AddIO(&signedTime);
         signedTime.UpdateWithNoEvent(65535);
-        QCOMPARE(edit.text(), QStringLiteral("-0,06"));
-        signedTime.EditExit(&edit);
+        QCOMPARE(signedEdit.text, QStringLiteral("-0,06"));
+        signedTime.EditExit(signedEdit.text);
         QCOMPARE(signedTime.Value(), 0);
         QCOMPARE(counter.count, 2);
     }
@@ -273,31 +292,31 @@ private slots:
         ChangeCounter counter;
         TSmIOList list(nullptr);
         list.OnIOChange = TIOChangeEvent(&counter, &ChangeCounter::Changed);
-        QLineEdit edit;
-        TSmIO point(nullptr, QStringLiteral("P"), 'M', sWord, In, &edit);
+        TSmIO point(nullptr, QStringLiteral("P"), 'M', sWord, In);
+        Box edit(point);
         list.AddIO(&point);
         point.UpdateWithNoEvent(7);
         point.Scale = scale;
-        edit.setText(text);
+        edit.text = text;
         try {
-            point.EditExit(&edit);
+            point.EditExit(edit.text);
             QFAIL("no error");
         } catch (const Exception &error) {
             QCOMPARE(error.Message(), message);
         }
         QCOMPARE(point.Value(), 7);
-        QCOMPARE(edit.text(), text);
+        QCOMPARE(edit.text, text);
         QCOMPARE(counter.count, 0);
     }
 
     void stringPoint()
     {
-        QLineEdit edit(QStringLiteral("***"));
-        TSmIO version(nullptr, QStringLiteral("Version"), 'V', sString, In, &edit);
+        TSmIO version(nullptr, QStringLiteral("Version"), 'V', sString, In);
+        Box edit(version);
         version.TextValue = QStringLiteral("Kalo40 v2.3");
         version.UpdateWithNoEvent(0);
-        QCOMPARE(edit.text(), QStringLiteral("Kalo40 v2.3"));
-        version.EditExit(&edit); // never converts
+        QCOMPARE(edit.text, QStringLiteral("Kalo40 v2.3"));
+        version.EditExit(edit.text); // never converts
         QCOMPARE(version.Value(), 0);
     }
 
@@ -307,10 +326,10 @@ private slots:
         ChangeCounter second;
         auto *owner = new QObject;
         TSmIOList list(nullptr);
-        auto *early = new TSmIO(owner, QStringLiteral("A"), 'A', sWord, In, nullptr);
+        auto *early = new TSmIO(owner, QStringLiteral("A"), 'A', sWord, In);
         list.AddIO(early); // before any handler: keeps an empty one
         list.OnIOChange = TIOChangeEvent(&first, &ChangeCounter::Changed);
-        auto *point = new TSmIO(owner, QStringLiteral("B"), 'B', sWord, In, nullptr);
+        auto *point = new TSmIO(owner, QStringLiteral("B"), 'B', sWord, In);
         list.AddIO(point);
         list.AddIO(point);
         QCOMPARE(list.Items.LockList().size(), 2);
@@ -358,10 +377,10 @@ private slots:
         QFETCH(int, byte);
         QFETCH(QString, text);
         TSmIOList list(nullptr);
-        TSmIO t1(nullptr, QStringLiteral("T1"), 'M', sWord, In, nullptr);
-        TSmIO mask(nullptr, QStringLiteral("LarmMask"), 'g', sByte, Out, nullptr);
-        TSmIO version(nullptr, QStringLiteral("Version"), 'V', sString, In, nullptr);
-        TSmIO bit(nullptr, QStringLiteral("B"), 'Z', sBit, In, nullptr);
+        TSmIO t1(nullptr, QStringLiteral("T1"), 'M', sWord, In);
+        TSmIO mask(nullptr, QStringLiteral("LarmMask"), 'g', sByte, Out);
+        TSmIO version(nullptr, QStringLiteral("Version"), 'V', sString, In);
+        TSmIO bit(nullptr, QStringLiteral("B"), 'Z', sBit, In);
         for (TSmIO *p : {&t1, &mask, &version, &bit}) {
             list.AddIO(p);
             p->UpdateWithNoEvent(-1);
@@ -384,7 +403,7 @@ private slots:
     void confirmedValue()
     {
         TSmIOList list(nullptr);
-        TSmIO mask(nullptr, QStringLiteral("LarmMask"), 'g', sByte, Out, nullptr);
+        TSmIO mask(nullptr, QStringLiteral("LarmMask"), 'g', sByte, Out);
         list.AddIO(&mask);
         QVERIFY(!mask.ControllerKnown);
         list.UnpackMsg("g003F");
@@ -428,7 +447,7 @@ private slots:
         QFETCH(QByteArray, reply);
         QFETCH(QString, message);
         TSmIOList list(nullptr);
-        TSmIO t1(nullptr, QStringLiteral("T1"), 'M', sWord, In, nullptr);
+        TSmIO t1(nullptr, QStringLiteral("T1"), 'M', sWord, In);
         list.AddIO(&t1);
         t1.UpdateWithNoEvent(5);
         try {

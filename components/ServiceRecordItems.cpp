@@ -1,0 +1,146 @@
+#include "ServiceRecord.h"
+
+#include "Conversions.h"
+#include "PointCaptions.h"
+#include "SmIOList.h"
+
+namespace {
+
+// The controller's own value: a change not sent yet is not how the burner is set.
+QString shown(const TSmIO &point)
+{
+    if (point.Scale == 1.0)
+        return QString::number(point.ControllerValue);
+    return FloatToStr(point.ScaleValue(point.ControllerValue));
+}
+
+QString pointValue(TSmIO *point, bool &stale)
+{
+    if (!point || !point->ControllerKnown)
+        return TServiceRecord::NotRead();
+    // Read earlier in the visit, but the last reading did not get to it.
+    if (point->UpdateRequest) {
+        stale = true;
+        return shown(*point) + QStringLiteral(" *");
+    }
+    return shown(*point);
+}
+
+QString asLine(const TServiceRecord::Item &item)
+{
+    switch (item.kind) {
+    case TServiceRecord::Item::Meta:
+        return item.label + QStringLiteral(": ") + item.value;
+    case TServiceRecord::Item::Row:
+        return (QStringList{item.label, item.value, item.unit}).join(u' ').trimmed();
+    case TServiceRecord::Item::Title:
+    case TServiceRecord::Item::Heading:
+    case TServiceRecord::Item::Text:
+        break;
+    }
+    return item.label;
+}
+
+} // namespace
+
+QList<TServiceRecord::Item> TServiceRecord::Items(TSmIOList &list) const
+{
+    const TServiceRecord &record = *this;
+    QList<Item> out;
+    out.append({Item::Title, QStringLiteral("Serviceprotokoll"), {}, {}});
+
+    TSmIO *version = list.Find(QStringLiteral("Version"));
+    const QString versionText = version && version->FromController ? version->TextValue : TServiceRecord::NotRead();
+    out.append({Item::Meta, QStringLiteral("Datum"), record.When.toString(QStringLiteral("yyyy-MM-dd HH:mm")), {}});
+    out.append({Item::Meta, QStringLiteral("Styrsystem"), QStringLiteral("Kalo40, programversion ") + versionText, {}});
+    out.append({Item::Meta, QStringLiteral("Serieport"), record.Port, {}});
+    out.append({Item::Meta, QStringLiteral("Installatör"), record.Installer, {}});
+    out.append({Item::Meta, QStringLiteral("Anläggning"), record.Site, {}});
+    if (!record.Notes.trimmed().isEmpty()) {
+        out.append({Item::Heading, QStringLiteral("Anteckningar"), {}, {}});
+        for (const QString &line : record.Notes.trimmed().split(u'\n'))
+            out.append({Item::Text, line, {}, {}});
+    }
+
+    bool stale = false;
+    QStringList notRead, notSent;
+    for (const TCaptionGroup &group : ParameterGroups()) {
+        out.append({Item::Heading, QString::fromUtf8(group.Title), {}, {}});
+        for (int i = 0; i < group.Count; ++i) {
+            const TPointCaption &row = group.Rows[i];
+            TSmIO *point = list.Find(QString::fromUtf8(row.Title));
+            const QString value = pointValue(point, stale);
+            if (value == TServiceRecord::NotRead())
+                notRead.append(QString::fromUtf8(row.Label));
+            if (point && point->ChangePending())
+                notSent.append(QString::fromUtf8(row.Label));
+            out.append({Item::Row, QString::fromUtf8(row.Label), value, QString::fromUtf8(row.Unit)});
+        }
+    }
+
+    out.append({Item::Heading, QStringLiteral("Larmhantering: stanna vid larm"), {}, {}});
+    TSmIO *mask = list.Find(QStringLiteral("LarmMask"));
+    const bool maskRead = mask && mask->ControllerKnown;
+    if (!maskRead)
+        notRead.append(QStringLiteral("Larmhantering"));
+    if (mask && mask->ChangePending())
+        notSent.append(QStringLiteral("Larmhantering"));
+    if (maskRead && mask->UpdateRequest)
+        stale = true;
+    for (int bit = 0; bit < 8; ++bit) {
+        QString value = TServiceRecord::NotRead();
+        if (maskRead) {
+            value = (mask->ControllerValue >> bit) & 1 ? QStringLiteral("stoppar") : QStringLiteral("stoppar inte");
+            if (mask->UpdateRequest)
+                value += QStringLiteral(" *");
+        }
+        out.append({Item::Row, QString::fromUtf8(AlarmNames()[bit]), value, {}});
+    }
+
+    out.append({Item::Heading, QStringLiteral("Ändringar"), {}, {}});
+    if (record.Changes.isEmpty())
+        out.append({Item::Text, QStringLiteral("Inga värden ändrades i styrsystemet vid detta besök."), {}, {}});
+    for (const TChange &change : record.Changes) {
+        // The key with the window's name for it.
+        QString label = change.Key;
+        const TParameterKey *key = nullptr;
+        for (const TParameterKey &k : ParameterKeys())
+            if (k.Key == change.Key)
+                key = &k;
+        for (const TCaptionGroup &group : ParameterGroups())
+            for (int i = 0; key && i < group.Count; ++i)
+                if (key->PointTitle == QString::fromUtf8(group.Rows[i].Title)
+                    && QString::fromUtf8(group.Rows[i].Label) != change.Key)
+                    label = QStringLiteral("%1 (%2)").arg(change.Key, QString::fromUtf8(group.Rows[i].Label));
+        if (key && key->Key == u"LarmMask")
+            label = QStringLiteral("LarmMask (Stanna vid larm)");
+        out.append({Item::Text,
+                    QStringLiteral("%1: %2 → %3, kl. %4")
+                        .arg(label, change.Before, change.After, change.When.toString(QStringLiteral("HH:mm"))),
+                    {}, {}});
+    }
+
+    out.append({Item::Heading, QStringLiteral("Avläsning"), {}, {}});
+    out.append({Item::Text,
+                notRead.isEmpty() ? QStringLiteral("Alla värden är lästa från styrsystemet vid detta besök.")
+                                  : QStringLiteral("Inte lästa från styrsystemet vid detta besök: %1.")
+                                        .arg(notRead.join(QStringLiteral(", "))),
+                {}, {}});
+    if (!notSent.isEmpty())
+        out.append({Item::Text,
+                    QStringLiteral("Ändrat men inte skickat till styrsystemet, så här står styrsystemets värde: %1.")
+                        .arg(notSent.join(QStringLiteral(", "))),
+                    {}, {}});
+    if (stale)
+        out.append({Item::Text,
+                    QStringLiteral("* Läst tidigare vid besöket, men inte vid den senaste läsningen."), {}, {}});
+    return out;
+}
+
+QStringList TServiceRecord::Lines(TSmIOList &list) const
+{
+    QStringList lines;
+    for (const Item &item : Items(list))
+        lines.append(asLine(item));
+    return lines;
+}
