@@ -26,6 +26,7 @@
 #include "SafeFile.h"
 #include "ServiceRecord.h"
 #include "ServiceRecordDialog.h"
+#include "Session.h"
 #include "Settings.h"
 #include "SmIOList.h"
 #include "TrafficLog.h"
@@ -115,10 +116,11 @@ TFormMain::TFormMain(QWidget *owner) : QMainWindow(owner), ui(std::make_unique<U
     for (TLed *led : LarmLeds)
         led->OnMouseDown = TMouseEvent(this, &TFormMain::LarmLedMouseDown);
 
-    transfer_ = std::make_unique<TTransfer>(*IOList, *ComPort1, static_cast<TTransferHost &>(*this));
-    transfer_->PointName = [this](const TSmIO &point) { return PointCaption(point); };
+    session_ = std::make_unique<TSession>(*IOList, *ComPort1, static_cast<TTransferHost &>(*this));
+    session_->RunPass = [this] { return RunPass(); };
+    session_->Transfer().PointName = [this](const TSmIO &point) { return PointCaption(point); };
     TrafficLog = new TTrafficLog(TTrafficLog::DefaultCapacity, this);
-    transfer_->OnTraffic = [log = TrafficLog](TTrafficDirection direction, const QByteArray &bytes) {
+    session_->Transfer().OnTraffic = [log = TrafficLog](TTrafficDirection direction, const QByteArray &bytes) {
         log->Append(direction, bytes);
     };
 
@@ -170,6 +172,11 @@ TFormMain::~TFormMain()
 TSmIO *TFormMain::Point(const QString &title) const
 {
     return IOList->Find(title);
+}
+
+TTransfer &TFormMain::Transfer()
+{
+    return session_->Transfer();
 }
 
 QLineEdit *TFormMain::Box(const TSmIO *point) const
@@ -525,12 +532,7 @@ void TFormMain::VisaAndringar1Click(QObject *)
 void TFormMain::compareWithFile(const TParameterFileResult &file, const QString &source, const QString &title)
 {
     // A comparison with values the controller did not give is worth nothing.
-    {
-        TThreadList<TSmIO>::Locked items(IOList->Items);
-        for (TSmIO *point : *items)
-            point->UpdateRequest = true;
-    }
-    if (RunPass() != TPassResult::Completed)
+    if (session_->Read() != TPassResult::Completed)
         return;
 
     TCompareDialog dialog(file.Path, CompareWithFile(*IOList, file.Values),
@@ -643,36 +645,8 @@ void TFormMain::discardChanges()
 
 TPassResult TFormMain::SendAndReadBack(const QList<TSmIO *> &points, QList<TWriteOutcome> *writes)
 {
-    // Other points waiting to be read wait for a later pass: this one
-    // sends, and reads only what it sent.
-    QList<TSmIO *> waiting;
-    for (TSmIO *point : Points) {
-        if (point->UpdateRequest && !points.contains(point))
-            waiting.append(point);
-        point->UpdateRequest = false;
-    }
-    struct Restore
-    {
-        const QList<TSmIO *> &waiting;
-        ~Restore()
-        {
-            for (TSmIO *point : waiting)
-                point->UpdateRequest = true;
-        }
-    } restore{waiting};
-
     TStatusBatch batch(*this);
-    const TPassResult result = RunPass();
-    if (writes) {
-        for (const TWriteOutcome &write : transfer_->Report().Writes)
-            if (points.contains(write.Point))
-                writes->append(write);
-    }
-    if (result != TPassResult::Completed)
-        return result;
-    for (TSmIO *point : points)
-        point->UpdateRequest = true;
-    return RunPass();
+    return session_->SendAndReadBack(points, writes);
 }
 
 void TFormMain::setCommandsEnabled(bool enabled)
@@ -838,20 +812,20 @@ TPassResult TFormMain::RunPass()
         // Nothing is written to a controller of which there is no copy.
         if (needsCopy() && !makeCopy())
             return TPassResult::NoContact;
-        result = transfer_->TransferPoints();
+        result = session_->Transfer().TransferPoints();
     } catch (const ENoPortSelected &) {
-        passEnded(transfer_->Report(), QStringLiteral("ingen serieport vald"));
+        passEnded(session_->Transfer().Report(), QStringLiteral("ingen serieport vald"));
         throw;
     } catch (const ESerialError &) {
-        passEnded(transfer_->Report(), transfer_->Report().End == TPassEnd::NotOpened
+        passEnded(session_->Transfer().Report(), session_->Transfer().Report().End == TPassEnd::NotOpened
                                            ? QStringLiteral("serieporten %1 kunde inte öppnas").arg(ComPort1->ComName())
                                            : QString());
         throw;
     } catch (...) {
-        passEnded(transfer_->Report());
+        passEnded(session_->Transfer().Report());
         throw;
     }
-    passEnded(transfer_->Report());
+    passEnded(session_->Transfer().Report());
     return result;
 }
 
@@ -916,60 +890,15 @@ bool TFormMain::needsCopy() const
 
 bool TFormMain::makeCopy()
 {
-    // Every value read afresh, each change of the user's left waiting.
-    QHash<TSmIO *, bool> flags;
-    for (TSmIO *point : Points) {
-        flags.insert(point, point->UpdateRequest);
-        point->UpdateRequest = true;
-    }
-    const auto putBack = [&] {
-        for (TSmIO *point : Points)
-            point->UpdateRequest = flags.value(point);
-    };
-    transfer_->KeepPendingWrites = true;
-    TPassResult result;
-    try {
-        result = transfer_->TransferPoints();
-    } catch (const ESerialError &) {
-        transfer_->KeepPendingWrites = false;
-        putBack();
-        throw;
-    } catch (const Exception &error) {
-        transfer_->KeepPendingWrites = false;
-        putBack();
-        copyFailed(error.Message());
-        return false;
-    }
-    transfer_->KeepPendingWrites = false;
-    const TPassReport &report = transfer_->Report();
-    if (result == TPassResult::Aborted) {
-        putBack();
-        return false;
-    }
-    if (result != TPassResult::Completed) {
-        putBack();
-        copyFailed(std::exchange(batch_.contactMessage, QString()));
-        return false;
-    }
-    QStringList missing;
-    for (const TParameterKey &key : ParameterKeys()) {
-        TSmIO *point = Point(key.PointTitle.toString());
-        if (!report.Read.contains(point))
-            missing << key.Key.toString();
-    }
-    if (!missing.isEmpty()) {
-        putBack();
-        copyFailed(QStringLiteral("Styrsystemet svarade utan värde för %1.").arg(missing.join(QStringLiteral(", "))));
-        return false;
-    }
     TBackup copy;
-    QString error;
-    const QString port = ComPort1->ComName();
-    if (!SaveBackup(ConfirmedValues(*IOList), port, controllerVersion(), lastSite_, copy, error)) {
-        copyFailed(QStringLiteral("Kopian kunde inte sparas:\n%1\n%2").arg(QDir::toNativeSeparators(copy.Path), error));
+    QString why;
+    if (session_->MakeCopy(lastSite_, copy, why) != TSession::TCopy::Saved) {
+        // Nothing to say when the window is closing.
+        if (!why.isEmpty())
+            copyFailed(why);
         return false;
     }
-    copiedPorts_.insert(port);
+    copiedPorts_.insert(ComPort1->ComName());
     ui->StatusBar1->showMessage(QStringLiteral("Styrsystemets värden är sparade i en säkerhetskopia: %1")
                                     .arg(QDir::toNativeSeparators(copy.Path)),
                                 StatusMessageMs);
@@ -1103,7 +1032,7 @@ void TFormMain::showPassSummary()
 
 bool TFormMain::SendMsg(QByteArray frame)
 {
-    return transfer_->SendMsg(frame);
+    return session_->Transfer().SendMsg(frame);
 }
 
 void TFormMain::SetConnected(bool on)

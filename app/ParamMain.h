@@ -32,6 +32,7 @@ enum class TFileUse;
 struct TParameterKey;
 class TSaveDialog;
 class TServiceRecordDialog;
+class TSession;
 class TSmBit;
 class TSmIO;
 class TSmIOList;
@@ -90,7 +91,7 @@ public:
     QLineEdit *Box(const TSmIO *point) const;
     bool PassRunning() const { return passDepth_ > 0; }
     // The window's pass, for whoever watches its traffic.
-    TTransfer &Transfer() { return *transfer_; }
+    TTransfer &Transfer();
     // The LEDs show a mask the controller confirmed, or one the user changed
     // by clicking from such a mask, and no later read has put it in doubt.
     bool LarmMaskKnown() const;
@@ -180,7 +181,7 @@ private:
     void copyFailed(const QString &why);
     void showPassSummary();
 
-    std::unique_ptr<TTransfer> transfer_;
+    std::unique_ptr<TSession> session_;
     QHash<const TSmIO *, QLineEdit *> boxes_;
     int passDepth_ = 0;
     QPointer<QWidget> focusBeforePass_;

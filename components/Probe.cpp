@@ -4,7 +4,7 @@
 #include "Exceptions.h"
 #include "PointTable.h"
 #include "SmIOList.h"
-#include "Transfer.h"
+#include "Session.h"
 
 namespace {
 
@@ -29,16 +29,16 @@ TProbeOutcome ProbeController(const QString &device)
     const TPointSet points = CreatePoints(&owner, list);
     TSmIO *version = list.Find(QStringLiteral("Version"));
     for (TSmIO *point : points.Points)
-        point->UpdateRequest = point == version;
+        point->UpdateRequest = false;
 
     TComPort port;
     port.SetComName(device);
     port.PromptForPort = false;
     ProbeHost host;
-    TTransfer transfer(list, port, host);
+    TSession session(list, port, host);
     TProbeOutcome outcome;
     try {
-        if (transfer.TransferPoints() != TPassResult::Completed) {
+        if (session.Read({version}) != TPassResult::Completed) {
             outcome.Detail = QStringLiteral("svarar inte");
             return outcome;
         }

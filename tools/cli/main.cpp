@@ -13,6 +13,7 @@
 #include "SafeFile.h"
 #include "SerialPorts.h"
 #include "ServiceRecord.h"
+#include "Session.h"
 #include "SmIOList.h"
 #include "TorvixVersion.h"
 #include "TrafficLog.h"
@@ -131,7 +132,7 @@ public:
                               .arg(QStringLiteral(TORVIX_VERSION), device,
                                    QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd")))
                               .toUtf8());
-            transfer_.OnTraffic = [this](TTrafficDirection direction, const QByteArray &bytes) {
+            session_.Transfer().OnTraffic = [this](TTrafficDirection direction, const QByteArray &bytes) {
                 const TTrafficEntry entry{QDateTime::currentDateTime(), direction, bytes};
                 trace_->write(TTrafficLog::Line(entry).toUtf8() + '\n');
                 trace_->flush();
@@ -157,24 +158,37 @@ public:
     {
         for (TSmIO *point : reading)
             point->UpdateRequest = true;
-        int frames = 0;
-        for (TSmIO *point : points_.Points)
-            frames += point->UpdateRequest || point->WriteRequest ? 1 : 0;
-        try {
-            // Opened here so that a port that cannot be opened has its own exit code.
-            port_.SetOpen(true);
-        } catch (const Exception &error) {
-            throw Failure{PortFailed, QStringLiteral("Serieporten %1 kan inte öppnas: %2").arg(port_.ComName(), error.Message())};
-        }
-        host_.StartPass(verb, frames);
+        open(verb);
         error_.clear();
         try {
-            transfer_.TransferPoints();
+            session_.RunPass();
         } catch (const Exception &error) {
             error_ = error.Message();
         }
         host_.EndPass();
-        return transfer_.Report();
+        return session_.Transfer().Report();
+    }
+
+    // Reads every point and saves a copy of the controller's values; without
+    // a whole copy the command ends, and nothing has been written.
+    TBackup MakeCopy(const QString &site)
+    {
+        for (TSmIO *point : points_.Points)
+            point->UpdateRequest = true;
+        open(QStringLiteral("Läser"));
+        TBackup copy;
+        QString why;
+        TSession::TCopy made = TSession::TCopy::NotRead;
+        try {
+            made = session_.MakeCopy(site, copy, why);
+        } catch (const Exception &error) {
+            why = error.Message();
+        }
+        host_.EndPass();
+        if (made == TSession::TCopy::Saved)
+            return copy;
+        throw Failure{made == TSession::TCopy::NotSaved ? Refused : NoContact,
+                      QStringLiteral("Ingen säkerhetskopia kunde göras, så ingenting har skickats. ") + why};
     }
 
     // Why a pass ended early, naming the point and what came.
@@ -190,12 +204,27 @@ public:
     void ReadAll() { Pass(QStringLiteral("Läser"), points_.Points); }
 
 private:
+    // Opened before the pass so that a port that cannot be opened has its
+    // own exit code; the progress counts the frames flagged.
+    void open(const QString &verb)
+    {
+        int frames = 0;
+        for (TSmIO *point : points_.Points)
+            frames += point->UpdateRequest || point->WriteRequest ? 1 : 0;
+        try {
+            port_.SetOpen(true);
+        } catch (const Exception &error) {
+            throw Failure{PortFailed, QStringLiteral("Serieporten %1 kan inte öppnas: %2").arg(port_.ComName(), error.Message())};
+        }
+        host_.StartPass(verb, frames);
+    }
+
     QObject owner_;
     TSmIOList list_{&owner_};
     TPointSet points_;
     TComPort port_;
     CliHost host_;
-    TTransfer transfer_{list_, port_, host_};
+    TSession session_{list_, port_, host_};
     std::unique_ptr<QFile> trace_;
     QString error_;
 };
@@ -397,23 +426,7 @@ int commandWrite(Session &session, const QString &path, bool verify, bool quiet,
     const TParameterFileResult file = checkedFile(path);
     // The controller's values first, kept as a copy: nothing is written to a
     // controller of which there is no copy, and the lines say what each key was.
-    try {
-        session.ReadAll();
-    } catch (const Failure &failure) {
-        throw Failure{failure.code, QStringLiteral("Ingen säkerhetskopia kunde göras, så ingenting har skickats. ")
-                                        + failure.message};
-    }
-    QStringList missing = missingKeys(session);
-    missing.removeAll(QStringLiteral("Version"));
-    if (!missing.isEmpty())
-        throw Failure{NoContact, QStringLiteral("Ingen säkerhetskopia kunde göras, så ingenting har skickats. "
-                                                "Styrsystemet svarade utan värde för %1.")
-                                     .arg(missing.join(QStringLiteral(", ")))};
-    TBackup copy;
-    QString error;
-    if (!SaveBackup(ConfirmedValues(session.List()), session.Device(), versionText(session), site, copy, error))
-        throw Failure{Refused, QStringLiteral("Säkerhetskopian %1 kan inte skrivas, så ingenting har skickats: %2")
-                                   .arg(QDir::toNativeSeparators(copy.Path), error)};
+    const TBackup copy = session.MakeCopy(site);
     if (!quiet)
         printLine(QStringLiteral("Säkerhetskopia: ") + QDir::toNativeSeparators(copy.Path));
 
@@ -435,6 +448,7 @@ int commandWrite(Session &session, const QString &path, bool verify, bool quiet,
     const QList<TSmIO *> written = ApplyParameterValues(session.List(), values, source);
     const TPassReport report = session.TryPass(QStringLiteral("Skriver"), {});
     // What the controller took is in the journal, however the pass ended.
+    QString error;
     if (!AppendChanges(ConfirmedChanges(report, session.Device(), versionText(session)), error))
         printError(QStringLiteral("Ändringarna kunde inte skrivas in i ändringsloggen %1: %2")
                        .arg(QDir::toNativeSeparators(ChangeJournalPath()), error));
