@@ -2,8 +2,9 @@
 // printer: a CUPS server of the test's own with a PDF printer
 // (tests/print/with-pdf-printer starts it and names it in TORVIX_PRINTER,
 // the folder of the printed files in TORVIX_PRINT_OUTPUT), the printed file
-// read back with pdftotext. On Windows (under Wine) the controller is a
-// simulator on the COM port TORVIX_PRINT_PORT, from scripts/windows-test.
+// read back with pdftotext. The Windows build runs under Wine, which hands
+// the job to the same CUPS server; there the controller is a simulator on
+// the COM port TORVIX_PRINT_PORT, from scripts/windows-test.
 
 #include "Application.h"
 #include "ComPort.h"
@@ -30,14 +31,31 @@
 
 namespace {
 
-// The PDF's text, with runs of blanks made one.
+// The PDF's text, with runs of blanks made one. path is the Linux path.
 QString PdfText(const QString &path)
 {
     QProcess process;
+#ifdef Q_OS_WIN
+    // Under Wine: Linux's pdftotext through Wine's start /unix, which does
+    // not wait for it; the text file appears whole once it is done.
+    const QString textPath = path + QStringLiteral(".txt");
+    const QString script = QStringLiteral("pdftotext -layout '%1' '%2.part' && mv '%2.part' '%2'").arg(path, textPath);
+    process.start(QStringLiteral("start.exe"),
+                  {QStringLiteral("/unix"), QStringLiteral("/bin/sh"), QStringLiteral("-c"), script});
+    if (!process.waitForFinished(30000) || process.exitCode() != 0)
+        return QStringLiteral("(start /unix: %1)").arg(process.errorString());
+    if (!QTest::qWaitFor([&textPath] { return QFile::exists(textPath); }, 30000))
+        return QStringLiteral("(pdftotext wrote no text)");
+    QFile file(textPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("(pdftotext: %1)").arg(file.errorString());
+    return QString::fromUtf8(file.readAll()).simplified();
+#else
     process.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
     if (!process.waitForFinished(30000))
         return QStringLiteral("(pdftotext: %1)").arg(process.errorString());
     return QString::fromUtf8(process.readAllStandardOutput()).simplified();
+#endif
 }
 
 } // namespace
