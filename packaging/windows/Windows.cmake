@@ -17,9 +17,12 @@ target_sources(torvix PRIVATE ${CMAKE_CURRENT_LIST_DIR}/Torvix.rc)
 target_sources(torvix-cli PRIVATE ${CMAKE_CURRENT_LIST_DIR}/torvix-cli.rc)
 foreach(program torvix torvix-cli)
   target_include_directories(${program} PRIVATE $<$<COMPILE_LANGUAGE:RC>:${CMAKE_CURRENT_LIST_DIR}>)
-  set_property(TARGET ${program} APPEND PROPERTY LINK_DEPENDS
-    ${CMAKE_CURRENT_LIST_DIR}/Resources.rc ${CMAKE_CURRENT_LIST_DIR}/Torvix.manifest ${CMAKE_CURRENT_LIST_DIR}/torvix.ico)
 endforeach()
+# windres tells the build nothing of the files it reads.
+get_target_property(TORVIX_VERSION_DIR torvix_version INTERFACE_INCLUDE_DIRECTORIES)
+set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/Torvix.rc ${CMAKE_CURRENT_LIST_DIR}/torvix-cli.rc
+  TARGET_DIRECTORY torvix torvix-cli PROPERTIES OBJECT_DEPENDS
+  "${CMAKE_CURRENT_LIST_DIR}/Resources.rc;${CMAKE_CURRENT_LIST_DIR}/Torvix.manifest;${CMAKE_CURRENT_LIST_DIR}/torvix.ico;${TORVIX_VERSION_DIR}/TorvixVersion.h")
 install(TARGETS torvix torvix-cli RUNTIME DESTINATION .)
 install(FILES ${TORVIX_QT_TRANSLATIONS_DIR}/qt_sv.qm DESTINATION .)
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/LÄSMIG.txt ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .)
@@ -34,6 +37,8 @@ set(CPACK_STRIP_FILES ON)
 # The installer: CPack's NSIS generator with the script of this folder
 # (NSIS.template.in), which installs per user, in Swedish.
 set(CPACK_MODULE_PATH ${CMAKE_CURRENT_LIST_DIR})
+# A warning of makensis fails the installer, as the compiler's fail the build.
+set(CPACK_NSIS_EXECUTABLE_PRE_ARGUMENTS -WX)
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_TORVIX_ICON ${CMAKE_CURRENT_LIST_DIR}/torvix.ico)
 list(JOIN TORVIX_VERSION_QUAD "." CPACK_TORVIX_VERSION_NUMBERS)
