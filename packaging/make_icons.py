@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Draws the desktop icons from the logo's flame over a heap of pellets: PNG files
-in the sizes of the hicolor theme and one scalable SVG, into packaging/icons/."""
+in the sizes of the hicolor theme and one scalable SVG, into packaging/icons/,
+and the Windows icon with the sizes Windows shows, packaging/windows/torvix.ico."""
 import math
 import os
 import struct
@@ -12,6 +13,8 @@ from make_pictures import chunk  # noqa: E402
 
 NAME = 'example.torvix.Torvix'
 SIZES = [16, 22, 24, 32, 48, 64, 128, 256]
+# Explorer, the taskbar and the Start menu at 100 to 250 % scaling.
+ICO_SIZES = [16, 20, 24, 32, 40, 48, 64, 256]
 RED, ORANGE, YELLOW = (200, 30, 20), (245, 130, 20), (255, 225, 70)
 BROWN, DARK = (120, 75, 35), (70, 40, 15)
 # The pellets of the 32-pixel icon: centre and colour, on a 32 by 32 grid.
@@ -89,7 +92,7 @@ def render(size, samples=4):
     return rows
 
 
-def write_png_rgba(path, rows):
+def png_rgba(rows):
     h, w = len(rows), len(rows[0])
     raw = bytearray()
     for row in rows:
@@ -100,8 +103,40 @@ def write_png_rgba(path, rows):
     png += chunk(b'IHDR', struct.pack('>IIBBBBB', w, h, 8, 6, 0, 0, 0))
     png += chunk(b'IDAT', zlib.compress(bytes(raw), 9))
     png += chunk(b'IEND', b'')
+    return png
+
+
+def ico_bitmap(rows):
+    """An icon image as Windows keeps the small ones: 32-bit BGRA bottom up,
+    then the transparency mask (one bit a pixel, rows of whole 32-bit words)."""
+    h, w = len(rows), len(rows[0])
+    mask_stride = (w + 31) // 32 * 4
+    data = bytearray(struct.pack('<IiiHHIIiiII', 40, w, 2 * h, 1, 32, 0, 0, 0, 0, 0, 0))
+    for row in reversed(rows):
+        for r, g, b, a in row:
+            data += bytes((b, g, r, a))
+    for row in reversed(rows):
+        bits = bytearray(mask_stride)
+        for x, pixel in enumerate(row):
+            if pixel[3] == 0:
+                bits[x // 8] |= 0x80 >> (x % 8)
+        data += bits
+    return bytes(data)
+
+
+def write_ico(path, images):
+    """images: size -> rows; 256 pixels as PNG, smaller ones as bitmaps."""
+    sizes = sorted(images)
+    entries = [png_rgba(images[s]) if s >= 256 else ico_bitmap(images[s]) for s in sizes]
+    offset = 6 + 16 * len(sizes)
+    out = bytearray(struct.pack('<HHH', 0, 1, len(sizes)))
+    for size, entry in zip(sizes, entries):
+        out += struct.pack('<BBBBHHII', size % 256, size % 256, 0, 0, 1, 32, len(entry), offset)
+        offset += len(entry)
+    for entry in entries:
+        out += entry
     with open(path, 'wb') as f:
-        f.write(png)
+        f.write(out)
 
 
 def write_svg(path):
@@ -120,10 +155,15 @@ def write_svg(path):
 
 
 if __name__ == '__main__':
-    out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(os.path.abspath(__file__)), 'icons')
+    here = os.path.dirname(os.path.abspath(__file__))
+    out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, 'icons')
+    ico = sys.argv[2] if len(sys.argv) > 2 else os.path.join(here, 'windows', 'torvix.ico')
+    images = {size: render(size, 4 if size <= 64 else 2) for size in sorted(set(SIZES + ICO_SIZES))}
     for size in SIZES:
         folder = os.path.join(out, '%dx%d' % (size, size))
         os.makedirs(folder, exist_ok=True)
-        write_png_rgba(os.path.join(folder, NAME + '.png'), render(size, 4 if size <= 64 else 2))
+        with open(os.path.join(folder, NAME + '.png'), 'wb') as f:
+            f.write(png_rgba(images[size]))
     os.makedirs(os.path.join(out, 'scalable'), exist_ok=True)
     write_svg(os.path.join(out, 'scalable', NAME + '.svg'))
+    write_ico(ico, {size: images[size] for size in ICO_SIZES})

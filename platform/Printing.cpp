@@ -6,6 +6,12 @@
 #include <QPrinterInfo>
 #endif
 
+namespace {
+
+std::function<bool(QPrintDialog &)> g_dialogHook;
+
+} // namespace
+
 bool PrinterAvailable()
 {
 #ifdef TORVIX_PRINTING
@@ -23,7 +29,8 @@ bool PrintPages(QWidget *parent, const QString &title, const std::function<void(
     printer.setDocName(title);
     QPrintDialog dialog(&printer, parent);
     dialog.setWindowTitle(title);
-    if (dialog.exec() != QDialog::Accepted)
+    const bool chosen = g_dialogHook ? g_dialogHook(dialog) : dialog.exec() == QDialog::Accepted;
+    if (!chosen)
         return false;
     paint(printer);
     return true;
@@ -33,4 +40,9 @@ bool PrintPages(QWidget *parent, const QString &title, const std::function<void(
     Q_UNUSED(paint)
     return false;
 #endif
+}
+
+void SetPrintDialogHook(std::function<bool(QPrintDialog &)> hook)
+{
+    g_dialogHook = std::move(hook);
 }
