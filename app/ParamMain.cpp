@@ -17,9 +17,9 @@
 #include "ParameterPoints.h"
 #include "Led.h"
 #include "ParameterFile.h"
-#include "PointCaptions.h"
-#include "PointBinding.h"
 #include "PointTable.h"
+#include "PointBinding.h"
+#include "PointSet.h"
 #include "PortChooser.h"
 #include "Printing.h"
 #include "Probe.h"
@@ -95,12 +95,14 @@ TFormMain::TFormMain(QWidget *owner) : QMainWindow(owner), ui(std::make_unique<U
     for (int i = 0; i < Points.size(); ++i) {
         if (const char *name = PointTable()[size_t(i)].EditName) {
             QLineEdit *box = findChild<QLineEdit *>(QLatin1String(name));
+            box->setAccessibleName(QString::fromUtf8(PointTable()[size_t(i)].Label));
             BindBox(*Points.at(i), *box);
             boxes_.insert(Points.at(i), box);
         }
     }
     for (int n = 0; n < LarmBits.size(); ++n) {
         TLed *led = findChild<TLed *>(QLatin1String(LarmLedNames()[size_t(n)]));
+        led->setAccessibleName(QString::fromUtf8(AlarmNames()[size_t(n)]));
         BindLed(*LarmBits.at(n), *led);
         LarmLeds.append(led);
     }

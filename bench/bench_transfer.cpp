@@ -17,7 +17,7 @@
 #include "Application.h"
 #include "ComPort.h"
 #include "ParamMain.h"
-#include "PointTable.h"
+#include "PointSet.h"
 #include "SimulatorProcess.h"
 #include "SmIOList.h"
 #include "Transfer.h"

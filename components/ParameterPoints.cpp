@@ -121,7 +121,5 @@ QList<TKeyComparison> CompareWithFile(TSmIOList &list, const QList<TParameterVal
 
 QString ShownValue(const TParameterKey &key, qint32 raw)
 {
-    if (key.Kind == TParameterKind::Decimal)
-        return FloatToStr(ScaleRaw(raw, key.Scale));
-    return IntToStr(raw);
+    return ShownText(key.PointType, key.Scale, raw);
 }

@@ -2,7 +2,7 @@
 
 #include "ComPort.h"
 #include "Exceptions.h"
-#include "PointTable.h"
+#include "PointSet.h"
 #include "SmIOList.h"
 #include "Session.h"
 

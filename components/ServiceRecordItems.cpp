@@ -1,7 +1,7 @@
 #include "ServiceRecord.h"
 
 #include "Conversions.h"
-#include "PointCaptions.h"
+#include "PointTable.h"
 #include "SmIOList.h"
 
 namespace {
@@ -9,9 +9,7 @@ namespace {
 // The controller's own value: a change not sent yet is not how the burner is set.
 QString shown(const TSmIO &point)
 {
-    if (point.Scale == 1.0)
-        return QString::number(point.ControllerValue);
-    return FloatToStr(point.ScaleValue(point.ControllerValue));
+    return ShownText(point.Type, point.Scale, point.ControllerValue);
 }
 
 QString pointValue(TSmIO *point, bool &stale)
@@ -66,7 +64,7 @@ QList<TServiceRecord::Item> TServiceRecord::Items(TSmIOList &list) const
     QStringList notRead, notSent;
     for (const TCaptionGroup &group : ParameterGroups()) {
         out.append({Item::Heading, QString::fromUtf8(group.Title), {}, {}});
-        for (int i = 0; i < group.Count; ++i) {
+        for (int i = 0; i < int(group.Rows.size()); ++i) {
             const TPointCaption &row = group.Rows[i];
             TSmIO *point = list.Find(QString::fromUtf8(row.Title));
             const QString value = pointValue(point, stale);
@@ -103,17 +101,14 @@ QList<TServiceRecord::Item> TServiceRecord::Items(TSmIOList &list) const
     for (const TChange &change : record.Changes) {
         // The key with the window's name for it.
         QString label = change.Key;
-        const TParameterKey *key = nullptr;
-        for (const TParameterKey &k : ParameterKeys())
-            if (k.Key == change.Key)
-                key = &k;
-        for (const TCaptionGroup &group : ParameterGroups())
-            for (int i = 0; key && i < group.Count; ++i)
-                if (key->PointTitle == QString::fromUtf8(group.Rows[i].Title)
-                    && QString::fromUtf8(group.Rows[i].Label) != change.Key)
-                    label = QStringLiteral("%1 (%2)").arg(change.Key, QString::fromUtf8(group.Rows[i].Label));
-        if (key && key->Key == u"LarmMask")
-            label = QStringLiteral("LarmMask (Stanna vid larm)");
+        for (const TPointRow &row : PointTable()) {
+            if (!row.Key || change.Key != QLatin1String(row.Key))
+                continue;
+            if (!row.Label)
+                label = QStringLiteral("%1 (Stanna vid larm)").arg(change.Key);
+            else if (change.Key != QString::fromUtf8(row.Label))
+                label = QStringLiteral("%1 (%2)").arg(change.Key, QString::fromUtf8(row.Label));
+        }
         out.append({Item::Text,
                     QStringLiteral("%1: %2 → %3, kl. %4")
                         .arg(label, change.Before, change.After, change.When.toString(QStringLiteral("HH:mm"))),

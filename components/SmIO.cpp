@@ -87,10 +87,7 @@ void TSmIO::showText(const QString &text)
 
 void TSmIO::show(qint32 n)
 {
-    if (Scale == 1.0)
-        showText(IntToStr(n));
-    else
-        showText(FloatToStr(ScaleValue(n)));
+    showText(ShownText(Type, Scale, n));
 }
 
 void TSmIO::display(qint32 value, bool showTextValue)
@@ -101,7 +98,7 @@ void TSmIO::display(qint32 value, bool showTextValue)
         show(value);
         break;
     case SignsWord:
-        show(signed16(value));
+        show(value);
         break;
     case sString:
         if (showTextValue)

@@ -1,14 +1,12 @@
 #pragma once
 
 #include "Event.h"
-#include "Frames.h"
+#include "PointTable.h"
 #include "ThreadList.h"
 
 #include <QByteArray>
 #include <QObject>
 #include <QString>
-
-enum IODir : quint8 { In = 0, Out = 1 };
 
 using TIOChangeEvent = TEvent<QObject *>;
 using TBitChangeEvent = TEvent<QObject *, int, int>;

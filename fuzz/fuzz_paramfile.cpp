@@ -25,7 +25,7 @@
 #include "Frames.h"
 #include "ParameterPoints.h"
 #include "ParameterFile.h"
-#include "PointTable.h"
+#include "PointSet.h"
 #include "SmIOList.h"
 #include "Transfer.h"
 #include "Win1252.h"

@@ -16,7 +16,7 @@
 #include "Exceptions.h"
 #include "FuzzCheck.h"
 #include "Frames.h"
-#include "PointTable.h"
+#include "PointSet.h"
 #include "SmIOList.h"
 #include "Win1252.h"
 

@@ -17,34 +17,33 @@ const QString ParameterSection = QStringLiteral("Parametrar");
 
 const std::array<TParameterKey, 24> &ParameterKeys()
 {
-    using K = TParameterKind;
-    static const std::array<TParameterKey, 24> keys = {{
-        {u"T1", K::Decimal, u"T1", sWord, TimeScale},
-        {u"T2", K::Decimal, u"T2", sWord, TimeScale},
-        {u"T2B", K::Decimal, u"T2B", sWord, TimeScale},
-        {u"T3", K::Decimal, u"T3", sWord, TimeScale},
-        {u"T4", K::Decimal, u"T4", sWord, TimeScale},
-        {u"Periodtid", K::Decimal, u"T6", sWord, TimeScale},
-        {u"T7", K::Decimal, u"T7", sWord, TimeScale},
-        {u"T8", K::Decimal, u"T8", sWord, TimeScale},
-        {u"VMax", K::Decimal, u"VMax", sWord, TimeScale},
-        {u"VTill", K::Decimal, u"VTill", sWord, TimeScale},
-        {u"Reduceringstid", K::Decimal, u"EEReduceringstid", sWord, TimeScale},
-        {u"Reduceringsprocent", K::Integer, u"EEReduceringsprocent", sByte, 1.0},
-        {u"N_FelInnanLarm", K::Integer, u"EEN_FelInnanLarm", sByte, 1.0},
-        {u"PulsKvotMax", K::Integer, u"EEPulsKvotMax", sByte, 1.0},
-        {u"PulsKvotMin", K::Integer, u"EEPulsKvotMin", sByte, 1.0},
-        {u"DriftTid", K::Integer, u"EEDriftTid", sWord, 1.0},
-        {u"DriftGrans", K::Integer, u"EEDriftGrans", sWord, 1.0},
-        {u"TempSet", K::Integer, u"EETempSet", sWord, 1.0},
-        {u"PT", K::Integer, u"K-Värde Täljare", sByte, 1.0},
-        {u"PN", K::Integer, u"K-Värde Nämnare", sByte, 1.0},
-        {u"Integrator", K::Integer, u"Integrator", sWord, 1.0},
-        {u"LarmMask", K::Integer, u"LarmMask", sByte, 1.0},
-        {u"LarmTemp", K::Integer, u"EELarmTemp", sWord, 1.0},
-        {u"MaxTid", K::Integer, u"EEMaxtid", sWord, 1.0},
-    }};
-    return keys;
+    // In the file's order; the views look into texts that live as long.
+    static const std::array<QString, 24> keys = [] {
+        std::array<QString, 24> made;
+        for (const TPointRow &row : PointTable())
+            if (row.Key)
+                made[size_t(row.KeyOrder)] = QString::fromLatin1(row.Key);
+        return made;
+    }();
+    static const std::array<QString, 24> titles = [] {
+        std::array<QString, 24> made;
+        for (const TPointRow &row : PointTable())
+            if (row.Key)
+                made[size_t(row.KeyOrder)] = QString::fromUtf8(row.Title);
+        return made;
+    }();
+    static const std::array<TParameterKey, 24> table = [] {
+        std::array<TParameterKey, 24> made{};
+        for (const TPointRow &row : PointTable()) {
+            if (!row.Key)
+                continue;
+            const auto at = size_t(row.KeyOrder);
+            made[at] = {keys[at], row.Scale == 1.0 ? TParameterKind::Integer : TParameterKind::Decimal, titles[at],
+                        row.Type, row.Scale};
+        }
+        return made;
+    }();
+    return table;
 }
 
 const TParameterKey *ParameterKeyOf(const QString &pointTitle)
@@ -169,7 +168,7 @@ QString ParameterText(const TParameterKey &key, qint32 raw)
         qint32 back = -1;
         return ParameterValue(key, text, back) && back == raw;
     };
-    QString shown = FloatToStr(ScaleRaw(raw, key.Scale));
+    QString shown = ShownText(key.PointType, key.Scale, raw);
     if (readsBack(shown))
         return shown;
     const long double product = static_cast<long double>(raw) * static_cast<long double>(key.Scale);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Frames.h"
+#include "PointTable.h"
 
 #include <QList>
 #include <QString>
@@ -18,6 +18,7 @@ enum class TParameterKind : quint8 {
     Integer,
 };
 
+// A key of the file, as the point table gives it.
 struct TParameterKey {
     QStringView Key;        // as written in the file
     TParameterKind Kind;
@@ -25,8 +26,6 @@ struct TParameterKey {
     IOType PointType;       // decides the range a value must be in
     double Scale;           // seconds per raw unit of the point
 };
-
-inline constexpr double TimeScale = 0.065536;
 
 extern const QString ParameterSection;
 

@@ -3,7 +3,7 @@
 
 #include "FormRig.h"
 
-#include "PointCaptions.h"
+#include "PointTable.h"
 #include "PortChooser.h"
 #include "Probe.h"
 #include "ServiceRecord.h"
@@ -212,7 +212,7 @@ private slots:
         for (const char *name : AlarmNames())
             QCOMPARE(pageOf(QString::fromUtf8(name) + u' '), alarms);
         for (const TCaptionGroup &group : ParameterGroups())
-            for (int i = 0; i < group.Count; ++i)
+            for (int i = 0; i < int(group.Rows.size()); ++i)
                 QCOMPARE(pageOf(QString::fromUtf8(group.Rows[i].Label)), pageOf(QString::fromUtf8(group.Title)));
         QCOMPARE(pageOf(QStringLiteral("Alla värden är lästa")), pageOf(QStringLiteral("Avläsning")));
     }
@@ -221,7 +221,7 @@ private slots:
     void captionsMatchTheWindow()
     {
         for (const TCaptionGroup &group : ParameterGroups()) {
-            for (int i = 0; i < group.Count; ++i) {
+            for (int i = 0; i < int(group.Rows.size()); ++i) {
                 const TPointCaption &row = group.Rows[i];
                 TSmIO *point = rig->form->Point(QString::fromUtf8(row.Title));
                 QVERIFY2(point && rig->form->Box(point), row.Title);

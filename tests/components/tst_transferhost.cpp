@@ -1,5 +1,5 @@
 #include "ComPort.h"
-#include "PointTable.h"
+#include "PointSet.h"
 #include "SimulatorProcess.h"
 #include "SmIOList.h"
 #include "Transfer.h"

@@ -1,4 +1,5 @@
 #include "Frames.h"
+#include "PointTable.h"
 
 #include <QtTest>
 
@@ -69,6 +70,29 @@ private slots:
         }
         QCOMPARE(reply.Complete(), complete);
         QCOMPARE(reply.Text(), text);
+    }
+
+    // The one way a raw value becomes the text shown, saved and printed:
+    // a signed point's low 16 bits signed, a time in seconds rounded up.
+    void shownText_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<int>("raw");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("word") << int(sWord) << 1.0 << 70000 << "70000";
+        QTest::newRow("time") << int(sWord) << TimeScale << 30 << "1.97";
+        QTest::newRow("signed") << int(SignsWord) << 1.0 << 65534 << "-2";
+        QTest::newRow("signed time") << int(SignsWord) << TimeScale << 65535 << "-0.06";
+        QTest::newRow("byte") << int(sByte) << 1.0 << 300 << "300";
+    }
+    void shownText()
+    {
+        QFETCH(int, type);
+        QFETCH(double, scale);
+        QFETCH(int, raw);
+        QFETCH(QString, shown);
+        QCOMPARE(ShownText(IOType(type), scale, raw), shown);
     }
 };
 

@@ -9,7 +9,7 @@
 #include "ComPort.h"
 #include "PortExchange.h"
 #include "Exceptions.h"
-#include "PointTable.h"
+#include "PointSet.h"
 #include "SerialPorts.h"
 #include "SmIOList.h"
 #include "Transfer.h"

@@ -8,7 +8,7 @@
 #include "Conversions.h"
 #include "Exceptions.h"
 #include "ParameterPoints.h"
-#include "PointTable.h"
+#include "PointSet.h"
 #include "Probe.h"
 #include "SafeFile.h"
 #include "SerialPorts.h"
@@ -268,8 +268,7 @@ QStringList missingKeys(Session &session)
 
 QString shownRaw(const TSmIO &point, qint32 raw)
 {
-    const TParameterKey *key = ParameterKeyOf(point.Title);
-    return key ? ShownValue(*key, raw) : IntToStr(raw);
+    return ShownText(point.Type, point.Scale, raw);
 }
 
 QJsonObject readJson(Session &session)
@@ -287,8 +286,7 @@ QJsonObject readJson(Session &session)
             entry.insert(QStringLiteral("text"), point->TextValue);
         } else {
             entry.insert(QStringLiteral("raw"), point->Value());
-            entry.insert(QStringLiteral("shown"), point->Scale == 1.0 ? IntToStr(point->Value())
-                                                                      : FloatToStr(point->ScaleValue(point->Value())));
+            entry.insert(QStringLiteral("shown"), ShownText(point->Type, point->Scale, point->Value()));
         }
         if (const TParameterKey *key = ParameterKeyOf(point->Title))
             entry.insert(QStringLiteral("key"), key->Key.toString());
