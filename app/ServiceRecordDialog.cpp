@@ -1,5 +1,7 @@
 #include "ServiceRecordDialog.h"
 
+#include "Application.h"
+
 #include <QCompleter>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -40,10 +42,10 @@ TServiceRecordDialog::TServiceRecordDialog(const QString &installer, const QStri
     auto *buttons = new QDialogButtonBox(this);
     pdf_ = buttons->addButton(QStringLiteral("Spara som &PDF…"), QDialogButtonBox::AcceptRole);
     pdf_->setDefault(true);
-    connect(pdf_, &QPushButton::clicked, this, [this] { done(SavePdf); });
+    connect(pdf_, &QPushButton::clicked, this, Guarded([this] { done(SavePdf); }));
     if (canPrint) {
         print_ = buttons->addButton(QStringLiteral("Skriv &ut…"), QDialogButtonBox::AcceptRole);
-        connect(print_, &QPushButton::clicked, this, [this] { done(Print); });
+        connect(print_, &QPushButton::clicked, this, Guarded([this] { done(Print); }));
     }
     buttons->addButton(QStringLiteral("Avbryt"), QDialogButtonBox::RejectRole);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);

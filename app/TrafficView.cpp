@@ -2,14 +2,15 @@
 
 #include "Application.h"
 #include "Dialogs.h"
+#include "SafeFile.h"
 #include "TorvixVersion.h"
 #include "TrafficLog.h"
 
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFontDatabase>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QVBoxLayout>
 
 TFormTraffic::TFormTraffic(TTrafficLog &log, QWidget *parent) : QWidget(parent, Qt::Window), log_(log)
@@ -27,7 +28,7 @@ TFormTraffic::TFormTraffic(TTrafficLog &log, QWidget *parent) : QWidget(parent, 
     saveButton_ = buttons->addButton(QStringLiteral("&Spara..."), QDialogButtonBox::ActionRole);
     saveButton_->setObjectName(QStringLiteral("ButtonSave"));
     QPushButton *close = buttons->addButton(QDialogButtonBox::Close);
-    connect(saveButton_, &QPushButton::clicked, this, [this] { Save(); });
+    connect(saveButton_, &QPushButton::clicked, this, Guarded([this] { Save(); }));
     connect(close, &QPushButton::clicked, this, &QWidget::close);
 
     auto *layout = new QVBoxLayout(this);
@@ -90,9 +91,14 @@ bool TFormTraffic::Save()
 {
     if (!SaveDialog1->Execute(this))
         return false;
-    QSaveFile file(SaveDialog1->FileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text) || file.write(FileText().toUtf8()) < 0 || !file.commit()) {
-        ShowErrorBox(QStringLiteral("Kunde inte spara %1: %2").arg(SaveDialog1->FileName, file.errorString()));
+    QString text = FileText();
+#ifdef Q_OS_WIN
+    // The line ends of the system's own text files.
+    text.replace(u'\n', QStringLiteral("\r\n"));
+#endif
+    QString error;
+    if (!WriteFileSafely(SaveDialog1->FileName, text.toUtf8(), error)) {
+        ShowErrorBox(QStringLiteral("Kunde inte spara %1: %2").arg(QDir::toNativeSeparators(SaveDialog1->FileName), error));
         return false;
     }
     return true;

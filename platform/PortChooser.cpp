@@ -1,5 +1,6 @@
 #include "PortChooser.h"
 
+#include "Application.h"
 #include "SerialPorts.h"
 
 #include <QComboBox>
@@ -64,7 +65,7 @@ TComSelectForm::TComSelectForm(QWidget *parent, TPortQuestion question, TPortPro
     description_ = new QLabel(this);
     description_->setObjectName(QStringLiteral("PortDescription"));
     description_->setMinimumWidth(fontMetrics().averageCharWidth() * 24);
-    connect(portList_, &QComboBox::editTextChanged, this, [this] { showDescription(); });
+    connect(portList_, &QComboBox::editTextChanged, this, Guarded([this] { showDescription(); }));
     showDescription();
 
     auto *buttons = new QDialogButtonBox(this);
@@ -88,7 +89,7 @@ TComSelectForm::TComSelectForm(QWidget *parent, TPortQuestion question, TPortPro
         searchBtn_ = buttons->addButton(QStringLiteral("Sök styrsystem"), QDialogButtonBox::ActionRole);
         searchBtn_->setObjectName(QStringLiteral("SearchBtn"));
         searchBtn_->setAutoDefault(false);
-        connect(searchBtn_, &QPushButton::clicked, this, [this] { Search(); });
+        connect(searchBtn_, &QPushButton::clicked, this, Guarded([this] { Search(); }));
         searchLog_ = new QPlainTextEdit(this);
         searchLog_->setObjectName(QStringLiteral("SearchLog"));
         searchLog_->setAccessibleName(QStringLiteral("Sökresultat"));
