@@ -1,10 +1,14 @@
 #include "WindowPlacement.h"
 
 #include "Application.h"
+#include "ParamMain.h"
+#include "Settings.h"
 
 #include <QApplication>
 #include <QEvent>
+#include <QScreen>
 #include <QScrollArea>
+#include <QStyle>
 #include <QWidget>
 #include <QtGlobal>
 
@@ -60,4 +64,21 @@ void ShowFocusedWhole(QScrollArea *area)
         const QPoint centre = now->mapTo(content, now->rect().center());
         area->ensureVisible(centre.x(), centre.y(), now->width() / 2 + 1, now->height() / 2 + 1);
     }));
+}
+
+void TFormMain::placeWindow()
+{
+    const std::optional<QPoint> remembered = TSettings::WindowPosition();
+    const QPoint wanted = remembered.value_or(QPoint(215, 139));
+    QScreen *screen = QGuiApplication::screenAt(wanted);
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    // The frame is not known before the window is shown: allow for a
+    // caption bar and borders.
+    const QMargins frame(4, 32, 4, 4);
+    const QRect placed = FitWindow(QRect(wanted, size().grownBy(frame)), screen ? screen->availableGeometry() : QRect(),
+                                   style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+    resize(placed.size().shrunkBy(frame));
+    move(placed.topLeft());
+    placedAt_ = placed.topLeft();
 }

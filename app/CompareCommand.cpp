@@ -1,0 +1,60 @@
+// Fil → Jämför med Parameterfil: the controller against a file, and what
+// differs sent and confirmed.
+
+#include "ParamMain.h"
+
+#include "ui_ParamMain.h"
+
+#include "CompareDialog.h"
+#include "FileQuestions.h"
+#include "ParameterFile.h"
+#include "ParameterPoints.h"
+#include "Session.h"
+#include "SmIOList.h"
+
+#include <QFileInfo>
+
+void TFormMain::JamforParameterfil1Click(QObject *)
+{
+    if (!SettleChanges())
+        return;
+    TParameterFileResult file;
+    if (!openParameterFile(file, TFileUse::Compare))
+        return;
+    compareWithFile(file, QFileInfo(file.Path).fileName(), QStringLiteral("Jämför med parameterfil"));
+}
+
+void TFormMain::compareWithFile(const TParameterFileResult &file, const QString &source, const QString &title)
+{
+    // A comparison with values the controller did not give is worth nothing.
+    if (session_->Read() != TPassResult::Completed)
+        return;
+
+    TCompareDialog dialog(file.Path, CompareWithFile(*IOList, file.Values),
+                          [this](const TParameterKey &key) { return KeyCaption(key); }, this);
+    dialog.setWindowTitle(title);
+    dialog.OnSend = [this, &file, &source](const QList<TKeyComparison> &differing) {
+        QList<TParameterValue> values;
+        for (const TKeyComparison &row : differing)
+            values.append({row.Key->Key.toString(), row.Key->PointTitle.toString(), row.FileValue});
+        QList<TWriteOutcome> writes;
+        SendAndReadBack(ApplyParameterValues(*IOList, values, source), &writes);
+        QList<TCompareDialog::TSentRow> after;
+        for (const TKeyComparison &row : CompareWithFile(*IOList, file.Values)) {
+            for (const TKeyComparison &sent : differing) {
+                if (sent.Key != row.Key)
+                    continue;
+                TWriteState state = TWriteState::NotSent;
+                for (const TWriteOutcome &write : writes)
+                    if (write.Point == row.Point)
+                        state = write.State;
+                after.append({row, state});
+            }
+        }
+        return after;
+    };
+    if (CompareDialogHook)
+        CompareDialogHook(dialog);
+    else
+        dialog.exec();
+}

@@ -1,0 +1,148 @@
+// Changes the user made that wait to be sent: Fil → Skicka ändringar, the
+// question before a command that would drop them, and how the window shows them.
+
+#include "ParamMain.h"
+
+#include "ui_ParamMain.h"
+
+#include "Application.h"
+#include "Conversions.h"
+#include "ParameterFile.h"
+#include "ParameterPoints.h"
+#include "Session.h"
+#include "SmIOList.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QStatusBar>
+
+void TFormMain::SkickaAndringar1Click(QObject *)
+{
+    SendChanges();
+}
+
+bool TFormMain::SendChanges()
+{
+    QList<TSmIO *> pending;
+    for (TSmIO *point : Points)
+        if (point->WriteRequest)
+            pending.append(point);
+    if (pending.isEmpty())
+        return true;
+    QList<TWriteOutcome> writes;
+    if (SendAndReadBack(pending, &writes) != TPassResult::Completed)
+        return false;
+    // Taken means the controller answered with the value, and still holds it.
+    for (const TWriteOutcome &write : writes) {
+        if (write.State != TWriteState::Taken || !write.Point->ControllerKnown
+            || write.Point->ControllerValue != write.Sent)
+            return false;
+    }
+    ui->StatusBar1->showMessage(QStringLiteral("Ändringarna är skickade och bekräftade av styrsystemet."),
+                                StatusMessageMs);
+    return true;
+}
+
+bool TFormMain::SettleChanges()
+{
+    const QList<TSmIO *> pending = PendingChanges(*IOList);
+    if (pending.isEmpty())
+        return true;
+    QStringList lines;
+    for (const TSmIO *point : pending) {
+        const TParameterKey *key = ParameterKeyOf(point->Title);
+        QString value = key ? ShownValue(*key, point->Value()) + (key->Kind == TParameterKind::Decimal ? QStringLiteral(" s") : QString())
+                            : IntToStr(point->Value());
+        // A mask says more as the alarms that changed.
+        if (point->Title == u"LarmMask" && point->ControllerKnown) {
+            QStringList alarms;
+            for (int bit = 0; bit < 8; ++bit) {
+                if (((point->Value() ^ point->ControllerValue) >> bit & 1) == 0)
+                    continue;
+                alarms << QString::fromUtf8(AlarmNames()[bit])
+                              + ((point->Value() >> bit & 1) ? QStringLiteral(" stoppar") : QStringLiteral(" stoppar inte"));
+            }
+            value = alarms.join(QStringLiteral(", "));
+        }
+        lines.append(QStringLiteral("%1: %2").arg(PointCaption(*point), value));
+    }
+    const QString text = (pending.size() == 1 ? QStringLiteral("En ändring är inte skickad till styrsystemet:")
+                                              : QStringLiteral("%1 ändringar är inte skickade till styrsystemet:")
+                                                    .arg(pending.size()))
+                         + QStringLiteral("\n\n") + lines.join(u'\n')
+                         + (pending.size() == 1 ? QStringLiteral("\n\nSkicka den först, eller släng den?")
+                                                : QStringLiteral("\n\nSkicka dem först, eller släng dem?"));
+    enum { Send, Discard, Cancel };
+    switch (AskQuestion(text, {QStringLiteral("Skicka ändringarna"), QStringLiteral("Släng ändringarna"),
+                               QStringLiteral("Avbryt")},
+                        Cancel, Cancel)) {
+    case Send:
+        return SendChanges();
+    case Discard:
+        discardChanges();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TFormMain::discardChanges()
+{
+    for (TSmIO *point : DiscardChanges(*IOList))
+        if (QLineEdit *box = Box(point))
+            box->setText(QStringLiteral("***"));
+    showPendingChanges();
+    showValueStates();
+}
+
+TPassResult TFormMain::SendAndReadBack(const QList<TSmIO *> &points, QList<TWriteOutcome> *writes)
+{
+    TStatusBatch batch(*this);
+    return session_->SendAndReadBack(points, writes);
+}
+
+void TFormMain::showPendingChanges()
+{
+    bool pending = false;
+    for (const TSmIO *point : Points)
+        pending = pending || point->WriteRequest;
+    ui->SkickaAndringar1->setEnabled(pending && passDepth_ == 0);
+
+    // Each group shows, in bold with a star, that it holds a change not sent yet.
+    const QList<TSmIO *> changes = PendingChanges(*IOList);
+    for (QGroupBox *group : {ui->GroupBox3, ui->Reglerparametrar, ui->GroupBox5, ui->GroupBox9}) {
+        bool changed = false;
+        for (const TSmIO *point : changes) {
+            const bool here = Box(point) ? group->isAncestorOf(Box(point))
+                                                 : group == ui->GroupBox9 && point->Title == u"LarmMask";
+            changed = changed || here;
+        }
+        if (!group->property("baseTitle").isValid())
+            group->setProperty("baseTitle", group->title());
+        if (group->property("pending").toBool() == changed)
+            continue;
+        group->setProperty("pending", changed);
+        const QString title = group->property("baseTitle").toString();
+        group->setTitle(changed ? title + QStringLiteral(" *") : title);
+        QFont font = group->font();
+        font.setBold(changed);
+        group->setFont(font);
+        const QString note = changed ? QStringLiteral("Ändrat, inte skickat än: Fil → Skicka ändringar.") : QString();
+        group->setToolTip(note);
+        group->setAccessibleDescription(note);
+    }
+
+    if (changes.isEmpty()) {
+        PendingText->hide();
+        return;
+    }
+    const QString shortcut = ui->SkickaAndringar1->shortcut().toString(QKeySequence::NativeText);
+    const QString how = shortcut.isEmpty() ? QStringLiteral("Fil → Skicka ändringar")
+                                           : QStringLiteral("Fil → Skicka ändringar (%1)").arg(shortcut);
+    PendingText->setText(changes.size() == 1 ? QStringLiteral("1 ändring väntar på att skickas: %1").arg(how)
+                                             : QStringLiteral("%1 ändringar väntar på att skickas: %2")
+                                                   .arg(changes.size())
+                                                   .arg(how));
+    PendingText->show();
+}

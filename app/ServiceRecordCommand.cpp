@@ -1,0 +1,51 @@
+// Fil → Skriv ut serviceprotokoll: a record of how the burner is set, as a
+// PDF or on paper.
+
+#include "ParamMain.h"
+
+#include "ui_ParamMain.h"
+
+#include "ComPort.h"
+#include "Dialogs.h"
+#include "Printing.h"
+#include "ServiceRecord.h"
+#include "ServiceRecordDialog.h"
+#include "Settings.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QStatusBar>
+
+void TFormMain::Serviceprotokoll1Click(QObject *)
+{
+    TServiceRecordDialog dialog(TSettings::RecordInstaller(), TSettings::RecentSites(), PrinterAvailable(), this);
+    const int choice = RecordDialogHook ? RecordDialogHook(dialog) : dialog.exec();
+    if (choice != TServiceRecordDialog::SavePdf && choice != TServiceRecordDialog::Print)
+        return;
+    TSettings::RememberRecord(dialog.Installer(), dialog.Site());
+
+    TServiceRecord record;
+    record.Installer = dialog.Installer();
+    record.Site = dialog.Site();
+    record.Notes = dialog.Notes();
+    lastSite_ = dialog.Site();
+    record.Port = ComPort1->ComName();
+    record.When = QDateTime::currentDateTime();
+    record.Changes = ChangesOfVisit(record.When.date(), record.Port, controllerVersion());
+    if (choice == TServiceRecordDialog::Print) {
+        PrintPages(this, QStringLiteral("Serviceprotokoll"),
+                   [this, &record](QPagedPaintDevice &printer) { record.Paint(printer, *IOList); });
+        return;
+    }
+    if (RecordDialog->FileName.isEmpty())
+        RecordDialog->FileName = QStringLiteral("serviceprotokoll-%1.pdf").arg(record.When.toString(QStringLiteral("yyyy-MM-dd")));
+    if (!RecordDialog->Execute(this))
+        return;
+    QString error;
+    const QString shownPath = QDir::toNativeSeparators(RecordDialog->FileName);
+    if (!record.WritePdf(RecordDialog->FileName, *IOList, error)) {
+        ShowMessage(QStringLiteral("Serviceprotokollet kunde inte sparas:\n%1\n%2").arg(shownPath, error));
+        return;
+    }
+    ui->StatusBar1->showMessage(QStringLiteral("Serviceprotokollet är sparat i %1.").arg(shownPath), StatusMessageMs);
+}

@@ -1,0 +1,60 @@
+// How each box shows whether its value is the controller's.
+
+#include "ParamMain.h"
+
+#include "ui_ParamMain.h"
+
+#include "SmIOList.h"
+
+#include <QApplication>
+#include <QLineEdit>
+
+void TFormMain::showValueStates()
+{
+    for (TSmIO *point : Points) {
+        QLineEdit *edit = Box(point);
+        if (!edit)
+            continue;
+        enum State { Plain, Stale, Waiting, Unconfirmed } state = Plain;
+        if (point->HasValue && !point->FromController)
+            state = point->WriteRequest ? Waiting : Unconfirmed;
+        else if (point->HasValue && point->UpdateRequest)
+            // Read earlier; the last pass did not get to it.
+            state = Stale;
+        // The font goes first: a group's title turning bold or back re-fonts the boxes in it.
+        QFont font = edit->font();
+        font.setItalic(state == Waiting || state == Unconfirmed);
+        edit->setFont(font);
+        if (edit->property("valueState").toInt() == state)
+            continue;
+        edit->setProperty("valueState", int(state));
+        edit->setProperty("stale", state == Stale);
+        QPalette palette = edit->palette();
+        const QPalette normal = QApplication::palette(edit);
+        for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+            QColor color = normal.color(group, QPalette::Text);
+            if (state == Stale)
+                color = normal.color(group, QPalette::PlaceholderText);
+            else if (state == Waiting || state == Unconfirmed)
+                color = UnconfirmedColor();
+            palette.setColor(group, QPalette::Text, color);
+        }
+        edit->setPalette(palette);
+        QString note;
+        switch (state) {
+        case Stale:
+            note = QStringLiteral("Inte läst vid senaste försöket: värdet kan vara inaktuellt.");
+            break;
+        case Waiting:
+            note = QStringLiteral("Ändrat, men inte skickat till styrsystemet än: inte bekräftat.");
+            break;
+        case Unconfirmed:
+            note = QStringLiteral("Inte bekräftat av styrsystemet: det kan ha ett annat värde.");
+            break;
+        case Plain:
+            break;
+        }
+        edit->setToolTip(note);
+        edit->setAccessibleDescription(note);
+    }
+}
