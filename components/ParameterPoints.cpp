@@ -88,7 +88,7 @@ QStringList SavedFileComments(const QString &port, const QString &version)
 
 bool TKeyComparison::Known() const
 {
-    return Point && Point->ControllerKnown && !Point->UpdateRequest;
+    return Point && Point->ControllerKnown;
 }
 
 qint32 TKeyComparison::ControllerValue() const

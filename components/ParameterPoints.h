@@ -43,7 +43,7 @@ struct TKeyComparison
     qint32 FileValue = 0;
 
     // The controller's value is known: read, or confirmed by a write's
-    // answer, and not put in doubt by a later read that failed.
+    // answer. Rows are only made after a read that answered every point.
     bool Known() const;
     qint32 ControllerValue() const;
     // The file names the key with a value the controller is not known to hold.

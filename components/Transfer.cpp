@@ -14,12 +14,14 @@
 
 #include <algorithm>
 
+
 namespace {
 
-// Rounded up, so that a wake at that time finds the deadline passed.
-int RemainingMs(const QDeadlineTimer &deadline)
+// Qt rounds the remaining time up to whole milliseconds, so a wake at that
+// time finds the deadline passed.
+int remainingMs(const QDeadlineTimer &deadline)
 {
-    return int((deadline.remainingTimeNSecs() + 999999) / 1000000);
+    return int(deadline.remainingTime());
 }
 
 } // namespace
@@ -286,10 +288,10 @@ bool TTransfer::SendMsg(QByteArray frame)
     for (;;) {
         if (eventLoop) {
             if (blocking && !wake.isActive())
-                wake.start(RemainingMs(deadline));
+                wake.start(remainingMs(deadline));
             QCoreApplication::processEvents(blocking ? QEventLoop::WaitForMoreEvents : QEventLoop::AllEvents);
         } else if (blocking) {
-            port_.WaitForChar(RemainingMs(deadline));
+            port_.WaitForChar(remainingMs(deadline));
         }
         blocking = true;
         if (!host_.Connected() || host_.Aborted())

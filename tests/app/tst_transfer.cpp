@@ -208,6 +208,8 @@ private slots:
         QTest::addColumn<QStringList>("options");
         QTest::newRow("byte by byte") << QStringList{QStringLiteral("--byte-delay"), QStringLiteral("40")};
         QTest::newRow("noise first") << QStringList{QStringLiteral("--noise")};
+        // What follows a reply's end in the same burst belongs to no reply.
+        QTest::newRow("noise after the end") << QStringList{QStringLiteral("--noise-after")};
     }
     void awkwardReplies()
     {

@@ -178,5 +178,7 @@ Controller::Answer Controller::handle(const QByteArray &frame)
         answer.bytes.chop(1);
     if (faults.noise)
         answer.bytes.prepend(Noise);
+    if (faults.noiseAfter)
+        answer.bytes.append(Noise);
     return answer;
 }

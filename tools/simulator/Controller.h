@@ -26,6 +26,7 @@ public:
         int stopAfter = -1; // answers this many frames, then none; -1: no limit
         bool wrongCode = false;
         bool noise = false;
+        bool noiseAfter = false; // noise after a reply's carriage return, in the same burst
         QSet<char> badHex;
         QSet<char> crOnly;
         QSet<char> crOnlyWrites; // writes answered by the carriage return alone

@@ -263,6 +263,8 @@ int main(int argc, char *argv[])
                                   QStringLiteral("Pace every byte, received and sent, like a 19200-baud line."));
     const QCommandLineOption noise(QStringLiteral("noise"),
                                    QStringLiteral("Put noise bytes before each reply's leading space."));
+    const QCommandLineOption noiseAfter(QStringLiteral("noise-after"),
+                                        QStringLiteral("Put noise bytes after each reply's carriage return."));
     const QCommandLineOption badHex(QStringLiteral("bad-hex"),
                                     QStringLiteral("Answer CODE with digits that are not hexadecimal."),
                                     QStringLiteral("CODE"));
@@ -290,7 +292,7 @@ int main(int argc, char *argv[])
                                    QStringLiteral("Preset a numeric point, e.g. M=001E."), QStringLiteral("CODE=HEX"));
     const QCommandLineOption versionText(QStringLiteral("version-text"),
                                          QStringLiteral("The version text (point V)."), QStringLiteral("TEXT"));
-    parser.addOptions({silent, stopAfter, hangUpAfter, byteDelay, replyDelay, pace, noise, badHex, wrongCode, crOnly,
+    parser.addOptions({silent, stopAfter, hangUpAfter, byteDelay, replyDelay, pace, noise, noiseAfter, badHex, wrongCode, crOnly,
                        crOnlyWrite, emptyReply, codeOnly, noEnd, ignore, readOnly, value, versionText});
     parser.process(app);
 
@@ -300,6 +302,7 @@ int main(int argc, char *argv[])
     faults.silent = parser.isSet(silent);
     faults.wrongCode = parser.isSet(wrongCode);
     faults.noise = parser.isSet(noise);
+    faults.noiseAfter = parser.isSet(noiseAfter);
     timing.pace = parser.isSet(pace);
     if (timing.pace)
         prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
