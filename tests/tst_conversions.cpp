@@ -32,6 +32,8 @@ private slots:
         QCOMPARE(ToWin1252(QStringLiteral("Förregling 70 °C €")), QByteArray("F\xF6rregling 70 \xB0" "C \x80"));
         // What Windows-1252 cannot hold becomes a question mark, one per character.
         QCOMPARE(ToWin1252(QStringLiteral("a\u0100\u4E2D\u2400b")), QByteArray("a???b"));
+        // The C1 controls are not Windows-1252: U+0080 saved as 0x80 would read back as €.
+        QCOMPARE(ToWin1252(QStringLiteral("\u0080\u009F")), QByteArray("??"));
     }
 
     void floatToStr_data()
@@ -81,6 +83,8 @@ private slots:
         QTest::newRow("grouping refused") << sv << "1 000" << false << 0.0;
         QTest::newRow("trailing text") << c << "10s" << false << 0.0;
         QTest::newRow("bare exponent") << c << "1e" << false << 0.0;
+        QTest::newRow("separator without digits") << sv << "2," << false << 0.0;
+        QTest::newRow("tab is a blank") << sv << "\t2,5\t" << true << 2.5;
     }
     void strToFloat()
     {

@@ -55,6 +55,16 @@ private:
     }
 
 private slots:
+    // A point is found by its title, not by its key: most titles are not keys.
+    void keyOfPoint()
+    {
+        QCOMPARE(ParameterKeyOf(QStringLiteral("EETempSet"))->Key, QStringView(u"TempSet"));
+        QCOMPARE(ParameterKeyOf(QStringLiteral("T6"))->Key, QStringView(u"Periodtid"));
+        QCOMPARE(ParameterKeyOf(QStringLiteral("K-Värde Täljare"))->Key, QStringView(u"PT"));
+        QVERIFY(!ParameterKeyOf(QStringLiteral("TempSet")));
+        QVERIFY(!ParameterKeyOf(QStringLiteral("Version")));
+    }
+
     void initTestCase() { QVERIFY(dir_.isValid()); }
     void cleanup() { QLocale::setDefault(QLocale::c()); }
 

@@ -11,6 +11,7 @@
 #include <QAccessible>
 #include <QWindow>
 #include <QLabel>
+#include <QFocusEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStatusBar>
@@ -347,6 +348,36 @@ private slots:
         QCOMPARE(edit->text(), withValue ? QStringLiteral("70") : QStringLiteral("***"));
         QCOMPARE(point->Value(), withValue ? 70 : 0);
         QVERIFY(!point->WriteRequest);
+    }
+
+    // A box is read back when the user leaves it for another control or
+    // presses either Enter; not when the window merely loses the focus.
+    void boxReadBack_data()
+    {
+        QTest::addColumn<int>("how"); // 0 focus to another window, 1 Tab away, 2 Enter, 3 keypad Enter
+        QTest::addColumn<bool>("read");
+        QTest::newRow("window loses the focus") << 0 << false;
+        QTest::newRow("Tab to the next box") << 1 << true;
+        QTest::newRow("Enter") << 2 << true;
+        QTest::newRow("keypad Enter") << 3 << true;
+    }
+    void boxReadBack()
+    {
+        QFETCH(int, how);
+        QFETCH(bool, read);
+        QLineEdit *edit = form->Box(form->Point(QStringLiteral("EETempSet")));
+        TSmIO *point = form->Point(QStringLiteral("EETempSet"));
+        point->UpdateWithNoEvent(70);
+        edit->setText(QStringLiteral("72"));
+        if (how < 2) {
+            QFocusEvent out(QEvent::FocusOut, how == 0 ? Qt::ActiveWindowFocusReason : Qt::TabFocusReason);
+            QCoreApplication::sendEvent(edit, &out);
+        } else {
+            QTest::keyClick(edit, how == 2 ? Qt::Key_Return : Qt::Key_Enter, how == 3 ? Qt::KeypadModifier : Qt::NoModifier);
+        }
+        QCOMPARE(point->Value(), read ? 72 : 70);
+        QCOMPARE(point->ChangePending(), read);
+        QVERIFY(shown.isEmpty());
     }
 
     // Tab through every box, and Alt to the menu, before anything was read.

@@ -253,6 +253,24 @@ private slots:
         });
     }
 
+    // The line lost while the write waits for its answer: whether the
+    // controller took the value nobody knows, and the dialog says so.
+    void compareThenLoseTheLineDuringTheSend()
+    {
+        // The comparison's read and the copy's read answered, then the write not.
+        QVERIFY(rig->startSimulator({QStringLiteral("--hang-up-after"), QStringLiteral("50")}));
+        compare("[Parametrar]\nTempSet=71\n", [this](TCompareDialog &dialog) {
+            QTest::mouseClick(dialog.SendButton(), Qt::LeftButton);
+            const int row = rowOf(dialog, QStringLiteral("TempSet"));
+            QCOMPARE(dialog.Table()->item(row, TCompareDialog::CheckColumn)->text(),
+                     QStringLiteral("Inte kontrollerad (inget svar)"));
+            QCOMPARE(dialog.Table()->item(row, TCompareDialog::ControllerColumn)->text(), QStringLiteral("okänt"));
+            QCOMPARE(dialog.Summary()->text(), QStringLiteral("0 av 1 värden är skickade och bekräftade av styrsystemet."));
+        });
+        QCOMPARE(rig->writes(), QList<QByteArray>{" WU0047\r"});
+        QCOMPARE(rig->shown.size(), 1);
+    }
+
     void compareThenClose()
     {
         QVERIFY(rig->startSimulator());

@@ -370,6 +370,20 @@ private slots:
                  qPrintable(lines.at(2)));
     }
 
+    // A frame that got no answer is logged alone: no empty line of nothing received.
+    void traceOfSilence()
+    {
+        SimulatorProcess sim({QStringLiteral("--silent")});
+        QVERIFY(sim.start());
+        const QString trace = dir.filePath(QStringLiteral("tyst.txt"));
+        QCOMPARE(cli({QStringLiteral("read"), sim.devicePath(), QStringLiteral("--trace"), trace}).code, 2);
+        QFile file(trace);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 2);
+        QVERIFY2(lines.at(1).contains(QStringLiteral("Skickat")), qPrintable(lines.at(1)));
+    }
+
     // Failures end with one line and their own exit code; a refused file
     // sends nothing at all.
     void failures_data()
