@@ -271,6 +271,21 @@ void TFormMain::placeWindow()
     placedAt_ = placed.topLeft();
 }
 
+void TFormMain::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    // Where this system draws the menu or the status bar taller than the
+    // form reckons, the window grows by as much, once: at the usual scale
+    // the whole form shows unscrolled.
+    if (grownToForm_)
+        return;
+    grownToForm_ = true;
+    const int more = ui->centralwidget->minimumHeight() - centralWidget()->height();
+    const QScreen *shown = screen();
+    if (more > 0 && shown && frameGeometry().height() + more <= shown->availableGeometry().height())
+        resize(width(), height() + more);
+}
+
 void TFormMain::closeEvent(QCloseEvent *event)
 {
     // A change the user made goes only when the user says so.
