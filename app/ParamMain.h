@@ -142,6 +142,7 @@ public:
     QLabel *PendingText = nullptr;
 
 protected:
+    void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
@@ -186,6 +187,7 @@ private:
     int passDepth_ = 0;
     QPointer<QWidget> focusBeforePass_;
     bool closing_ = false;
+    bool grownToForm_ = false;
     // Where the window was put at start; a different place at close is the user's.
     QPoint placedAt_;
     // The passes of one command report together in the status bar.

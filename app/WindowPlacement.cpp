@@ -3,6 +3,7 @@
 #include "Application.h"
 #include "ParamMain.h"
 #include "Settings.h"
+#include "ui_ParamMain.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -81,4 +82,19 @@ void TFormMain::placeWindow()
     resize(placed.size().shrunkBy(frame));
     move(placed.topLeft());
     placedAt_ = placed.topLeft();
+}
+
+void TFormMain::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    // Where this system draws the menu or the status bar taller than the
+    // form reckons, the window grows by as much, once: at the usual scale
+    // the whole form shows unscrolled.
+    if (grownToForm_)
+        return;
+    grownToForm_ = true;
+    const int more = ui->centralwidget->minimumHeight() - centralWidget()->height();
+    const QScreen *shown = screen();
+    if (more > 0 && shown && frameGeometry().height() + more <= shown->availableGeometry().height())
+        resize(width(), height() + more);
 }

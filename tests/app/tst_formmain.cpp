@@ -13,6 +13,9 @@
 #include <QLabel>
 #include <QFocusEvent>
 #include <QLineEdit>
+#include <QScreen>
+#include <QScrollBar>
+#include <QScrollArea>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QStyle>
@@ -216,6 +219,12 @@ private slots:
         }
         for (TLed *led : form->findChildren<TLed *>())
             QVERIFY2(!led->GetOn(), qPrintable(led->objectName()));
+        // On a screen with room, whatever this system's menu and status bar
+        // measure, the whole form shows without scrolling.
+        if (form->screen()->availableGeometry().height() >= 700) {
+            QVERIFY(!form->ui->ScrollArea1->verticalScrollBar()->isVisible());
+            QVERIFY(!form->ui->ScrollArea1->horizontalScrollBar()->isVisible());
+        }
         QCOMPARE(form->ui->Label98->text(), QStringLiteral("NoFrame"));
         QCOMPARE(form->ui->LabelVersion->text(), QStringLiteral("Version 1.0 2002-12-31"));
         QCOMPARE(form->ui->ButtonUpdateAll->text(), QStringLiteral("Styrsystem ==> Formulär"));
