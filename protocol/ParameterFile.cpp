@@ -17,33 +17,29 @@ const QString ParameterSection = QStringLiteral("Parametrar");
 
 const std::array<TParameterKey, 24> &ParameterKeys()
 {
-    // In the file's order; the views look into texts that live as long.
-    static const std::array<QString, 24> keys = [] {
-        std::array<QString, 24> made;
-        for (const TPointRow &row : PointTable())
-            if (row.Key)
-                made[size_t(row.KeyOrder)] = QString::fromLatin1(row.Key);
-        return made;
-    }();
-    static const std::array<QString, 24> titles = [] {
-        std::array<QString, 24> made;
-        for (const TPointRow &row : PointTable())
-            if (row.Key)
-                made[size_t(row.KeyOrder)] = QString::fromUtf8(row.Title);
-        return made;
-    }();
-    static const std::array<TParameterKey, 24> table = [] {
-        std::array<TParameterKey, 24> made{};
+    // In the file's order; the views look into texts kept as long.
+    struct TKeys
+    {
+        std::array<QString, 24> keys;
+        std::array<QString, 24> titles;
+        std::array<TParameterKey, 24> table{};
+    };
+    // Filled in place: the views must look into these very texts.
+    static TKeys made;
+    static const bool filled = [] {
         for (const TPointRow &row : PointTable()) {
             if (!row.Key)
                 continue;
             const auto at = size_t(row.KeyOrder);
-            made[at] = {keys[at], row.Scale == 1.0 ? TParameterKind::Integer : TParameterKind::Decimal, titles[at],
-                        row.Type, row.Scale};
+            made.keys[at] = QString::fromLatin1(row.Key);
+            made.titles[at] = QString::fromUtf8(row.Title);
+            made.table[at] = {made.keys[at], row.Scale == 1.0 ? TParameterKind::Integer : TParameterKind::Decimal,
+                              made.titles[at], row.Type, row.Scale};
         }
-        return made;
+        return true;
     }();
-    return table;
+    Q_UNUSED(filled);
+    return made.table;
 }
 
 const TParameterKey *ParameterKeyOf(const QString &pointTitle)
