@@ -53,9 +53,21 @@ struct Line
         port.SetOpen(true);
         return port.Open();
     }
+    // Starts the simulator and leaves the device to the port's chooser,
+    // which answers with the simulator's and counts the times it was asked.
+    bool startUnchosen()
+    {
+        port.PortPrompt = [this](QString &device) {
+            ++prompts;
+            device = sim.devicePath();
+            return true;
+        };
+        return sim.start();
+    }
 
     SimulatorProcess sim;
     TComPort port;
+    int prompts = 0;
 };
 
 } // namespace
@@ -128,19 +140,13 @@ private slots:
     void openingAnOpenPortDoesNothing()
     {
         Line line;
-        QVERIFY(line.sim.start());
-        int prompts = 0;
+        QVERIFY(line.startUnchosen());
         TComPort &port = line.port;
-        port.PortPrompt = [&](QString &device) {
-            ++prompts;
-            device = line.sim.devicePath();
-            return true;
-        };
         port.SetOpen(true);
         const int fd = port.Handle();
         port.SetOpen(true);
         QCOMPARE(port.Handle(), fd);
-        QCOMPARE(prompts, 1);
+        QCOMPARE(line.prompts, 1);
         QCOMPARE(Exchange(port, " RN\r"), QByteArray(" N01CA\r"));
     }
 
@@ -188,20 +194,14 @@ private slots:
     void choiceKeptForTheRun()
     {
         Line line;
-        QVERIFY(line.sim.start());
-        int prompts = 0;
+        QVERIFY(line.startUnchosen());
         TComPort &port = line.port;
-        port.PortPrompt = [&](QString &device) {
-            ++prompts;
-            device = line.sim.devicePath();
-            return true;
-        };
         for (int pass = 0; pass < 3; ++pass) {
             port.SetOpen(true);
             QCOMPARE(Exchange(port, " RK\r"), QByteArray(" K03\r"));
             port.SetOpen(false);
         }
-        QCOMPARE(prompts, 1);
+        QCOMPARE(line.prompts, 1);
         QCOMPARE(port.ComName(), line.sim.devicePath());
     }
 
