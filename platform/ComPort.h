@@ -5,12 +5,9 @@
 #include <QString>
 
 #include <functional>
-#ifdef Q_OS_WIN
 #include <memory>
-class TWinSerial;
-#else
-#include <QSerialPort>
-#endif
+
+class TSerialDevice;
 
 // The serial port to the controller: 19200 baud, 8 data bits, no parity,
 // one stop bit, no flow control, DTR and RTS asserted while open.
@@ -107,23 +104,11 @@ private:
     void RequireOpen() const;
     void ChoosePort();
     void OpenChosen();
-    void PumpInput();
-    // Sleeps until the device has news (a byte, room for output, a hang-up)
-    // or msecs pass (negative: no limit); false when nothing more can come.
-    bool SleepOnDevice(int msecs);
-    void PumpOutput();
     void LoseLine();
-#ifdef Q_OS_WIN
-    // The Win32 side of the line (ComPortWin.h).
-    std::unique_ptr<TWinSerial> port_;
-#else
-    void AssertLine(bool (QSerialPort::*assert)(bool));
-    void CheckLine();
-    [[noreturn]] void FailOpening(QSerialPort::SerialPortError error, const QString &text);
 
-    QSerialPort port_;
-#endif
-    // Queued by PutString, not yet handed to the device or to Qt's queue.
+    // The system's side of the line (SerialDevice.h).
+    std::unique_ptr<TSerialDevice> device_;
+    // Queued by PutString, not yet handed to the device.
     QByteArray outQueue_;
     QString comName_;
     QString suggestedName_;

@@ -1,18 +1,7 @@
-#include "ComPort.h"
 #include "ComPortWin.h"
 
-#include "Exceptions.h"
-#include "SerialPorts.h"
-
 #include <QAbstractEventDispatcher>
-#include <QCollator>
-#include <QMap>
 #include <QWinEventNotifier>
-
-#include <algorithm>
-
-#include <devguid.h>
-#include <setupapi.h>
 
 namespace {
 
@@ -77,7 +66,29 @@ TWinSerial::~TWinSerial()
     CloseHandle(writeIo_.hEvent);
 }
 
-DWORD TWinSerial::Open(const QString &device)
+TOpenFailure TWinSerial::Open(const QString &name)
+{
+    const DWORD error = OpenHandle(name);
+    TOpenFailure failure;
+    if (error == ERROR_SUCCESS)
+        return failure;
+    switch (SerialPortErrorOf(error)) {
+    case DeviceNotFoundError:
+        failure.Cause = TOpenFailure::TCause::Missing;
+        break;
+    case PermissionError:
+        // Windows refuses a COM port that another program holds with "access denied".
+        failure.Cause = TOpenFailure::TCause::Busy;
+        break;
+    default:
+        failure.Cause = TOpenFailure::TCause::Other;
+        failure.Error = SerialPortErrorOf(error);
+        failure.Text = qt_error_string(int(error));
+    }
+    return failure;
+}
+
+DWORD TWinSerial::OpenHandle(const QString &device)
 {
     Close();
     const QString path = DevicePath(device);
@@ -124,7 +135,6 @@ DWORD TWinSerial::Open(const QString &device)
     // Whatever the device held from before is not for this opening.
     PurgeComm(handle_, PURGE_RXCLEAR | PURGE_TXCLEAR);
     failed_ = false;
-    failure_ = ERROR_SUCCESS;
     received_.clear();
     taken_ = 0;
     Watch(true);
@@ -155,7 +165,6 @@ void TWinSerial::Close()
     received_.clear();
     taken_ = 0;
     failed_ = false;
-    failure_ = ERROR_SUCCESS;
 }
 
 void TWinSerial::Watch(bool on)
@@ -176,18 +185,17 @@ void TWinSerial::Watch(bool on)
     connect(writeWatch_, &QWinEventNotifier::activated, this, [this] { CollectWrite(); });
 }
 
-void TWinSerial::Fail(DWORD code)
+void TWinSerial::Fail()
 {
     if (failed_)
         return;
     failed_ = true;
-    failure_ = code;
     // The events may stay set; nothing more is to be had from them.
     if (readWatch_)
         readWatch_->setEnabled(false);
     if (writeWatch_)
         writeWatch_->setEnabled(false);
-    emit DeviceFailed();
+    emit LineGone();
 }
 
 void TWinSerial::StartRead()
@@ -198,7 +206,7 @@ void TWinSerial::StartRead()
     if (ReadFile(handle_, readBuffer_, sizeof readBuffer_, nullptr, &readIo_) || GetLastError() == ERROR_IO_PENDING)
         readPending_ = true;
     else
-        Fail(GetLastError());
+        Fail();
 }
 
 bool TWinSerial::CollectRead()
@@ -211,7 +219,7 @@ bool TWinSerial::CollectRead()
             if (error == ERROR_IO_INCOMPLETE)
                 break;
             readPending_ = false;
-            Fail(error);
+            Fail();
             break;
         }
         readPending_ = false;
@@ -249,7 +257,7 @@ void TWinSerial::StartWrite()
         || GetLastError() == ERROR_IO_PENDING)
         writePending_ = true;
     else
-        Fail(GetLastError());
+        Fail();
 }
 
 void TWinSerial::CollectWrite()
@@ -262,7 +270,7 @@ void TWinSerial::CollectWrite()
         if (error == ERROR_IO_INCOMPLETE)
             return;
         writePending_ = false;
-        Fail(error);
+        Fail();
         return;
     }
     writePending_ = false;
@@ -284,10 +292,10 @@ void TWinSerial::Pump()
         emit Arrived();
 }
 
-void TWinSerial::Wait(int msecs)
+bool TWinSerial::Sleep(int msecs)
 {
     if (!IsOpen())
-        return;
+        return true;
     HANDLE events[2];
     DWORD count = 0;
     if (readPending_)
@@ -297,6 +305,13 @@ void TWinSerial::Wait(int msecs)
     // Nothing pending only on a failed device: nothing to wait for.
     if (count > 0)
         WaitForMultipleObjects(count, events, FALSE, msecs < 0 ? INFINITE : DWORD(msecs));
+    // A failing device tells LineGone on the way.
+    Pump();
+    return true;
+}
+
+void TWinSerial::Receive()
+{
     Pump();
 }
 
@@ -328,235 +343,7 @@ void TWinSerial::DropOutput()
     writing_.clear();
 }
 
-// TComPort on Windows: the same behaviour as over QSerialPort on Linux.
-
-TComPort::TComPort(QObject *owner) : QObject(owner), port_(std::make_unique<TWinSerial>())
+std::unique_ptr<TSerialDevice> CreateSerialDevice()
 {
-    connect(port_.get(), &TWinSerial::Arrived, this, &TComPort::ReadyRead);
-    connect(port_.get(), &TWinSerial::DeviceFailed, this, &TComPort::LoseLine);
-}
-
-TComPort::~TComPort()
-{
-    SetOpen(false);
-}
-
-bool TComPort::Open() const
-{
-    return port_->IsOpen();
-}
-
-bool TComPort::CharBuffered() const
-{
-    return port_->Available() > 0;
-}
-
-void TComPort::SetOpen(bool open)
-{
-    if (!open) {
-        port_->Close();
-        outQueue_.clear();
-        lineDown_ = false;
-        return;
-    }
-    if (port_->IsOpen())
-        return;
-    if (comName_.isEmpty() || (confirmChoice_ && PromptForPort && PortPrompt))
-        ChoosePort();
-    OpenChosen();
-}
-
-void TComPort::OpenChosen()
-{
-    lineDown_ = false;
-    const DWORD error = port_->Open(comName_);
-    if (error == ERROR_SUCCESS) {
-        confirmChoice_ = false;
-        return;
-    }
-    confirmChoice_ = true;
-    switch (SerialPortErrorOf(error)) {
-    case DeviceNotFoundError:
-        throw EBadId();
-    case PermissionError:
-        // Windows refuses a COM port that another program holds with "access denied".
-        throw EAlreadyOpen();
-    default:
-        throw ESerialError(ErrOpenFailed - SerialPortErrorOf(error), qt_error_string(int(error)));
-    }
-}
-
-void TComPort::PumpOutput()
-{
-    if (!outQueue_.isEmpty()) {
-        port_->Write(outQueue_);
-        outQueue_.clear();
-    }
-}
-
-void TComPort::PumpInput()
-{
-    port_->Pump();
-}
-
-void TComPort::ProcessCommunications()
-{
-    if (!port_->IsOpen())
-        return;
-    PumpOutput();
-    PumpInput();
-}
-
-bool TComPort::CharReady()
-{
-    RequireOpen();
-    if (port_->Available() == 0)
-        PumpInput();
-    return port_->Available() > 0;
-}
-
-char TComPort::GetChar()
-{
-    if (!CharReady())
-        throw ESerialError(ErrBufferEmpty, QStringLiteral("Inget mottaget tecken väntar"));
-    return port_->Take();
-}
-
-bool TComPort::SleepOnDevice(int msecs)
-{
-    // A failing device raises LineLost on the way.
-    port_->Wait(msecs);
-    return true;
-}
-
-void TComPort::FlushInBuffer()
-{
-    RequireOpen();
-    port_->DropInput();
-}
-
-void TComPort::FlushOutBuffer()
-{
-    RequireOpen();
-    outQueue_.clear();
-    port_->DropOutput();
-}
-
-qint64 TComPort::InBuffUsed()
-{
-    RequireOpen();
-    PumpInput();
-    return port_->Available();
-}
-
-qint64 TComPort::OutBuffUsed()
-{
-    RequireOpen();
-    return outQueue_.size() + port_->Unsent();
-}
-
-int TComPort::Handle() const
-{
-    return port_->IsOpen() ? int(reinterpret_cast<qintptr>(port_->Handle())) : -1;
-}
-
-// The port list: the COM ports the system has now (its SERIALCOMM map),
-// named as the Device Manager names them.
-
-namespace {
-
-QString RegistryText(HKEY key, const wchar_t *name)
-{
-    wchar_t text[256] = {};
-    DWORD size = sizeof text - sizeof(wchar_t);
-    DWORD type = 0;
-    if (RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE *>(text), &size) != ERROR_SUCCESS
-        || type != REG_SZ)
-        return QString();
-    return QString::fromWCharArray(text).trimmed();
-}
-
-QStringList PresentPorts()
-{
-    QStringList ports;
-    HKEY map = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"HARDWARE\\DEVICEMAP\\SERIALCOMM", 0, KEY_QUERY_VALUE, &map)
-        != ERROR_SUCCESS)
-        return ports;
-    for (DWORD index = 0;; ++index) {
-        wchar_t name[256] = {};
-        DWORD nameLength = 255;
-        wchar_t data[256] = {};
-        DWORD dataSize = sizeof data - sizeof(wchar_t);
-        DWORD type = 0;
-        const LONG result =
-            RegEnumValueW(map, index, name, &nameLength, nullptr, &type, reinterpret_cast<BYTE *>(data), &dataSize);
-        if (result == ERROR_NO_MORE_ITEMS)
-            break;
-        if (result != ERROR_SUCCESS || type != REG_SZ)
-            continue;
-        const QString port = QString::fromWCharArray(data).trimmed();
-        if (!port.isEmpty() && !ports.contains(port, Qt::CaseInsensitive))
-            ports.append(port);
-    }
-    RegCloseKey(map);
-    return ports;
-}
-
-// Port name → the device's friendly name without its "(COMn)" tail.
-QMap<QString, QString> FriendlyNames()
-{
-    QMap<QString, QString> names;
-    HDEVINFO devices = SetupDiGetClassDevsW(&GUID_DEVCLASS_PORTS, nullptr, nullptr, DIGCF_PRESENT);
-    if (devices == INVALID_HANDLE_VALUE)
-        return names;
-    SP_DEVINFO_DATA device = {};
-    device.cbSize = sizeof device;
-    for (DWORD index = 0; SetupDiEnumDeviceInfo(devices, index, &device); ++index) {
-        HKEY key = SetupDiOpenDevRegKey(devices, &device, DICS_FLAG_GLOBAL, 0, DIREG_DEV, KEY_QUERY_VALUE);
-        if (key == INVALID_HANDLE_VALUE)
-            continue;
-        const QString port = RegistryText(key, L"PortName");
-        RegCloseKey(key);
-        if (port.isEmpty())
-            continue;
-        wchar_t text[256] = {};
-        if (!SetupDiGetDeviceRegistryPropertyW(devices, &device, SPDRP_FRIENDLYNAME, nullptr,
-                                               reinterpret_cast<BYTE *>(text), sizeof text - sizeof(wchar_t), nullptr)
-            && !SetupDiGetDeviceRegistryPropertyW(devices, &device, SPDRP_DEVICEDESC, nullptr,
-                                                  reinterpret_cast<BYTE *>(text), sizeof text - sizeof(wchar_t),
-                                                  nullptr))
-            continue;
-        QString name = QString::fromWCharArray(text).trimmed();
-        const QString tail = QStringLiteral("(%1)").arg(port);
-        if (name.endsWith(tail, Qt::CaseInsensitive))
-            name = name.chopped(tail.size()).trimmed();
-        names.insert(port.toUpper(), name);
-    }
-    SetupDiDestroyDeviceInfoList(devices);
-    return names;
-}
-
-} // namespace
-
-QList<QPair<QString, QString>> AvailableSerialPorts()
-{
-    const QMap<QString, QString> names = FriendlyNames();
-    QList<QPair<QString, QString>> ports;
-    for (const QString &port : PresentPorts()) {
-        const QString name = names.value(port.toUpper());
-        ports.append({port, name.isEmpty() ? QStringLiteral("Serieport") : name});
-    }
-    QCollator order;
-    order.setNumericMode(true);
-    std::sort(ports.begin(), ports.end(),
-              [&order](const auto &a, const auto &b) { return order.compare(a.first, b.first) < 0; });
-    return ports;
-}
-
-QString SerialPortEntryText(const QPair<QString, QString> &port)
-{
-    if (port.second.isEmpty())
-        return port.first;
-    return port.first + QStringLiteral(" \u2013 ") + port.second;
+    return std::make_unique<TWinSerial>();
 }

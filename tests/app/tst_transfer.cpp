@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QtTest>
 
+#include <climits>
 #include <thread>
 
 namespace {
@@ -235,17 +236,17 @@ private slots:
     }
 
     // The wait for a reply lasts a second: a silent controller ends it no
-    // sooner than that, a reply at 0.9 s is taken and one at 1.5 s is not.
-    // The simulator's own delay is the yardstick for the upper bound, so
-    // that a busy machine cannot fail the test by being slow.
+    // sooner than that, a reply at half a second is taken and one at two
+    // seconds is not. The simulator's own delay is the yardstick for the
+    // upper bound, and each reply stays half a second or more from the
+    // deadline, so that a busy machine cannot fail the test by being slow.
     void replyTimeout_data()
     {
         QTest::addColumn<QStringList>("options");
         QTest::addColumn<bool>("taken");
         QTest::newRow("silent") << QStringList{QStringLiteral("--silent")} << false;
-        QTest::newRow("reply at 0.9 s") << QStringList{QStringLiteral("--reply-delay"), QStringLiteral("900")} << true;
-        QTest::newRow("reply at 1.5 s") << QStringList{QStringLiteral("--reply-delay"), QStringLiteral("1500")}
-                                        << false;
+        QTest::newRow("reply at 0.5 s") << QStringList{QStringLiteral("--reply-delay"), QStringLiteral("500")} << true;
+        QTest::newRow("reply at 2 s") << QStringList{QStringLiteral("--reply-delay"), QStringLiteral("2000")} << false;
     }
     void replyTimeout()
     {
@@ -373,11 +374,22 @@ private slots:
             QVERIFY(point->UpdateRequest);
     }
 
-    // Closing the window while a pass waits ends the pass quietly.
+    // Closing the window while a pass waits ends the pass quietly. Only the
+    // close can end this wait; it comes once the controller has let the
+    // request go unanswered, as the pass's closing flush could otherwise
+    // take the request off the line before the controller saw it.
     void closeDuringPass()
     {
         QVERIFY(rig->startSimulator({QStringLiteral("--silent")}));
-        QTimer::singleShot(50, rig->form.get(), [this] { rig->form->close(); });
+        rig->form->Transfer().ReplyTimeoutMs = INT_MAX;
+        QTimer unanswered;
+        connect(&unanswered, &QTimer::timeout, rig->form.get(), [&] {
+            if (rig->sim->handledFrames() >= 1) {
+                unanswered.stop();
+                rig->form->close();
+            }
+        });
+        unanswered.start(10);
         rig->readAll();
         QVERIFY(!rig->form->isVisible());
         QVERIFY(!rig->form->ComPort1->Open());

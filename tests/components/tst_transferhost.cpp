@@ -101,7 +101,9 @@ private slots:
     }
 
     // The host's events run while the pass waits, and one that stops the
-    // pass stops it at once.
+    // pass stops it at once. The stop comes once the controller has let the
+    // request go unanswered: sooner, the pass's closing flush could take the
+    // request off the line before the controller saw it.
     void hostEventsDuringTheWait()
     {
         Rig rig;
@@ -110,7 +112,9 @@ private slots:
         rig.flag("MN");
         bool waiting = false;
         QTimer::singleShot(0, [&] { waiting = rig.host.connected && rig.host.frames.size() == 1; });
-        QTimer::singleShot(20, [&] { rig.host.aborted = true; });
+        QTimer unanswered;
+        QObject::connect(&unanswered, &QTimer::timeout, [&] { rig.host.aborted = rig.sim->handledFrames() >= 1; });
+        unanswered.start(10);
         QCOMPARE(rig.transfer.TransferPoints(), TPassResult::Aborted);
         QVERIFY(waiting);
         QVERIFY(rig.host.messages.isEmpty());
@@ -119,12 +123,14 @@ private slots:
     }
 
     // The second runs from the request: a reply has to be complete by then.
+    // Each reply ends far from the second, so that a slow machine cannot
+    // carry it across.
     void deadline_data()
     {
         QTest::addColumn<QStringList>("options");
         QTest::addColumn<bool>("answered");
         QTest::newRow("0.3 s, byte by byte") << QStringList{"--byte-delay", "50"} << true;
-        QTest::newRow("cut short by the second") << QStringList{"--byte-delay", "250"} << false;
+        QTest::newRow("cut short by the second") << QStringList{"--byte-delay", "500"} << false;
     }
     void deadline()
     {

@@ -33,6 +33,43 @@ const QString BadIdMessage = QStringLiteral("ie_BadId - Specified comport doesn'
 const QString BusyMessage = QStringLiteral("ie_Open - device already open");
 const QString NotOpenMessage = QStringLiteral("ie_NOpen - device not open");
 
+// A simulator run with the given options and a port named to its device.
+struct Line
+{
+    explicit Line(const QStringList &options = {}) : sim(options) {}
+
+    bool start()
+    {
+        if (!sim.start())
+            return false;
+        port.SetComName(sim.devicePath());
+        return true;
+    }
+    // Starts the simulator and opens the port on it.
+    bool open()
+    {
+        if (!start())
+            return false;
+        port.SetOpen(true);
+        return port.Open();
+    }
+    // Starts the simulator and leaves the device to the port's chooser,
+    // which answers with the simulator's and counts the times it was asked.
+    bool startUnchosen()
+    {
+        port.PortPrompt = [this](QString &device) {
+            ++prompts;
+            device = sim.devicePath();
+            return true;
+        };
+        return sim.start();
+    }
+
+    SimulatorProcess sim;
+    TComPort port;
+    int prompts = 0;
+};
+
 } // namespace
 
 class TestComPort : public QObject
@@ -42,28 +79,21 @@ class TestComPort : public QObject
 private slots:
     void exchangeWithController()
     {
-        SimulatorProcess sim;
-        QVERIFY(sim.start());
-        TComPort port;
-        port.SetComName(sim.devicePath());
-        port.SetOpen(true);
-        QVERIFY(port.Open());
-
-        QCOMPARE(Exchange(port, " RM\r"), QByteArray(" M0098\r"));
-        QCOMPARE(Exchange(port, " WM001E\r"), QByteArray(" M001E\r"));
-        QCOMPARE(Exchange(port, " RM\r"), QByteArray(" M001E\r"));
-        QVERIFY(!port.CharReady());
-        QCOMPARE(sim.receivedFrames(), (QList<QByteArray>{" RM\r", " WM001E\r", " RM\r"}));
+        Line line;
+        QVERIFY(line.open());
+        QCOMPARE(Exchange(line.port, " RM\r"), QByteArray(" M0098\r"));
+        QCOMPARE(Exchange(line.port, " WM001E\r"), QByteArray(" M001E\r"));
+        QCOMPARE(Exchange(line.port, " RM\r"), QByteArray(" M001E\r"));
+        QVERIFY(!line.port.CharReady());
+        QCOMPARE(line.sim.receivedFrames(), (QList<QByteArray>{" RM\r", " WM001E\r", " RM\r"}));
     }
 
     // The transfer pass's way: poll and take one byte per turn, never block.
     void pollingWithoutWaiting()
     {
-        SimulatorProcess sim({QStringLiteral("--byte-delay"), QStringLiteral("5")});
-        QVERIFY(sim.start());
-        TComPort port;
-        port.SetComName(sim.devicePath());
-        port.SetOpen(true);
+        Line line({QStringLiteral("--byte-delay"), QStringLiteral("5")});
+        QVERIFY(line.open());
+        TComPort &port = line.port;
         port.PutString(" RV\r");
         QByteArray reply;
         const QDeadlineTimer deadline(ReplyDeadlineMs);
@@ -79,10 +109,9 @@ private slots:
 
     void lineSettings()
     {
-        SimulatorProcess sim;
-        QVERIFY(sim.start());
-        TComPort port;
-        port.SetComName(sim.devicePath());
+        Line line;
+        QVERIFY(line.start());
+        TComPort &port = line.port;
         QCOMPARE(port.Handle(), -1);
         port.SetOpen(true);
         const int fd = port.Handle();
@@ -110,20 +139,14 @@ private slots:
 
     void openingAnOpenPortDoesNothing()
     {
-        SimulatorProcess sim;
-        QVERIFY(sim.start());
-        int prompts = 0;
-        TComPort port;
-        port.PortPrompt = [&](QString &device) {
-            ++prompts;
-            device = sim.devicePath();
-            return true;
-        };
+        Line line;
+        QVERIFY(line.startUnchosen());
+        TComPort &port = line.port;
         port.SetOpen(true);
         const int fd = port.Handle();
         port.SetOpen(true);
         QCOMPARE(port.Handle(), fd);
-        QCOMPARE(prompts, 1);
+        QCOMPARE(line.prompts, 1);
         QCOMPARE(Exchange(port, " RN\r"), QByteArray(" N01CA\r"));
     }
 
@@ -170,22 +193,16 @@ private slots:
 
     void choiceKeptForTheRun()
     {
-        SimulatorProcess sim;
-        QVERIFY(sim.start());
-        int prompts = 0;
-        TComPort port;
-        port.PortPrompt = [&](QString &device) {
-            ++prompts;
-            device = sim.devicePath();
-            return true;
-        };
+        Line line;
+        QVERIFY(line.startUnchosen());
+        TComPort &port = line.port;
         for (int pass = 0; pass < 3; ++pass) {
             port.SetOpen(true);
             QCOMPARE(Exchange(port, " RK\r"), QByteArray(" K03\r"));
             port.SetOpen(false);
         }
-        QCOMPARE(prompts, 1);
-        QCOMPARE(port.ComName(), sim.devicePath());
+        QCOMPARE(line.prompts, 1);
+        QCOMPARE(port.ComName(), line.sim.devicePath());
     }
 
     // A device that failed to open is offered again at the next opening,
@@ -260,19 +277,18 @@ private slots:
     void busyPort()
     {
         QFETCH(bool, holderIsComPort);
-        SimulatorProcess sim;
-        QVERIFY(sim.start());
+        Line line;
+        QVERIFY(line.start());
+        TComPort &port = line.port;
         TComPort holder;
-        QSerialPort plainHolder(sim.devicePath());
+        QSerialPort plainHolder(line.sim.devicePath());
         if (holderIsComPort) {
-            holder.SetComName(sim.devicePath());
+            holder.SetComName(line.sim.devicePath());
             holder.SetOpen(true);
         } else {
             QVERIFY(plainHolder.open(QIODevice::ReadWrite));
         }
 
-        TComPort port;
-        port.SetComName(sim.devicePath());
         ExpectFailure<EAlreadyOpen>([&] { port.SetOpen(true); }, -2008, BusyMessage);
         QVERIFY(!port.Open());
 
@@ -310,15 +326,13 @@ private slots:
     {
         QFETCH(bool, usedBefore);
         QFETCH(PortOperation, operation);
-        SimulatorProcess sim;
-        TComPort port;
+        Line line;
+        TComPort &port = line.port;
         if (usedBefore) {
-            QVERIFY(sim.start());
-            port.SetComName(sim.devicePath());
-            port.SetOpen(true);
+            QVERIFY(line.open());
             port.PutString(" RM\r");
             port.ProcessCommunications();
-            QVERIFY(sim.waitForHandled(1));
+            QVERIFY(line.sim.waitForHandled(1));
             port.SetOpen(false);
         }
         // Only the caller's next use of the port reports it closed.
@@ -328,11 +342,9 @@ private slots:
 
     void getCharOnEmptyBuffer()
     {
-        SimulatorProcess sim;
-        QVERIFY(sim.start());
-        TComPort port;
-        port.SetComName(sim.devicePath());
-        port.SetOpen(true);
+        Line line;
+        QVERIFY(line.open());
+        TComPort &port = line.port;
         QVERIFY(!port.CharReady());
         try {
             port.GetChar();
@@ -344,11 +356,9 @@ private slots:
 
     void flushInBufferDropsReceivedBytes()
     {
-        SimulatorProcess sim;
-        QVERIFY(sim.start());
-        TComPort port;
-        port.SetComName(sim.devicePath());
-        port.SetOpen(true);
+        Line line;
+        QVERIFY(line.open());
+        TComPort &port = line.port;
         port.PutString(" RM\r");
         port.ProcessCommunications();
         const QDeadlineTimer deadline(ReplyDeadlineMs);
@@ -363,46 +373,40 @@ private slots:
 
     void flushOutBufferDropsUnsentBytes()
     {
-        SimulatorProcess sim;
-        QVERIFY(sim.start());
-        TComPort port;
-        port.SetComName(sim.devicePath());
-        port.SetOpen(true);
+        Line line;
+        QVERIFY(line.open());
+        TComPort &port = line.port;
         // Nothing moves until the port is given a turn.
         port.PutString(" RM\r");
         QCOMPARE(port.OutBuffUsed(), qint64(4));
         port.FlushOutBuffer();
         QCOMPARE(port.OutBuffUsed(), qint64(0));
         QCOMPARE(Exchange(port, " RN\r"), QByteArray(" N01CA\r"));
-        QCOMPARE(sim.receivedFrames(), QList<QByteArray>{" RN\r"});
+        QCOMPARE(line.sim.receivedFrames(), QList<QByteArray>{" RN\r"});
     }
 
     void putStringKeepsOrder()
     {
-        SimulatorProcess sim;
-        QVERIFY(sim.start());
-        TComPort port;
-        port.SetComName(sim.devicePath());
-        port.SetOpen(true);
+        Line line;
+        QVERIFY(line.open());
+        TComPort &port = line.port;
         port.PutString(" R");
         port.PutString("M\r RN");
         port.PutString("\r");
         port.ProcessCommunications();
         QCOMPARE(ReadReply(port), QByteArray(" M0098\r"));
         QCOMPARE(ReadReply(port), QByteArray(" N01CA\r"));
-        QCOMPARE(sim.receivedFrames(), (QList<QByteArray>{" RM\r", " RN\r"}));
+        QCOMPARE(line.sim.receivedFrames(), (QList<QByteArray>{" RM\r", " RN\r"}));
     }
 
     void waitForCharGivesUpOnSilence()
     {
-        SimulatorProcess sim({QStringLiteral("--silent")});
-        QVERIFY(sim.start());
-        TComPort port;
-        port.SetComName(sim.devicePath());
-        port.SetOpen(true);
+        Line line({QStringLiteral("--silent")});
+        QVERIFY(line.open());
+        TComPort &port = line.port;
         port.PutString(" RM\r");
         QVERIFY(!port.WaitForChar(50));
-        QVERIFY(sim.waitForHandled(1));
+        QVERIFY(line.sim.waitForHandled(1));
         QVERIFY(!port.WaitForChar(0));
         QVERIFY(!port.CharReady());
     }
@@ -410,12 +414,10 @@ private slots:
     // The simulator going away must end a wait, not leave it spinning or hanging.
     void hangUpEndsTheWait()
     {
-        SimulatorProcess sim({QStringLiteral("--silent")});
-        QVERIFY(sim.start());
-        TComPort port;
-        port.SetComName(sim.devicePath());
-        port.SetOpen(true);
-        sim.stop();
+        Line line({QStringLiteral("--silent")});
+        QVERIFY(line.open());
+        TComPort &port = line.port;
+        line.sim.stop();
         QVERIFY(!port.WaitForChar(-1));
         QVERIFY(port.LineDown());
         port.ProcessCommunications();
@@ -427,11 +429,9 @@ private slots:
     // without the port being given a turn; what came before stays readable.
     void eventLoopSeesBytesAndHangUp()
     {
-        SimulatorProcess sim({QStringLiteral("--hang-up-after"), QStringLiteral("1")});
-        QVERIFY(sim.start());
-        TComPort port;
-        port.SetComName(sim.devicePath());
-        port.SetOpen(true);
+        Line line({QStringLiteral("--hang-up-after"), QStringLiteral("1")});
+        QVERIFY(line.open());
+        TComPort &port = line.port;
         QSignalSpy arrived(&port, &TComPort::ReadyRead);
         QSignalSpy lost(&port, &TComPort::LineLost);
         port.PutString(" RM\r");
@@ -503,27 +503,25 @@ private slots:
         QFETCH(QStringList, options);
         QFETCH(QList<QByteArray>, frames);
         QFETCH(QList<QByteArray>, replies);
-        SimulatorProcess sim(options);
-        QVERIFY(sim.start());
-        TComPort port;
-        port.SetComName(sim.devicePath());
-        port.SetOpen(true);
+        Line line(options);
+        QVERIFY(line.open());
+        TComPort &port = line.port;
         for (int i = 0; i < frames.size(); ++i) {
             port.PutString(frames.at(i));
             port.ProcessCommunications();
-            QVERIFY(sim.waitForHandled(i + 1));
+            QVERIFY(line.sim.waitForHandled(i + 1));
             if (replies.at(i).isEmpty())
                 QVERIFY2(!port.CharReady(), frames.at(i).constData());
             else
                 QCOMPARE(ReadReply(port), replies.at(i));
         }
-        QCOMPARE(sim.receivedFrames(), frames);
+        QCOMPARE(line.sim.receivedFrames(), frames);
         QList<QByteArray> sent;
         for (const QByteArray &reply : replies) {
             if (!reply.isEmpty())
                 sent.append(reply);
         }
-        QCOMPARE(sim.sentReplies(), sent);
+        QCOMPARE(line.sim.sentReplies(), sent);
     }
 
     void simulatorEndsCleanly_data()
@@ -535,20 +533,16 @@ private slots:
     void simulatorEndsCleanly()
     {
         QFETCH(int, signalNumber);
-        SimulatorProcess sim;
-        QVERIFY(sim.start());
-        {
-            TComPort port;
-            port.SetComName(sim.devicePath());
-            port.SetOpen(true);
-            QCOMPARE(Exchange(port, " RM\r"), QByteArray(" M0098\r"));
-        }
-        QVERIFY(QFile::exists(sim.devicePath()));
-        sim.stop(signalNumber);
-        QCOMPARE(sim.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(sim.exitCode(), 0);
+        Line line;
+        QVERIFY(line.open());
+        QCOMPARE(Exchange(line.port, " RM\r"), QByteArray(" M0098\r"));
+        line.port.SetOpen(false);
+        QVERIFY(QFile::exists(line.sim.devicePath()));
+        line.sim.stop(signalNumber);
+        QCOMPARE(line.sim.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(line.sim.exitCode(), 0);
         // The pty is gone with it.
-        QVERIFY(!QFile::exists(sim.devicePath()));
+        QVERIFY(!QFile::exists(line.sim.devicePath()));
     }
 
     // A device the user may not open is not "already open": the message says

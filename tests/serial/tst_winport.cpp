@@ -338,9 +338,11 @@ private slots:
         port.SetOpen(true);
         port.PutString(" RM\r");
         port.ProcessCommunications();
-        QVERIFY(port.WaitForChar(ReplyDeadlineMs));
-        QTest::qWait(200);
+        // The whole reply waits before the flush, as on Linux; the event
+        // loop between the looks lets Wine finish its reads.
+        QTRY_COMPARE_WITH_TIMEOUT(port.InBuffUsed(), qint64(7), ReplyDeadlineMs);
         port.FlushInBuffer();
+        QCOMPARE(port.InBuffUsed(), qint64(0));
         QVERIFY(!port.CharReady());
         QCOMPARE(Exchange(port, " RN\r"), QByteArray(" N01CA\r"));
     }
