@@ -468,5 +468,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestSmIO)
+QTEST_GUILESS_MAIN(TestSmIO)
 #include "tst_smio.moc"

@@ -368,5 +368,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestWinPort)
+QTEST_GUILESS_MAIN(TestWinPort)
 #include "tst_winport.moc"
