@@ -64,8 +64,7 @@ QList<TServiceRecord::Item> TServiceRecord::Items(TSmIOList &list) const
     QStringList notRead, notSent;
     for (const TCaptionGroup &group : ParameterGroups()) {
         out.append({Item::Heading, QString::fromUtf8(group.Title), {}, {}});
-        for (int i = 0; i < int(group.Rows.size()); ++i) {
-            const TPointCaption &row = group.Rows[i];
+        for (const TPointCaption &row : group.Rows) {
             TSmIO *point = list.Find(QString::fromUtf8(row.Title));
             const QString value = pointValue(point, stale);
             if (value == TServiceRecord::NotRead())

@@ -95,8 +95,6 @@ void TSmIO::display(qint32 value, bool showTextValue)
     switch (Type) {
     case sByte:
     case sWord:
-        show(value);
-        break;
     case SignsWord:
         show(value);
         break;
