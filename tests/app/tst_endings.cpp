@@ -4,6 +4,7 @@
 // holds only values it confirmed. Each row is a command sequence against
 // the simulator, checked in its frame log.
 
+#include "CompareDialog.h"
 #include "FormRig.h"
 
 #include <QLabel>
@@ -354,22 +355,99 @@ private slots:
         QCOMPARE(dialogOpened, command == QLatin1String("import") || command == QLatin1String("compare"));
     }
 
-    // A send that fails keeps the command from going on: the window stays.
+    // A send that fails keeps the command from going on: the window stays,
+    // and the message says why. The controller out of reach before or
+    // after the write, no port chosen, or a write answered with the value
+    // sent that the reading after it does not find.
+    void failedSendKeepsTheWindow_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<bool>("choosePort");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QList<QByteArray>>("writes");
+        QTest::addColumn<bool>("stillPending");
+        QTest::newRow("no contact") << QStringList{"--stop-after", "25"} << true
+                                    << "Ingen kontakt med styrsystemet" << QList<QByteArray>() << true;
+        // The write was taken; the reading after it never came.
+        QTest::newRow("no contact after the write")
+            << QStringList{"--stop-after", "51"} << true << "Ingen kontakt med styrsystemet"
+            << QList<QByteArray>{" WgBF\r"} << false;
+        QTest::newRow("no port chosen") << QStringList() << false << "ComNumber" << QList<QByteArray>() << true;
+        QTest::newRow("answered, then not kept")
+            << QStringList{"--echo-only", "g"} << true
+            << "Styrsystemet tog inte emot dessa värden:\nStanna vid larm (LarmMask)"
+            << QList<QByteArray>{" WgBF\r"} << false;
+    }
     void failedSendKeepsTheWindow()
+    {
+        QFETCH(QStringList, options);
+        QFETCH(bool, choosePort);
+        QFETCH(QString, message);
+        QFETCH(QList<QByteArray>, writes);
+        QFETCH(bool, stillPending);
+        FormRig rig;
+        QVERIFY(rig.startSimulator(options));
+        TFormMain &form = *rig.form;
+        rig.readAll();
+        QTest::mouseClick(form.ui->Led37, Qt::LeftButton);
+        if (!choosePort) {
+            form.ComPort1->SetComName(QString());
+            form.ComPort1->PortPrompt = [](QString &) { return false; };
+        }
+        rig.answer = QStringLiteral("Skicka ändringarna");
+        form.close();
+        QVERIFY(form.isVisible());
+        QCOMPARE(rig.writes(), writes);
+        QCOMPARE(rig.shown.size(), 1);
+        QVERIFY2(rig.shown.at(0).text.contains(message), qPrintable(rig.shown.at(0).text));
+        QVERIFY(!form.ui->StatusBar1->currentMessage().contains(QStringLiteral("bekräftade")));
+        QCOMPARE(form.Point(QStringLiteral("LarmMask"))->ChangePending(), stillPending);
+        rig.answer = QStringLiteral("Släng ändringarna");
+        form.close();
+        QVERIFY(!form.isVisible());
+    }
+
+    // A comparison needs the controller's values of now: when the reading
+    // before it fails, no comparison is offered.
+    void compareNeedsAFreshRead()
     {
         FormRig rig;
         QVERIFY(rig.startSimulator({QStringLiteral("--stop-after"), QStringLiteral("25")}));
         TFormMain &form = *rig.form;
         rig.readAll();
-        QTest::mouseClick(form.ui->Led37, Qt::LeftButton);
-        rig.answer = QStringLiteral("Skicka ändringarna");
-        form.close();
-        QVERIFY(form.isVisible());
+        bool compared = false;
+        form.CompareDialogHook = [&compared](TCompareDialog &) {
+            compared = true;
+            return 0;
+        };
+        rig.chooseFile(rig.writeFile(ThreeKeys));
+        form.ui->JamforParameterfil1->trigger();
+        QVERIFY(!compared);
         QCOMPARE(rig.shown.size(), 1);
-        QVERIFY(form.Point(QStringLiteral("LarmMask"))->ChangePending());
-        rig.answer = QStringLiteral("Släng ändringarna");
-        form.close();
-        QVERIFY(!form.isVisible());
+        QVERIFY2(rig.shown.at(0).text.contains(QStringLiteral("Ingen kontakt med styrsystemet")),
+                 qPrintable(rig.shown.at(0).text));
+        QVERIFY(rig.writes().isEmpty());
+    }
+
+    // A mask the controller confirmed after its send is the controller's:
+    // the LEDs take the next click, and the record has it as read.
+    void sentMaskIsTheControllers()
+    {
+        FormRig rig;
+        QVERIFY(rig.startSimulator());
+        TFormMain &form = *rig.form;
+        rig.readAll();
+        QTest::mouseClick(form.ui->Led37, Qt::LeftButton);
+        form.ui->SkickaAndringar1->trigger();
+        QCOMPARE(rig.sim->receivedFrames().mid(50), (QList<QByteArray>{" WgBF\r", " Rg\r"}));
+        TSmIO *mask = form.Point(QStringLiteral("LarmMask"));
+        QVERIFY(!mask->UpdateRequest);
+        QVERIFY(!mask->ChangePending());
+        QVERIFY(!form.ui->Led36->GetOn());
+        QTest::mouseClick(form.ui->Led36, Qt::LeftButton);
+        QVERIFY(form.ui->Led36->GetOn());
+        QVERIFY(mask->ChangePending());
+        QCOMPARE(mask->Value(), 0xFF);
     }
 };
 

@@ -159,6 +159,9 @@ Controller::Answer Controller::handle(const QByteArray &frame)
         return answer;
     }
 
+    // A read-only point answers with the value it keeps; an echoing one
+    // answers with the value sent and then keeps its own.
+    const quint16 held = point->value;
     if (validWrite && !faults.readOnly.contains(code))
         point->value = written;
     ++answered_;
@@ -174,6 +177,8 @@ Controller::Answer Controller::handle(const QByteArray &frame)
         answer.bytes = QByteArray(" ") + replying.code
                        + (faults.badHex.contains(code) ? badPayload(replying) : payload(replying)) + '\r';
     }
+    if (validWrite && faults.echoOnly.contains(code))
+        point->value = held;
     if (faults.noEnd.contains(code))
         answer.bytes.chop(1);
     if (faults.noise)

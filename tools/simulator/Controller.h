@@ -35,6 +35,7 @@ public:
         QSet<char> noEnd;    // the reply without its carriage return
         QSet<char> ignore;
         QSet<char> readOnly; // writes answered but not stored
+        QSet<char> echoOnly; // writes answered with the value sent, which is not stored
     };
 
     struct Answer

@@ -288,12 +288,15 @@ int main(int argc, char *argv[])
                                     QStringLiteral("CODE"));
     const QCommandLineOption readOnly(QStringLiteral("read-only"),
                                       QStringLiteral("Answer writes of CODE but keep its value."), QStringLiteral("CODE"));
+    const QCommandLineOption echoOnly(QStringLiteral("echo-only"),
+                                      QStringLiteral("Answer writes of CODE with the value sent, but keep its own."),
+                                      QStringLiteral("CODE"));
     const QCommandLineOption value(QStringLiteral("value"),
                                    QStringLiteral("Preset a numeric point, e.g. M=001E."), QStringLiteral("CODE=HEX"));
     const QCommandLineOption versionText(QStringLiteral("version-text"),
                                          QStringLiteral("The version text (point V)."), QStringLiteral("TEXT"));
     parser.addOptions({silent, stopAfter, hangUpAfter, byteDelay, replyDelay, pace, noise, noiseAfter, badHex, wrongCode, crOnly,
-                       crOnlyWrite, emptyReply, codeOnly, noEnd, ignore, readOnly, value, versionText});
+                       crOnlyWrite, emptyReply, codeOnly, noEnd, ignore, readOnly, echoOnly, value, versionText});
     parser.process(app);
 
     Controller controller;
@@ -332,7 +335,8 @@ int main(int argc, char *argv[])
         || !codeSet(parser.values(codeOnly), controller, faults.codeOnly)
         || !codeSet(parser.values(noEnd), controller, faults.noEnd)
         || !codeSet(parser.values(ignore), controller, faults.ignore)
-        || !codeSet(parser.values(readOnly), controller, faults.readOnly))
+        || !codeSet(parser.values(readOnly), controller, faults.readOnly)
+        || !codeSet(parser.values(echoOnly), controller, faults.echoOnly))
         return 2;
     for (const QString &preset : parser.values(value)) {
         const qsizetype equals = preset.indexOf(QLatin1Char('='));
