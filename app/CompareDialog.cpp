@@ -14,14 +14,6 @@
 
 #include <algorithm>
 
-namespace {
-
-QString withUnit(const TParameterKey &key, const QString &value)
-{
-    return key.Kind == TParameterKind::Decimal ? value + QStringLiteral(" s") : value;
-}
-
-} // namespace
 
 TCompareDialog::TCompareDialog(const QString &path, const QList<TKeyComparison> &rows,
                                const std::function<QString(const TParameterKey &)> &caption, QWidget *parent)
@@ -93,8 +85,8 @@ void TCompareDialog::fill()
         const TParameterKey &key = *row.Key;
         const bool differs = row.Differs();
         differing += differs ? 1 : 0;
-        const QString controller = row.Known() ? withUnit(key, ShownValue(key, row.ControllerValue())) : QStringLiteral("okänt");
-        const QString file = row.InFile ? withUnit(key, ShownValue(key, row.FileValue)) : QStringLiteral("(finns inte i filen)");
+        const QString controller = row.Known() ? ShownValueWithUnit(key, row.ControllerValue()) : QStringLiteral("okänt");
+        const QString file = row.InFile ? ShownValueWithUnit(key, row.FileValue) : QStringLiteral("(finns inte i filen)");
         const QStringList cells{key.Key.toString(), caption_ ? caption_(key) : QString(), controller, file,
                                 differs ? QStringLiteral("≠") : QString()};
         for (int c = 0; c < cells.size(); ++c) {
@@ -151,7 +143,7 @@ void TCompareDialog::send()
         // Only what the controller itself said counts: its answer to the
         // write, or the reading after it.
         const bool known = row.Point && row.Point->ControllerKnown;
-        const QString held = known ? withUnit(*row.Key, ShownValue(*row.Key, row.ControllerValue())) : QString();
+        const QString held = known ? ShownValueWithUnit(*row.Key, row.ControllerValue()) : QString();
         QString check;
         bool same = false;
         if (sent.State == TWriteState::NotSent)

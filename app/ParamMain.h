@@ -174,7 +174,6 @@ private:
     void compareWithFile(const TParameterFileResult &file, const QString &source, const QString &title);
     void placeWindow();
     void passEnded(const TPassReport &report, const QString &notOpened = QString());
-    QString controllerVersion() const;
     // Before the first write to a controller in a run, its values are read
     // and saved as a copy; without one nothing is written.
     bool needsCopy() const;

@@ -7,8 +7,6 @@
 #include "Application.h"
 #include "Backups.h"
 #include "ComPort.h"
-#include "Conversions.h"
-#include "ParameterFile.h"
 #include "ParameterPoints.h"
 #include "Settings.h"
 #include "SmIOList.h"
@@ -61,15 +59,9 @@ void TFormMain::passEnded(const TPassReport &report, const QString &notOpened)
 
     // What the controller took goes into the journal of changes.
     QString error;
-    if (!AppendChanges(ConfirmedChanges(report, port, controllerVersion()), error))
+    if (!AppendChanges(ConfirmedChanges(report, port, ControllerVersion(*IOList)), error))
         batch_.journalError = QStringLiteral("Ändringarna är gjorda men kunde inte skrivas in i ändringsloggen:\n%1\n%2")
                                   .arg(QDir::toNativeSeparators(ChangeJournalPath()), error);
-}
-
-QString TFormMain::controllerVersion() const
-{
-    const TSmIO *version = Point(QStringLiteral("Version"));
-    return version->FromController ? version->TextValue : QString();
 }
 
 void TFormMain::showPassSummary()
@@ -149,11 +141,7 @@ void TFormMain::showPassSummary()
     if (!summary.contactMessage.isEmpty())
         parts << summary.contactMessage;
     const auto describe = [this](const TWriteOutcome &write, const QString &how) {
-        const TParameterKey *key = ParameterKeyOf(write.Point->Title);
-        const auto shown = [key](qint32 raw) {
-            return key ? ShownValue(*key, raw) + (key->Kind == TParameterKind::Decimal ? QStringLiteral(" s") : QString())
-                       : IntToStr(raw);
-        };
+        const auto shown = [&write](qint32 raw) { return PointValueText(*write.Point, raw); };
         return QStringLiteral("%1: skickat %2, %3").arg(PointCaption(*write.Point), shown(write.Sent),
                                                          how.isEmpty() ? QStringLiteral("styrsystemet har %1").arg(shown(write.Held)) : how);
     };

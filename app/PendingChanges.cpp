@@ -6,9 +6,8 @@
 #include "ui_ParamMain.h"
 
 #include "Application.h"
-#include "Conversions.h"
-#include "ParameterFile.h"
 #include "ParameterPoints.h"
+#include "PointTable.h"
 #include "Session.h"
 #include "SmIOList.h"
 
@@ -51,9 +50,7 @@ bool TFormMain::SettleChanges()
         return true;
     QStringList lines;
     for (const TSmIO *point : pending) {
-        const TParameterKey *key = ParameterKeyOf(point->Title);
-        QString value = key ? ShownValue(*key, point->Value()) + (key->Kind == TParameterKind::Decimal ? QStringLiteral(" s") : QString())
-                            : IntToStr(point->Value());
+        QString value = PointValueText(*point, point->Value());
         // A mask says more as the alarms that changed.
         if (point->Title == u"LarmMask" && point->ControllerKnown) {
             QStringList alarms;

@@ -34,9 +34,8 @@ void TFormMain::SparaParametrar1Click(QObject *)
                                    "Läs först med \"Styrsystem ==> Formulär\"."));
         return;
     }
-    const TSmIO *version = Point(QStringLiteral("Version"));
-    const QByteArray bytes = FormatParameterFile(
-        SavedFileComments(ComPort1->ComName(), version->FromController ? version->TextValue : QString()), values);
+    const QByteArray bytes =
+        FormatParameterFile(SavedFileComments(ComPort1->ComName(), ControllerVersion(*IOList)), values);
     const QString shownPath = QDir::toNativeSeparators(path);
     QString error;
     if (!WriteFileSafely(path, bytes, error)) {

@@ -7,6 +7,7 @@
 
 #include "ComPort.h"
 #include "Dialogs.h"
+#include "ParameterPoints.h"
 #include "Printing.h"
 #include "ServiceRecord.h"
 #include "ServiceRecordDialog.h"
@@ -31,7 +32,7 @@ void TFormMain::Serviceprotokoll1Click(QObject *)
     lastSite_ = dialog.Site();
     record.Port = ComPort1->ComName();
     record.When = QDateTime::currentDateTime();
-    record.Changes = ChangesOfVisit(record.When.date(), record.Port, controllerVersion());
+    record.Changes = ChangesOfVisit(record.When.date(), record.Port, ControllerVersion(*IOList));
     if (choice == TServiceRecordDialog::Print) {
         PrintPages(this, QStringLiteral("Serviceprotokoll"),
                    [this, &record](QPagedPaintDevice &printer) { record.Paint(printer, *IOList); });

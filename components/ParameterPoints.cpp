@@ -79,6 +79,12 @@ QList<TSmIO *> DiscardChanges(TSmIOList &list)
     return unknown;
 }
 
+QString ControllerVersion(TSmIOList &list)
+{
+    const TSmIO *version = list.Find(QStringLiteral("Version"));
+    return version && version->FromController ? version->TextValue : QString();
+}
+
 QStringList SavedFileComments(const QString &port, const QString &version)
 {
     const QString when = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
@@ -122,4 +128,16 @@ QList<TKeyComparison> CompareWithFile(TSmIOList &list, const QList<TParameterVal
 QString ShownValue(const TParameterKey &key, qint32 raw)
 {
     return ShownText(key.PointType, key.Scale, raw);
+}
+
+QString ShownValueWithUnit(const TParameterKey &key, qint32 raw)
+{
+    const QString value = ShownValue(key, raw);
+    return key.Kind == TParameterKind::Decimal ? value + QStringLiteral(" s") : value;
+}
+
+QString PointValueText(const TSmIO &point, qint32 raw)
+{
+    const TParameterKey *key = ParameterKeyOf(point.Title);
+    return key ? ShownValueWithUnit(*key, raw) : IntToStr(raw);
 }

@@ -31,6 +31,9 @@ QList<TSmIO *> PendingChanges(TSmIOList &list);
 // never read.
 QList<TSmIO *> DiscardChanges(TSmIOList &list);
 
+// The version text the controller gave, or empty when it has not.
+QString ControllerVersion(TSmIOList &list);
+
 // The lines a saved file starts with: when, from which port, which controller.
 QStringList SavedFileComments(const QString &port, const QString &version);
 
@@ -55,3 +58,7 @@ QList<TKeyComparison> CompareWithFile(TSmIOList &list, const QList<TParameterVal
 
 // A raw value as the window shows it: seconds for a time, else the number.
 QString ShownValue(const TParameterKey &key, qint32 raw);
+// The same as messages give it, a time followed by " s".
+QString ShownValueWithUnit(const TParameterKey &key, qint32 raw);
+// A raw value of a point as messages give it; a point without a key as the number.
+QString PointValueText(const TSmIO &point, qint32 raw);

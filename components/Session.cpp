@@ -122,9 +122,7 @@ TSession::TCopy TSession::MakeCopy(const QString &site, TBackup &copy, QString &
     QString error;
     // The port and the version are known once the pass has opened and read
     // them (the user may have chosen the port there).
-    const TSmIO *version = list_.Find(QStringLiteral("Version"));
-    const QString versionText = version && version->FromController ? version->TextValue : QString();
-    if (!SaveBackup(ConfirmedValues(list_), port_.ComName(), versionText, site, copy, error)) {
+    if (!SaveBackup(ConfirmedValues(list_), port_.ComName(), ControllerVersion(list_), site, copy, error)) {
         why = QStringLiteral("Kopian kunde inte sparas:\n%1\n%2").arg(QDir::toNativeSeparators(copy.Path), error);
         return TCopy::NotSaved;
     }

@@ -249,12 +249,6 @@ TParameterFileResult checkedFile(const QString &path)
     return file;
 }
 
-QString versionText(Session &session)
-{
-    TSmIO *version = session.Point(QStringLiteral("Version"));
-    return version && version->FromController ? version->TextValue : QString();
-}
-
 // The keys whose value the controller did not give, though it answered.
 QStringList missingKeys(Session &session)
 {
@@ -294,7 +288,7 @@ QJsonObject readJson(Session &session)
     }
     return {{QStringLiteral("port"), session.Device()},
             {QStringLiteral("time"), QDateTime::currentDateTime().toString(Qt::ISODate)},
-            {QStringLiteral("version"), versionText(session)},
+            {QStringLiteral("version"), ControllerVersion(session.List())},
             {QStringLiteral("points"), points}};
 }
 
@@ -342,7 +336,7 @@ int commandRecord(Session &session, const QString &output, const QString &instal
     record.Site = site;
     record.Port = session.Device();
     record.When = QDateTime::currentDateTime();
-    record.Changes = ChangesOfVisit(record.When.date(), record.Port, versionText(session));
+    record.Changes = ChangesOfVisit(record.When.date(), record.Port, ControllerVersion(session.List()));
     QString error;
     if (!record.WritePdf(output, session.List(), error))
         throw Failure{Refused, QStringLiteral("%1 kan inte skrivas: %2").arg(output, error)};
@@ -356,7 +350,7 @@ int commandRead(Session &session, const QString &output, bool json)
     if (json)
         bytes = QJsonDocument(readJson(session)).toJson();
     else
-        bytes = FormatParameterFile(SavedFileComments(session.Device(), versionText(session)),
+        bytes = FormatParameterFile(SavedFileComments(session.Device(), ControllerVersion(session.List())),
                                     ConfirmedValues(session.List()));
     if (output.isEmpty() || output == QLatin1String("-")) {
         if (!WriteStandardOutput(bytes))
@@ -447,7 +441,7 @@ int commandWrite(Session &session, const QString &path, bool verify, bool quiet,
     const TPassReport report = session.TryPass(QStringLiteral("Skriver"), {});
     // What the controller took is in the journal, however the pass ended.
     QString error;
-    if (!AppendChanges(ConfirmedChanges(report, session.Device(), versionText(session)), error))
+    if (!AppendChanges(ConfirmedChanges(report, session.Device(), ControllerVersion(session.List())), error))
         printError(QStringLiteral("Ändringarna kunde inte skrivas in i ändringsloggen %1: %2")
                        .arg(QDir::toNativeSeparators(ChangeJournalPath()), error));
     bool allTaken = report.End == TPassEnd::Completed;
