@@ -9,7 +9,7 @@
 #include "FileQuestions.h"
 #include "ParameterFile.h"
 #include "ParameterPoints.h"
-#include "Session.h"
+#include "Visit.h"
 #include "SmIOList.h"
 
 #include <QFileInfo>
@@ -27,7 +27,8 @@ void TFormMain::JamforParameterfil1Click(QObject *)
 void TFormMain::compareWithFile(const TParameterFileResult &file, const QString &source, const QString &title)
 {
     // A comparison with values the controller did not give is worth nothing.
-    if (session_->Read() != TPassResult::Completed)
+    const TCommandReport read = visit_->ReadAll();
+    if (read.End != TPassEnd::Completed || !read.CopyFailure.isEmpty())
         return;
 
     TCompareDialog dialog(file.Path, CompareWithFile(*IOList, file.Values),
@@ -37,15 +38,14 @@ void TFormMain::compareWithFile(const TParameterFileResult &file, const QString 
         QList<TParameterValue> values;
         for (const TKeyComparison &row : differing)
             values.append({row.Key->Key.toString(), row.Key->PointTitle.toString(), row.FileValue});
-        QList<TWriteOutcome> writes;
-        SendAndReadBack(ApplyParameterValues(*IOList, values, source), &writes);
+        const TCommandReport sent = visit_->SendValues(values, source, true);
         QList<TCompareDialog::TSentRow> after;
         for (const TKeyComparison &row : CompareWithFile(*IOList, file.Values)) {
-            for (const TKeyComparison &sent : differing) {
-                if (sent.Key != row.Key)
+            for (const TKeyComparison &sentRow : differing) {
+                if (sentRow.Key != row.Key)
                     continue;
                 TWriteState state = TWriteState::NotSent;
-                for (const TWriteOutcome &write : writes)
+                for (const TWriteOutcome &write : sent.Writes)
                     if (write.Point == row.Point)
                         state = write.State;
                 after.append({row, state});

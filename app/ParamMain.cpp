@@ -27,6 +27,7 @@
 #include "ServiceRecord.h"
 #include "ServiceRecordDialog.h"
 #include "Session.h"
+#include "Visit.h"
 #include "Settings.h"
 #include "SmIOList.h"
 #include "TrafficLog.h"
@@ -119,7 +120,11 @@ TFormMain::TFormMain(QWidget *owner) : QMainWindow(owner), ui(std::make_unique<U
         led->OnMouseDown = TMouseEvent(this, &TFormMain::LarmLedMouseDown);
 
     session_ = std::make_unique<TSession>(*IOList, *ComPort1, static_cast<TTransferHost &>(*this));
-    session_->RunPass = [this] { return RunPass(); };
+    visit_ = std::make_unique<TVisit>(*session_);
+    visit_->AroundPass = [this](const std::function<TPassResult()> &pass) { return aroundPass(pass); };
+    visit_->SendToOtherController = [this](const QList<TSmIO *> &waiting) { return sendToOtherController(waiting); };
+    connect(visit_.get(), &TVisit::CommandEnded, this,
+            [this](const TCommandReport &report) { RunHandler([&] { showCommandResult(report); }); });
     session_->Transfer().PointName = [this](const TSmIO &point) { return PointCaption(point); };
     TrafficLog = new TTrafficLog(TTrafficLog::DefaultCapacity, this);
     session_->Transfer().OnTraffic = [log = TrafficLog](TTrafficDirection direction, const QByteArray &bytes) {
@@ -169,6 +174,9 @@ TFormMain::~TFormMain()
 {
     if (FormMain == this)
         FormMain = nullptr;
+    // Nothing is reported to a window on its way out.
+    if (visit_)
+        visit_->disconnect(this);
 }
 
 TSmIO *TFormMain::Point(const QString &title) const
@@ -179,6 +187,11 @@ TSmIO *TFormMain::Point(const QString &title) const
 TTransfer &TFormMain::Transfer()
 {
     return session_->Transfer();
+}
+
+TVisit &TFormMain::Visit()
+{
+    return *visit_;
 }
 
 QLineEdit *TFormMain::Box(const TSmIO *point) const
@@ -307,7 +320,7 @@ bool TFormMain::openParameterFile(TParameterFileResult &file, TFileUse use)
     const QString problem = ParameterFileMessage(file);
     if (problem.isEmpty())
         return AcceptUnknownKeys(file, use);
-    ShowMessage(problem);
+    ::ShowMessage(problem);
     return false;
 }
 
@@ -318,10 +331,7 @@ void TFormMain::LaddaParametrar1Click(QObject *)
     TParameterFileResult file;
     if (!openParameterFile(file, TFileUse::Send))
         return;
-    ApplyParameterValues(*IOList, file.Values, QFileInfo(file.Path).fileName());
-    showPendingChanges();
-    showValueStates();
-    TransferPoints(this);
+    visit_->SendValues(file.Values, QFileInfo(file.Path).fileName(), false);
 }
 
 QString TFormMain::KeyCaption(const TParameterKey &key) const
@@ -380,10 +390,10 @@ void TFormMain::setCommandsEnabled(bool enabled)
 
 void TFormMain::TransferPoints(QObject *)
 {
-    RunPass();
+    visit_->Transfer();
 }
 
-TPassResult TFormMain::RunPass()
+TPassResult TFormMain::aroundPass(const std::function<TPassResult()> &pass)
 {
     // One pass at a time: a nested one would make the outer pass report a
     // false loss of contact.
@@ -404,31 +414,8 @@ TPassResult TFormMain::RunPass()
             form.showValueStates();
         }
     };
-    // A pass on its own reports by itself, once the window shows how it
-    // ended; within a command's batch, with the rest.
-    TStatusBatch batch(*this);
     Guard guard(*this);
-
-    TPassResult result;
-    try {
-        // Nothing is written to a controller of which there is no copy.
-        if (needsCopy() && !makeCopy())
-            return TPassResult::NoContact;
-        result = session_->Transfer().TransferPoints();
-    } catch (const ENoPortSelected &) {
-        passEnded(session_->Transfer().Report(), QStringLiteral("ingen serieport vald"));
-        throw;
-    } catch (const ESerialError &) {
-        passEnded(session_->Transfer().Report(), session_->Transfer().Report().End == TPassEnd::NotOpened
-                                           ? QStringLiteral("serieporten %1 kunde inte öppnas").arg(ComPort1->ComName())
-                                           : QString());
-        throw;
-    } catch (...) {
-        passEnded(session_->Transfer().Report());
-        throw;
-    }
-    passEnded(session_->Transfer().Report());
-    return result;
+    return pass();
 }
 
 bool TFormMain::SendMsg(QByteArray frame)
@@ -452,12 +439,8 @@ void TFormMain::ShowFrame(const QByteArray &frame)
     ui->Label98->adjustSize();
 }
 
-void TFormMain::ShowMessage(const QString &message)
+void TFormMain::ShowMessage(const QString &)
 {
-    // The pass's own message waits for the command's one message.
-    if (statusBatchDepth_ > 0) {
-        batch_.contactMessage = message;
-        return;
-    }
-    ::ShowMessage(message);
+    // The pass's no-contact message comes in the command's one message, once
+    // the window shows how the command ended (showCommandResult).
 }

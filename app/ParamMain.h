@@ -33,6 +33,8 @@ struct TParameterKey;
 class TSaveDialog;
 class TServiceRecordDialog;
 class TSession;
+class TVisit;
+struct TCommandReport;
 class TSmBit;
 class TSmIO;
 class TSmIOList;
@@ -78,11 +80,6 @@ public:
 
     void IOChanged(QObject *sender);
     void TransferPoints(QObject *sender);
-    TPassResult RunPass();
-    // Writes the pending writes of these points in a pass that reads nothing,
-    // then reads them back; other points keep their flags for a later pass.
-    // The writes of this command's first pass are added to writes.
-    TPassResult SendAndReadBack(const QList<TSmIO *> &points, QList<TWriteOutcome> *writes = nullptr);
     bool SendMsg(QByteArray frame);
 
     // The point of a title ("T1", "LarmMask" ...), or none.
@@ -92,6 +89,8 @@ public:
     bool PassRunning() const { return passDepth_ > 0; }
     // The window's pass, for whoever watches its traffic.
     TTransfer &Transfer();
+    // The visit the window's commands are part of.
+    TVisit &Visit();
     // The LEDs show a mask the controller confirmed, or one the user changed
     // by clicking from such a mask, and no later read has put it in doubt.
     bool LarmMaskKnown() const;
@@ -173,15 +172,16 @@ private:
     // send what differs; source names the change in the journal.
     void compareWithFile(const TParameterFileResult &file, const QString &source, const QString &title);
     void placeWindow();
-    void passEnded(const TPassReport &report, const QString &notOpened = QString());
-    // Before the first write to a controller in a run, its values are read
-    // and saved as a copy; without one nothing is written.
-    bool needsCopy() const;
-    bool makeCopy();
-    void copyFailed(const QString &why);
-    void showPassSummary();
+    // Each pass runs with the commands disabled.
+    TPassResult aroundPass(const std::function<TPassResult()> &pass);
+    // What a command did: the status bar, and one message after it.
+    void showCommandResult(const TCommandReport &report);
+    // Changes made for a controller that no longer answers: asks whether to
+    // send them to the one that does.
+    bool sendToOtherController(const QList<TSmIO *> &waiting);
 
     std::unique_ptr<TSession> session_;
+    std::unique_ptr<TVisit> visit_;
     QHash<const TSmIO *, QLineEdit *> boxes_;
     int passDepth_ = 0;
     QPointer<QWidget> focusBeforePass_;
@@ -189,36 +189,6 @@ private:
     bool grownToForm_ = false;
     // Where the window was put at start; a different place at close is the user's.
     QPoint placedAt_;
-    // The passes of one command report together in the status bar.
-    struct TStatusBatch
-    {
-        TFormMain &form;
-        explicit TStatusBatch(TFormMain &f) : form(f) { ++form.statusBatchDepth_; }
-        ~TStatusBatch()
-        {
-            if (--form.statusBatchDepth_ == 0)
-                form.showPassSummary();
-        }
-    };
-    int statusBatchDepth_ = 0;
-    // What the passes of the command did, for the status bar and the one
-    // message after them.
-    struct TBatchSummary
-    {
-        bool any = false;
-        qsizetype read = 0;
-        QList<TWriteOutcome> writes; // sent, in order; the latest per point counts
-        qsizetype notRead = 0;
-        qsizetype notSent = 0;
-        TPassEnd end = TPassEnd::Completed;
-        QString notOpened;      // why the port did not open
-        QString contactMessage; // the no-contact message, with what came
-        QString journalError;   // why the changes are not in the journal
-    } batch_;
-    // Ports whose controller has a copy made in this run.
-    QSet<QString> copiedPorts_;
-    // The site of the last service record of the run, for the copies' header.
-    QString lastSite_;
     // The chooser is open because the user asked to change the port.
     bool changingPort_ = false;
 };

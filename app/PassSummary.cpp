@@ -1,106 +1,58 @@
-// What the passes of a command did, in the status bar and one message after them.
+// What a command did, in the status bar and one message after it.
 
 #include "ParamMain.h"
 
 #include "ui_ParamMain.h"
 
 #include "Application.h"
-#include "Backups.h"
 #include "ComPort.h"
 #include "ParameterPoints.h"
 #include "Settings.h"
 #include "SmIOList.h"
+#include "Visit.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
+#include <QStatusBar>
 #include <QTime>
-#include <algorithm>
-#include <utility>
 
-void TFormMain::passEnded(const TPassReport &report, const QString &notOpened)
+void TFormMain::showCommandResult(const TCommandReport &report)
 {
-    if (closing_ || report.End == TPassEnd::Aborted)
+    if (closing_ || !report.Any || report.End == TPassEnd::Aborted)
         return;
-    // A pass with nothing to send has nothing to report.
-    if (report.End == TPassEnd::Completed && report.Read.isEmpty() && report.ReadNoValue.isEmpty()
-        && report.Writes.isEmpty())
-        return;
-    batch_.any = true;
-    batch_.read += report.Read.size();
-    for (const TWriteOutcome &write : report.Writes) {
-        if (write.State == TWriteState::NotSent)
-            continue;
-        // A point written twice in one command counts once, as it last fared.
-        batch_.writes.erase(std::remove_if(batch_.writes.begin(), batch_.writes.end(),
-                                           [&write](const TWriteOutcome &w) { return w.Point == write.Point; }),
-                            batch_.writes.end());
-        batch_.writes.append(write);
-    }
-    // As the points stand now: a copy's read that failed put its flags back.
-    batch_.notRead = std::count_if(Points.cbegin(), Points.cend(), [](const TSmIO *p) { return p->UpdateRequest; });
-    // A write left without an answer waits again, but it did go out.
-    batch_.notSent = std::count_if(Points.cbegin(), Points.cend(), [&report](const TSmIO *p) {
-        return p->WriteRequest && std::none_of(report.Writes.cbegin(), report.Writes.cend(), [p](const TWriteOutcome &w) {
-                   return w.Point == p && w.State == TWriteState::Unanswered;
-               });
-    });
-    if (report.End != TPassEnd::Completed || batch_.end == TPassEnd::Completed)
-        batch_.end = report.End;
-    if (!notOpened.isEmpty())
-        batch_.notOpened = notOpened;
-
     // The controller answered on this port, so it is the one to offer next
     // time; a pseudo-terminal goes away with the program behind it.
-    const bool answered = !report.Read.isEmpty() || !report.ReadNoValue.isEmpty()
-                          || report.Writes.size() > report.Count(TWriteState::NotSent);
     const QString port = ComPort1->ComName();
-    if (answered && !port.isEmpty() && !port.startsWith(QLatin1String("/dev/pts/")))
+    if (report.Answered && !port.isEmpty() && !port.startsWith(QLatin1String("/dev/pts/")))
         TSettings::SetLastPort(port);
 
-    // What the controller took goes into the journal of changes.
-    QString error;
-    if (!AppendChanges(ConfirmedChanges(report, port, ControllerVersion(*IOList)), error))
-        batch_.journalError = QStringLiteral("Ändringarna är gjorda men kunde inte skrivas in i ändringsloggen:\n%1\n%2")
-                                  .arg(QDir::toNativeSeparators(ChangeJournalPath()), error);
-}
-
-void TFormMain::showPassSummary()
-{
-    const TBatchSummary summary = std::exchange(batch_, TBatchSummary());
-    if (closing_ || !summary.any)
-        return;
+    // A step's passing note (a file saved, say) gives way to the command's result.
+    ui->StatusBar1->clearMessage();
     const QString time = QTime::currentTime().toString(QStringLiteral("HH:mm"));
     const auto values = [](qsizetype n, const char *one, const char *many) {
         return n == 1 ? QStringLiteral("1 värde %1").arg(QString::fromUtf8(one))
                       : QStringLiteral("%1 värden %2").arg(n).arg(QString::fromUtf8(many));
     };
-
-    // The latest answer of the controller decides: a write it took, whose
-    // value a later reading did not find, was not taken after all.
     QList<TWriteOutcome> taken, refused, unconfirmed;
-    for (TWriteOutcome write : summary.writes) {
-        const TSmIO &point = *write.Point;
-        if (write.State == TWriteState::Taken && point.ControllerKnown && point.ControllerValue != write.Sent) {
-            write.State = TWriteState::NotTaken;
-            write.Held = point.ControllerValue;
-        }
+    for (const TWriteOutcome &write : report.Writes) {
         if (write.State == TWriteState::Taken)
             taken.append(write);
         else if (write.State == TWriteState::NotTaken)
             refused.append(write);
-        else
+        else if (write.State != TWriteState::NotSent)
             unconfirmed.append(write);
     }
     const qsizetype written = taken.size();
 
     QString done;
-    if (written > 0 && summary.read > 0)
+    if (written > 0 && report.Read > 0)
         done = QStringLiteral("%1 till och %2 från styrsystemet")
-                   .arg(values(written, "skrivet", "skrivna"), values(summary.read, "läst", "lästa"));
+                   .arg(values(written, "skrivet", "skrivna"), values(report.Read, "läst", "lästa"));
     else if (written > 0)
         done = QStringLiteral("%1 till styrsystemet").arg(values(written, "skrivet", "skrivna"));
-    else if (summary.read > 0)
-        done = QStringLiteral("%1 från styrsystemet").arg(values(summary.read, "läst", "lästa"));
+    else if (report.Read > 0)
+        done = QStringLiteral("%1 från styrsystemet").arg(values(report.Read, "läst", "lästa"));
     const auto count = [](qsizetype n, const char *one, const char *many) {
         return QStringLiteral("%1 %2").arg(n).arg(QString::fromUtf8(n == 1 ? one : many));
     };
@@ -110,36 +62,58 @@ void TFormMain::showPassSummary()
     if (!unconfirmed.isEmpty())
         notes << count(unconfirmed.size(), "obekräftat", "obekräftade");
 
+    // Why the command stopped before it was done, where it did.
+    QString stopped;
+    if (!report.CopyFailure.isEmpty())
+        stopped = QStringLiteral("ingen säkerhetskopia kunde göras");
+    else if (report.OtherController)
+        stopped = QStringLiteral("ett annat styrsystem svarar än det ändringarna gjordes för");
+    else if (!report.JournalFailure.isEmpty() && report.Writes.isEmpty() && report.End == TPassEnd::Completed)
+        stopped = QStringLiteral("ändringsloggen kan inte skrivas");
+    else if (report.End == TPassEnd::NotOpened)
+        stopped = report.NotOpened.isEmpty() ? QStringLiteral("serieporten kunde inte öppnas") : report.NotOpened;
+
     QString text;
-    if (summary.end == TPassEnd::Completed) {
+    if (stopped.isEmpty() && report.End == TPassEnd::Completed) {
         if (done.isEmpty())
             done = QStringLiteral("Inga värden lästa eller skrivna");
         text = QStringLiteral("%1 kl. %2").arg(done, time);
     } else {
-        if (summary.end == TPassEnd::NotOpened)
-            text = QStringLiteral("Avbrutet kl. %1: %2").arg(time, summary.notOpened.isEmpty()
-                                                                      ? QStringLiteral("serieporten kunde inte öppnas")
-                                                                      : summary.notOpened);
-        else if (summary.end == TPassEnd::NoContact)
+        if (!stopped.isEmpty())
+            text = QStringLiteral("Avbrutet kl. %1: %2").arg(time, stopped);
+        else if (report.End == TPassEnd::NoContact)
             text = QStringLiteral("Ingen kontakt med styrsystemet kl. %1").arg(time);
+        else if (!report.JournalFailure.isEmpty())
+            text = QStringLiteral("Avbrutet kl. %1: ändringsloggen kan inte skrivas").arg(time);
         else
             text = QStringLiteral("Fel i svaret från styrsystemet kl. %1").arg(time);
         text += done.isEmpty() ? QStringLiteral("; inget läst eller skrivet")
                                : QStringLiteral("; %1 innan det avbröts").arg(done.replace(0, 1, done.at(0).toLower()));
-        if (summary.notRead > 0)
-            notes << count(summary.notRead, "inte läst", "inte lästa");
-        if (summary.notSent > 0)
-            notes << count(summary.notSent, "inte skickat", "inte skickade");
+        if (report.NotRead > 0)
+            notes << count(report.NotRead, "inte läst", "inte lästa");
+        if (report.NotSent > 0)
+            notes << count(report.NotSent, "inte skickat", "inte skickade");
     }
     if (!notes.isEmpty())
         text += QStringLiteral(" (%1)").arg(notes.join(QStringLiteral(", ")));
-    StatusText->setText(text + u'.');
+    text += u'.';
+    // The copy made on the way is news of its own, after the command's result.
+    if (!report.Copy.Path.isEmpty())
+        text += QStringLiteral(" Säkerhetskopia före skrivningen: %1.").arg(QFileInfo(report.Copy.Path).fileName());
+    StatusText->setText(text);
+    StatusText->setToolTip(report.Copy.Path.isEmpty() ? QString()
+                                                      : QStringLiteral("Styrsystemets värden före skrivningen är sparade i "
+                                                                       "%1")
+                                                            .arg(QDir::toNativeSeparators(report.Copy.Path)));
 
     // One message after the command: how the contact ended, what the
     // controller did not take, and what went before an interruption.
     QStringList parts;
-    if (!summary.contactMessage.isEmpty())
-        parts << summary.contactMessage;
+    if (!report.CopyFailure.isEmpty())
+        parts << QStringLiteral("Ingen säkerhetskopia kunde göras av styrsystemets värden, så ingenting har skickats.\n\n")
+                     + report.CopyFailure;
+    else if (!report.ContactMessage.isEmpty())
+        parts << report.ContactMessage;
     const auto describe = [this](const TWriteOutcome &write, const QString &how) {
         const auto shown = [&write](qint32 raw) { return PointValueText(*write.Point, raw); };
         return QStringLiteral("%1: skickat %2, %3").arg(PointCaption(*write.Point), shown(write.Sent),
@@ -159,7 +133,8 @@ void TFormMain::showPassSummary()
                                          : QStringLiteral("svaret bekräftade inte värdet"));
         parts << QStringLiteral("Styrsystemet har inte bekräftat dessa värden:\n") + lines.join(u'\n');
     }
-    if (summary.end == TPassEnd::NoContact && (!summary.writes.isEmpty() || summary.notSent > 0)) {
+    if (report.End == TPassEnd::NoContact && report.CopyFailure.isEmpty()
+        && (!report.Writes.isEmpty() || report.NotSent > 0)) {
         QStringList names;
         for (const TWriteOutcome &write : taken)
             names << PointCaption(*write.Point);
@@ -167,8 +142,33 @@ void TFormMain::showPassSummary()
                                   : QStringLiteral("Skrivna och bekräftade innan det avbröts: %1.")
                                         .arg(names.join(QStringLiteral(", "))));
     }
-    if (!summary.journalError.isEmpty())
-        parts << summary.journalError;
-    if (!parts.isEmpty() && summary.end != TPassEnd::Error && summary.end != TPassEnd::Aborted)
+    if (!report.JournalFailure.isEmpty())
+        parts << report.JournalFailure;
+    // An error that ended the command is shown by the exception display.
+    if (!parts.isEmpty() && report.End != TPassEnd::Error)
         ::ShowMessage(parts.join(QStringLiteral("\n\n")));
+}
+
+bool TFormMain::sendToOtherController(const QList<TSmIO *> &waiting)
+{
+    QStringList names;
+    for (const TSmIO *point : waiting)
+        names << PointCaption(*point);
+    const QString text =
+        QStringLiteral("Styrsystemet som svarar nu är inte det som svarade när förbindelsen bröts: det har en annan "
+                       "version eller andra värden. Ändringarna som väntar gjordes för det förra:\n\n%1\n\nSkicka dem "
+                       "till det här styrsystemet, släng dem, eller avbryt?")
+            .arg(names.join(u'\n'));
+    enum { Send, Discard, Cancel };
+    switch (AskQuestion(text, {QStringLiteral("Skicka till det här"), QStringLiteral("Släng ändringarna"),
+                               QStringLiteral("Avbryt")},
+                        Cancel, Cancel)) {
+    case Send:
+        return true;
+    case Discard:
+        discardChanges();
+        return false;
+    default:
+        return false;
+    }
 }

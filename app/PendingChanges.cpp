@@ -8,13 +8,12 @@
 #include "Application.h"
 #include "ParameterPoints.h"
 #include "PointTable.h"
-#include "Session.h"
+#include "Visit.h"
 #include "SmIOList.h"
 
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QStatusBar>
 
 void TFormMain::SkickaAndringar1Click(QObject *)
 {
@@ -23,24 +22,8 @@ void TFormMain::SkickaAndringar1Click(QObject *)
 
 bool TFormMain::SendChanges()
 {
-    QList<TSmIO *> pending;
-    for (TSmIO *point : Points)
-        if (point->WriteRequest)
-            pending.append(point);
-    if (pending.isEmpty())
-        return true;
-    QList<TWriteOutcome> writes;
-    if (SendAndReadBack(pending, &writes) != TPassResult::Completed)
-        return false;
-    // Taken means the controller answered with the value, and still holds it.
-    for (const TWriteOutcome &write : writes) {
-        if (write.State != TWriteState::Taken || !write.Point->ControllerKnown
-            || write.Point->ControllerValue != write.Sent)
-            return false;
-    }
-    ui->StatusBar1->showMessage(QStringLiteral("Ändringarna är skickade och bekräftade av styrsystemet."),
-                                StatusMessageMs);
-    return true;
+    const bool waiting = std::any_of(Points.cbegin(), Points.cend(), [](const TSmIO *p) { return p->WriteRequest; });
+    return !waiting || visit_->SendPending().AllTaken();
 }
 
 bool TFormMain::SettleChanges()
@@ -91,12 +74,6 @@ void TFormMain::discardChanges()
             box->setText(QStringLiteral("***"));
     showPendingChanges();
     showValueStates();
-}
-
-TPassResult TFormMain::SendAndReadBack(const QList<TSmIO *> &points, QList<TWriteOutcome> *writes)
-{
-    TStatusBatch batch(*this);
-    return session_->SendAndReadBack(points, writes);
 }
 
 void TFormMain::showPendingChanges()

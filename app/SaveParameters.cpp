@@ -4,6 +4,7 @@
 
 #include "ui_ParamMain.h"
 
+#include "Application.h"
 #include "ComPort.h"
 #include "Dialogs.h"
 #include "ParameterFile.h"
@@ -30,7 +31,7 @@ void TFormMain::SparaParametrar1Click(QObject *)
     QStringList leftOut, unconfirmed;
     const QList<TParameterValue> values = ConfirmedValues(*IOList, &leftOut, &unconfirmed);
     if (values.isEmpty()) {
-        ShowMessage(QStringLiteral("Inga värden är lästa från styrsystemet, så det finns inget att spara. "
+        ::ShowMessage(QStringLiteral("Inga värden är lästa från styrsystemet, så det finns inget att spara. "
                                    "Läs först med \"Styrsystem ==> Formulär\"."));
         return;
     }
@@ -39,7 +40,7 @@ void TFormMain::SparaParametrar1Click(QObject *)
     const QString shownPath = QDir::toNativeSeparators(path);
     QString error;
     if (!WriteFileSafely(path, bytes, error)) {
-        ShowMessage(QStringLiteral("Parameterfilen kunde inte sparas:\n%1\n%2\n\nEn tidigare fil med samma namn "
+        ::ShowMessage(QStringLiteral("Parameterfilen kunde inte sparas:\n%1\n%2\n\nEn tidigare fil med samma namn "
                                    "är orörd.")
                         .arg(shownPath, error));
         return;
@@ -56,5 +57,5 @@ void TFormMain::SparaParametrar1Click(QObject *)
         message += QStringLiteral("\n\nDessa värden är ändrade men inte bekräftade av styrsystemet; filen har "
                                   "styrsystemets värde:\n%1")
                        .arg(unconfirmed.join(QStringLiteral(", ")));
-    ShowMessage(message);
+    ::ShowMessage(message);
 }

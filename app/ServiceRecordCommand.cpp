@@ -5,6 +5,7 @@
 
 #include "ui_ParamMain.h"
 
+#include "Application.h"
 #include "ComPort.h"
 #include "Dialogs.h"
 #include "ParameterPoints.h"
@@ -12,6 +13,7 @@
 #include "ServiceRecord.h"
 #include "ServiceRecordDialog.h"
 #include "Settings.h"
+#include "Visit.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -20,6 +22,8 @@
 void TFormMain::Serviceprotokoll1Click(QObject *)
 {
     TServiceRecordDialog dialog(TSettings::RecordInstaller(), TSettings::RecentSites(), PrinterAvailable(), this);
+    // The visit at hand keeps its site; another customer's is no default.
+    dialog.SiteEdit()->setText(visit_->Site());
     const int choice = RecordDialogHook ? RecordDialogHook(dialog) : dialog.exec();
     if (choice != TServiceRecordDialog::SavePdf && choice != TServiceRecordDialog::Print)
         return;
@@ -29,10 +33,12 @@ void TFormMain::Serviceprotokoll1Click(QObject *)
     record.Installer = dialog.Installer();
     record.Site = dialog.Site();
     record.Notes = dialog.Notes();
-    lastSite_ = dialog.Site();
+    visit_->NameSite(dialog.Site());
     record.Port = ComPort1->ComName();
     record.When = QDateTime::currentDateTime();
-    record.Changes = ChangesOfVisit(record.When.date(), record.Port, ControllerVersion(*IOList));
+    const TVisitChanges changes = visit_->Changes();
+    record.Changes = changes.Changes;
+    record.ChangesError = changes.Error;
     if (choice == TServiceRecordDialog::Print) {
         PrintPages(this, QStringLiteral("Serviceprotokoll"),
                    [this, &record](QPagedPaintDevice &printer) { record.Paint(printer, *IOList); });
@@ -45,7 +51,7 @@ void TFormMain::Serviceprotokoll1Click(QObject *)
     QString error;
     const QString shownPath = QDir::toNativeSeparators(RecordDialog->FileName);
     if (!record.WritePdf(RecordDialog->FileName, *IOList, error)) {
-        ShowMessage(QStringLiteral("Serviceprotokollet kunde inte sparas:\n%1\n%2").arg(shownPath, error));
+        ::ShowMessage(QStringLiteral("Serviceprotokollet kunde inte sparas:\n%1\n%2").arg(shownPath, error));
         return;
     }
     ui->StatusBar1->showMessage(QStringLiteral("Serviceprotokollet är sparat i %1.").arg(shownPath), StatusMessageMs);

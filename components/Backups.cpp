@@ -4,14 +4,12 @@
 #include "ParameterPoints.h"
 #include "SafeFile.h"
 #include "Settings.h"
-#include "SmIO.h"
-#include "Transfer.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
 #include <QRegularExpression>
+#include <QUuid>
 
 #include <algorithm>
 
@@ -19,6 +17,8 @@ namespace {
 
 const QString CopyTitle = QStringLiteral("Säkerhetskopia av styrsystemets värden, gjord av Torvix före en skrivning");
 const QString TimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+// What a copy being written is called until it is whole.
+const QString MakingPrefix = QStringLiteral(".kopia-");
 
 // What the comment lines of a copy say, by their labels.
 QString commentValue(const QStringList &lines, const QString &label)
@@ -30,13 +30,12 @@ QString commentValue(const QStringList &lines, const QString &label)
     return QString();
 }
 
-// A field of a journal line: a tab or a line break would break the line.
-QString field(QString text)
+// "kopia-2026-12-15-101500-3.Txt" is the third copy of its second.
+int sequenceOf(const QString &path)
 {
-    for (QChar &c : text)
-        if (c == u'\t' || c == u'\n' || c == u'\r')
-            c = u' ';
-    return text;
+    static const QRegularExpression numbered(QStringLiteral("-\\d{6}-(\\d+)\\.Txt$"));
+    const QRegularExpressionMatch match = numbered.match(path);
+    return match.hasMatch() ? match.captured(1).toInt() : 1;
 }
 
 } // namespace
@@ -46,36 +45,56 @@ QString BackupFolder()
     return TSettings::DataFolder() + QStringLiteral("/säkerhetskopior");
 }
 
-QString ChangeJournalPath()
+QString RestoreSource(const QString &copyPath)
 {
-    return TSettings::DataFolder() + QStringLiteral("/ändringar.tsv");
+    return QStringLiteral("återställning (%1)").arg(QFileInfo(copyPath).fileName());
 }
 
 bool SaveBackup(const QList<TParameterValue> &values, const QString &port, const QString &version,
                 const QString &site, TBackup &saved, QString &error)
 {
-    const QDir folder(BackupFolder());
-    if (!folder.mkpath(QStringLiteral("."))) {
-        error = QStringLiteral("mappen %1 kan inte skapas").arg(QDir::toNativeSeparators(folder.path()));
+    const QString path = BackupFolder();
+    const QString notAFolder = QFileInfo(path).isSymLink() ? QStringLiteral("det är en länk") : QString();
+    if (!notAFolder.isEmpty() || !QDir().mkpath(path)) {
+        error = QStringLiteral("mappen %1 kan inte skapas%2")
+                    .arg(QDir::toNativeSeparators(path), notAFolder.isEmpty() ? QString() : QStringLiteral(": ") + notAFolder);
         return false;
     }
+    const QDir folder(path);
+    RemoveLeftovers(path, MakingPrefix);
     saved.When = QDateTime::currentDateTime();
-    saved.Port = port;
-    saved.Version = version;
-    saved.Site = site;
-    // The name holds the time; two copies within one second get a number.
-    const QString stem = QStringLiteral("kopia-") + saved.When.toString(QStringLiteral("yyyy-MM-dd-HHmmss"));
-    QString name = stem + QStringLiteral(".Txt");
-    for (int n = 2; folder.exists(name); ++n)
-        name = QStringLiteral("%1-%2.Txt").arg(stem).arg(n);
-    saved.Path = folder.filePath(name);
+    saved.Port = StoredText(port);
+    saved.Version = StoredText(version);
+    saved.Site = StoredText(site);
 
-    QStringList comments = SavedFileComments(port, version);
+    QStringList comments = SavedFileComments(saved.Port, saved.Version);
     comments.first() = CopyTitle;
     comments[1] = QStringLiteral("Datum: ") + saved.When.toString(TimeFormat);
-    if (!site.isEmpty())
-        comments.append(QStringLiteral("Anläggning: ") + site);
-    return WriteFileSafely(saved.Path, FormatParameterFile(comments, values), error);
+    if (!saved.Site.isEmpty())
+        comments.append(QStringLiteral("Anläggning: ") + saved.Site);
+    // Written whole under a name of its own, then given the first free name
+    // of its second: a copy's name never shows a half-written file, and no
+    // other program's copy can take it or be replaced by it.
+    const QString making = folder.filePath(MakingPrefix + QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".tmp"));
+    if (!WriteFileSafely(making, FormatParameterFile(comments, values), error)) {
+        QFile::remove(making);
+        return false;
+    }
+    const QString stem = QStringLiteral("kopia-") + saved.When.toString(QStringLiteral("yyyy-MM-dd-HHmmss"));
+    for (int n = 1;; ++n) {
+        const QString name = n == 1 ? stem + QStringLiteral(".Txt") : QStringLiteral("%1-%2.Txt").arg(stem).arg(n);
+        const QString notAFile = NotARegularFile(folder.filePath(name));
+        bool taken = false;
+        if (notAFile.isEmpty() && PublishNewFile(making, folder.filePath(name), taken, error)) {
+            saved.Path = folder.filePath(name);
+            saved.Sequence = n;
+            return true;
+        }
+        if (!taken && notAFile.isEmpty()) {
+            QFile::remove(making);
+            return false;
+        }
+    }
 }
 
 bool ReadBackupInfo(const QString &path, TBackup *info)
@@ -93,6 +112,7 @@ bool ReadBackupInfo(const QString &path, TBackup *info)
         info->Port = commentValue(lines, QStringLiteral("Serieport"));
         info->Version = commentValue(lines, QStringLiteral("Styrsystemets version"));
         info->Site = commentValue(lines, QStringLiteral("Anläggning"));
+        info->Sequence = sequenceOf(path);
     }
     return true;
 }
@@ -103,106 +123,13 @@ QList<TBackup> ListBackups()
     const QDir folder(BackupFolder());
     for (const QFileInfo &entry : folder.entryInfoList({QStringLiteral("*.Txt")}, QDir::Files)) {
         TBackup backup;
-        if (ReadBackupInfo(entry.filePath(), &backup))
+        if (!entry.isSymLink() && ReadBackupInfo(entry.filePath(), &backup))
             backups.append(backup);
     }
     std::sort(backups.begin(), backups.end(), [](const TBackup &a, const TBackup &b) {
-        return a.When != b.When ? a.When > b.When : a.Path > b.Path;
+        if (a.When != b.When)
+            return a.When > b.When;
+        return a.Sequence != b.Sequence ? a.Sequence > b.Sequence : a.Path > b.Path;
     });
     return backups;
-}
-
-QString ChangeJournalHeader()
-{
-    return QStringLiteral("Tid\tSerieport\tVersion\tNyckel\tFöre\tEfter\tKälla");
-}
-
-QString ChangeLine(const TChange &change)
-{
-    return QStringList{change.When.toString(TimeFormat), field(change.Port), field(change.Version), field(change.Key),
-                       field(change.Before), field(change.After), field(change.Source)}
-        .join(u'\t');
-}
-
-QList<TChange> ConfirmedChanges(const TPassReport &report, const QString &port, const QString &version)
-{
-    QList<TChange> changes;
-    const QDateTime now = QDateTime::currentDateTime();
-    for (const TWriteOutcome &write : report.Writes) {
-        if (write.State != TWriteState::Taken)
-            continue;
-        const TParameterKey *key = ParameterKeyOf(write.Point->Title);
-        const auto shown = [key](qint32 raw) { return key ? ShownValue(*key, raw) : QString::number(raw); };
-        changes.append({now, port, version, PointKeyName(*write.Point),
-                        write.BeforeKnown ? shown(write.Before) : QStringLiteral("okänt"), shown(write.Held),
-                        write.Source});
-    }
-    return changes;
-}
-
-bool AppendChanges(const QList<TChange> &changes, QString &error)
-{
-    if (changes.isEmpty())
-        return true;
-    const QString path = ChangeJournalPath();
-    if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
-        error = QStringLiteral("mappen %1 kan inte skapas").arg(QDir::toNativeSeparators(QFileInfo(path).absolutePath()));
-        return false;
-    }
-    // The window and torvix-cli may write at once: one at a time, and the
-    // whole file replaced only once written.
-    QLockFile lock(path + QStringLiteral(".lås"));
-    if (!lock.tryLock(5000)) {
-        error = QStringLiteral("ändringsloggen används av ett annat program");
-        return false;
-    }
-    QByteArray bytes;
-    QFile old(path);
-    if (old.exists()) {
-        if (!old.open(QIODevice::ReadOnly)) {
-            error = old.errorString();
-            return false;
-        }
-        bytes = old.readAll();
-        old.close();
-    }
-    if (bytes.isEmpty())
-        bytes = ChangeJournalHeader().toUtf8() + '\n';
-    else if (!bytes.endsWith('\n'))
-        bytes += '\n';
-    for (const TChange &change : changes)
-        bytes += ChangeLine(change).toUtf8() + '\n';
-    return WriteFileSafely(path, bytes, error);
-}
-
-QList<TChange> ReadChanges()
-{
-    QList<TChange> changes;
-    QFile file(ChangeJournalPath());
-    if (!file.open(QIODevice::ReadOnly))
-        return changes;
-    const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
-    for (const QString &line : lines) {
-        const QStringList fields = line.split(u'\t');
-        if (fields.size() != 7)
-            continue;
-        const QDateTime when = QDateTime::fromString(fields.at(0), TimeFormat);
-        if (!when.isValid())
-            continue; // the header, or a line from elsewhere
-        changes.append({when, fields.at(1), fields.at(2), fields.at(3), fields.at(4), fields.at(5), fields.at(6)});
-    }
-    return changes;
-}
-
-QList<TChange> ChangesOfVisit(const QDate &day, const QString &port, const QString &version)
-{
-    QList<TChange> visit;
-    for (const TChange &change : ReadChanges()) {
-        if (change.When.date() != day || change.Port != port)
-            continue;
-        if (!version.isEmpty() && !change.Version.isEmpty() && change.Version != version)
-            continue;
-        visit.append(change);
-    }
-    return visit;
 }

@@ -125,6 +125,15 @@ QList<TKeyComparison> CompareWithFile(TSmIOList &list, const QList<TParameterVal
     return rows;
 }
 
+QList<TParameterValue> DifferingValues(TSmIOList &list, const QList<TParameterValue> &fileValues)
+{
+    QList<TParameterValue> values;
+    for (const TKeyComparison &row : CompareWithFile(list, fileValues))
+        if (row.Differs())
+            values.append({row.Key->Key.toString(), row.Key->PointTitle.toString(), row.FileValue});
+    return values;
+}
+
 QString ShownValue(const TParameterKey &key, qint32 raw)
 {
     return ShownText(key.PointType, key.Scale, raw);

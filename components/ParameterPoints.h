@@ -56,6 +56,10 @@ struct TKeyComparison
 // The 24 keys in key order.
 QList<TKeyComparison> CompareWithFile(TSmIOList &list, const QList<TParameterValue> &fileValues);
 
+// The file's values that the controller is not known to hold, in key
+// order: all that a restore sends.
+QList<TParameterValue> DifferingValues(TSmIOList &list, const QList<TParameterValue> &fileValues);
+
 // A raw value as the window shows it: seconds for a time, else the number.
 QString ShownValue(const TParameterKey &key, qint32 raw);
 // The same as messages give it, a time followed by " s".

@@ -1,44 +1,15 @@
 #include "Probe.h"
 
-#include "ComPort.h"
+#include "Connection.h"
 #include "Exceptions.h"
-#include "PointSet.h"
-#include "SmIOList.h"
-#include "Session.h"
-
-namespace {
-
-class ProbeHost : public TTransferHost
-{
-public:
-    void SetConnected(bool on) override { connected_ = on; }
-    bool Connected() const override { return connected_; }
-    void ShowFrame(const QByteArray &) override {}
-    void ShowMessage(const QString &) override {}
-
-private:
-    bool connected_ = false;
-};
-
-} // namespace
 
 TProbeOutcome ProbeController(const QString &device)
 {
-    QObject owner;
-    TSmIOList list(&owner);
-    const TPointSet points = CreatePoints(&owner, list);
-    TSmIO *version = list.Find(QStringLiteral("Version"));
-    for (TSmIO *point : points.Points)
-        point->UpdateRequest = false;
-
-    TComPort port;
-    port.SetComName(device);
-    port.PromptForPort = false;
-    ProbeHost host;
-    TSession session(list, port, host);
+    TConnection controller(device);
+    TSmIO *version = controller.Point(QStringLiteral("Version"));
     TProbeOutcome outcome;
     try {
-        if (session.Read({version}) != TPassResult::Completed) {
+        if (controller.Session().Read({version}) != TPassResult::Completed) {
             outcome.Detail = QStringLiteral("svarar inte");
             return outcome;
         }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Backups.h"
+#include "Journal.h"
 
 #include <QDateTime>
 #include <QString>
@@ -19,8 +19,11 @@ struct TServiceRecord
     QString Notes;
     QString Port;
     QDateTime When;
-    // What the visit changed in the controller, in the order made.
+    // What the visit changed in the controller: each key's net change.
     QList<TChange> Changes;
+    // Why the journal of changes could not be read; the record then says so
+    // instead of listing changes.
+    QString ChangesError;
 
     // One thing the record says, in the order it says it.
     struct Item

@@ -24,6 +24,34 @@ QString pointValue(TSmIO *point, bool &stale)
     return shown(*point);
 }
 
+QString stops(bool on)
+{
+    return on ? QStringLiteral("stoppar") : QStringLiteral("stoppar inte");
+}
+
+// A change of the alarm mask in the words of the record's alarm rows: the
+// alarms whose setting changed, each from one to the other.
+QString alarmChange(const QString &before, const QString &after)
+{
+    bool beforeKnown = false;
+    bool afterKnown = false;
+    const int from = before.toInt(&beforeKnown);
+    const int to = after.toInt(&afterKnown);
+    if (!afterKnown)
+        return QStringLiteral("%1 → %2").arg(before, after);
+    QStringList alarms;
+    for (int bit = 0; bit < 8; ++bit) {
+        const bool on = (to >> bit) & 1;
+        const QString name = QString::fromUtf8(AlarmNames()[size_t(bit)]);
+        if (!beforeKnown)
+            alarms << QStringLiteral("%1 %2").arg(name, stops(on));
+        else if (((from >> bit) & 1) != int(on))
+            alarms << QStringLiteral("%1 %2 → %3").arg(name, stops(!on), stops(on));
+    }
+    const QString list = alarms.join(QStringLiteral(", "));
+    return beforeKnown ? list : QStringLiteral("%1 → %2").arg(before, list);
+}
+
 QString asLine(const TServiceRecord::Item &item)
 {
     switch (item.kind) {
@@ -87,7 +115,7 @@ QList<TServiceRecord::Item> TServiceRecord::Items(TSmIOList &list) const
     for (int bit = 0; bit < 8; ++bit) {
         QString value = TServiceRecord::NotRead();
         if (maskRead) {
-            value = (mask->ControllerValue >> bit) & 1 ? QStringLiteral("stoppar") : QStringLiteral("stoppar inte");
+            value = stops((mask->ControllerValue >> bit) & 1);
             if (mask->UpdateRequest)
                 value += QStringLiteral(" *");
         }
@@ -95,7 +123,13 @@ QList<TServiceRecord::Item> TServiceRecord::Items(TSmIOList &list) const
     }
 
     out.append({Item::Heading, QStringLiteral("Ändringar"), {}, {}});
-    if (record.Changes.isEmpty())
+    if (!record.ChangesError.isEmpty())
+        out.append({Item::Text,
+                    QStringLiteral("Ändringsloggen kunde inte läsas, så protokollet kan inte visa vad som ändrades vid "
+                                   "detta besök: %1")
+                        .arg(record.ChangesError.simplified()),
+                    {}, {}});
+    else if (record.Changes.isEmpty())
         out.append({Item::Text, QStringLiteral("Inga värden ändrades i styrsystemet vid detta besök."), {}, {}});
     for (const TChange &change : record.Changes) {
         // The key with the window's name for it.
@@ -108,9 +142,10 @@ QList<TServiceRecord::Item> TServiceRecord::Items(TSmIOList &list) const
             else if (change.Key != QString::fromUtf8(row.Label))
                 label = QStringLiteral("%1 (%2)").arg(change.Key, QString::fromUtf8(row.Label));
         }
+        const QString what = change.Key == u"LarmMask" ? alarmChange(change.Before, change.After)
+                                                        : QStringLiteral("%1 → %2").arg(change.Before, change.After);
         out.append({Item::Text,
-                    QStringLiteral("%1: %2 → %3, kl. %4")
-                        .arg(label, change.Before, change.After, change.When.toString(QStringLiteral("HH:mm"))),
+                    QStringLiteral("%1: %2, kl. %3").arg(label, what, change.When.toString(QStringLiteral("HH:mm"))),
                     {}, {}});
     }
 

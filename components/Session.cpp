@@ -5,7 +5,6 @@
 #include "ParameterPoints.h"
 #include "SmIOList.h"
 
-#include <QDir>
 #include <QHash>
 
 TSession::TSession(TSmIOList &list, TComPort &port, TTransferHost &host)
@@ -60,7 +59,7 @@ TPassResult TSession::SendAndReadBack(const QList<TSmIO *> &points, QList<TWrite
     return RunPass();
 }
 
-TSession::TCopy TSession::MakeCopy(const QString &site, TBackup &copy, QString &why)
+TSession::TCopyRead TSession::ReadForCopy(QString &why)
 {
     QList<TSmIO *> points;
     QHash<TSmIO *, bool> flags;
@@ -98,16 +97,16 @@ TSession::TCopy TSession::MakeCopy(const QString &site, TBackup &copy, QString &
         throw;
     } catch (const Exception &error) {
         why = error.Message();
-        return TCopy::NotRead;
+        return TCopyRead::NotRead;
     }
     const TPassReport &report = transfer_.Report();
     if (result == TPassResult::Aborted) {
         why.clear();
-        return TCopy::Stopped;
+        return TCopyRead::Stopped;
     }
     if (result != TPassResult::Completed) {
         why = TTransfer::NoContactMessage() + QStringLiteral("\n\n") + report.Detail;
-        return TCopy::NotRead;
+        return TCopyRead::NotRead;
     }
     QStringList missing;
     for (const TParameterKey &key : ParameterKeys()) {
@@ -117,15 +116,8 @@ TSession::TCopy TSession::MakeCopy(const QString &site, TBackup &copy, QString &
     }
     if (!missing.isEmpty()) {
         why = QStringLiteral("Styrsystemet svarade utan värde för %1.").arg(missing.join(QStringLiteral(", ")));
-        return TCopy::NotRead;
-    }
-    QString error;
-    // The port and the version are known once the pass has opened and read
-    // them (the user may have chosen the port there).
-    if (!SaveBackup(ConfirmedValues(list_), port_.ComName(), ControllerVersion(list_), site, copy, error)) {
-        why = QStringLiteral("Kopian kunde inte sparas:\n%1\n%2").arg(QDir::toNativeSeparators(copy.Path), error);
-        return TCopy::NotSaved;
+        return TCopyRead::NotRead;
     }
     restore.keep = true;
-    return TCopy::Saved;
+    return TCopyRead::Read;
 }

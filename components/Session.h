@@ -1,6 +1,5 @@
 #pragma once
 
-#include "Backups.h"
 #include "Transfer.h"
 
 #include <functional>
@@ -10,8 +9,8 @@ class TSmIO;
 class TSmIOList;
 
 // A controller behind a port: how its points are read, written and read
-// back, and copied before anything is written. The window, torvix-cli and
-// the port probe all go through it; none of it needs a display.
+// back. The visit (Visit.h), the window, torvix-cli and the port probe all
+// go through it; none of it needs a display.
 class TSession
 {
 public:
@@ -33,13 +32,15 @@ public:
     // later pass. writes gets how the first pass's writes of these points fared.
     TPassResult SendAndReadBack(const QList<TSmIO *> &points, QList<TWriteOutcome> *writes = nullptr);
 
-    // Reads every point afresh, each change of the user's left waiting, and
-    // saves the controller's values as a copy, named with the port and the
-    // controller's version read. Anything but Saved says why in why (nothing
-    // when the host stopped the pass), and the points' read flags are then
-    // as they were. A port that cannot be opened throws, as a pass does.
-    enum class TCopy { Saved, NotRead, NotSaved, Stopped };
-    TCopy MakeCopy(const QString &site, TBackup &copy, QString &why);
+    // Reads every point afresh, each change of the user's left waiting, in
+    // one pass of its own (not RunPass), as a copy of the controller's values
+    // needs. Anything but Read says why in why (nothing when the host
+    // stopped the pass), and the points' read flags are then as they were.
+    // A port that cannot be opened throws, as a pass does.
+    enum class TCopyRead { Read, NotRead, Stopped };
+    TCopyRead ReadForCopy(QString &why);
+
+    TComPort &Port() { return port_; }
 
 private:
     TSmIOList &list_;

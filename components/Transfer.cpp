@@ -123,6 +123,8 @@ bool TTransfer::serve(TSmIO &point, const QByteArray &frame, bool write)
         // The change the read replaced goes; what shows is the controller's.
         if (hadWrite && !carried && !point.WriteRequest && point.ControllerKnown)
             point.UpdateWithNoEvent(point.ControllerValue);
+        if (OnAnswer)
+            OnAnswer({&point, false, carried, nullptr});
         return true;
     }
     if (carried) {
@@ -137,6 +139,8 @@ bool TTransfer::serve(TSmIO &point, const QByteArray &frame, bool write)
     if (!point.WriteRequest)
         point.ChangeSource.clear();
     report_.Writes.append(outcome);
+    if (OnAnswer)
+        OnAnswer({&point, true, carried, &report_.Writes.constLast()});
     return true;
 }
 

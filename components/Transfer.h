@@ -88,6 +88,17 @@ struct TPassReport
     bool Failed() const { return End != TPassEnd::Completed && End != TPassEnd::Aborted; }
 };
 
+// One answer of the controller, once it is in its point.
+struct TAnswer
+{
+    TSmIO *Point = nullptr;
+    bool Write = false;
+    // The answer carried the point's own code, so its value.
+    bool Carried = false;
+    // A write's outcome.
+    const TWriteOutcome *Outcome = nullptr;
+};
+
 // The one exchange with the controller: every flagged point in list order,
 // one frame at a time, each answered within a second or the walk ends.
 class TTransfer
@@ -112,6 +123,10 @@ public:
 
     // How long a reply may take, counted from its request: one second.
     int ReplyTimeoutMs = 1000;
+
+    // Runs after each answer has been taken into its point, before the next
+    // frame goes out. What it throws ends the pass as an error does.
+    std::function<void(const TAnswer &)> OnAnswer;
 
     // Sees every frame sent and, per exchange, the bytes received, as they
     // go over the line.

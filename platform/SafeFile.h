@@ -8,3 +8,46 @@
 // no half-written file and an existing one as it was. On failure, error says
 // why in the system's words.
 bool WriteFileSafely(const QString &path, const QByteArray &bytes, QString &error);
+
+// Gives a finished file (a temporary one of the caller's, in the same
+// folder) the name path, but only where no file has that name yet: no other
+// program can take the name meanwhile, and nothing is replaced. False with
+// taken set when the name is in use; false with error for anything else.
+bool PublishNewFile(const QString &temporary, const QString &path, bool &taken, QString &error);
+
+// Why the path is no place for a regular file of the program's own (a link,
+// a folder, a device), or an empty text when it holds such a file or nothing.
+QString NotARegularFile(const QString &path);
+
+// A file that lines are only ever added to, each in one write at its end,
+// so that programs appending at once never split each other's lines. It
+// opens only a regular file: a link, a folder or a device in its place is
+// refused, and nothing is written through it.
+class TAppendFile
+{
+public:
+    TAppendFile() = default;
+    ~TAppendFile();
+    TAppendFile(const TAppendFile &) = delete;
+    TAppendFile &operator=(const TAppendFile &) = delete;
+
+    // The file must exist; false with why.
+    bool Open(const QString &path, QString &error);
+    bool IsOpen() const;
+    bool Append(const QByteArray &bytes, QString &error);
+    // On the disk, not only in the system's cache.
+    bool Sync(QString &error);
+    void Close();
+
+private:
+#ifdef Q_OS_WIN
+    void *handle_ = nullptr;
+#else
+    int fd_ = -1;
+#endif
+};
+
+// Removes what a program stopped in the middle of writing left in a folder:
+// files whose names start with prefix and that nobody has written to for a
+// while (a program at work writes them within moments).
+void RemoveLeftovers(const QString &folder, const QString &prefix);

@@ -75,8 +75,12 @@ private slots:
         QVERIFY(copy.Ok());
         QCOMPARE(copy.Values.size(), 24);
         QVERIFY(fileBytes(copies.at(0).Path).contains("\r\nTempSet=72\r\n"));
-        QVERIFY2(rig->form->ui->StatusBar1->currentMessage().contains(QStringLiteral("säkerhetskopia")),
-                 qPrintable(rig->form->ui->StatusBar1->currentMessage()));
+        // Named after the command's result, which it does not hide.
+        const QString status = rig->form->StatusText->text();
+        QVERIFY2(status.startsWith(QStringLiteral("1 värde skrivet till styrsystemet kl. ")), qPrintable(status));
+        QVERIFY2(status.endsWith(QStringLiteral(" Säkerhetskopia före skrivningen: %1.").arg(QFileInfo(copies.at(0).Path).fileName())),
+                 qPrintable(status));
+        QVERIFY(rig->form->ui->StatusBar1->currentMessage().isEmpty());
 
         // An alarm change later in the run goes out without another copy.
         QTest::mouseClick(rig->form->ui->Led37, Qt::LeftButton);
@@ -132,7 +136,7 @@ private slots:
         QTest::mouseClick(rig->form->ui->Led30, Qt::RightButton);
         rig->form->ui->SkickaAndringar1->trigger();
 
-        const QList<TChange> changes = ReadChanges();
+        const QList<TChange> changes = ReadChanges().Changes;
         QCOMPARE(changes.size(), 2);
         QCOMPARE(changes.at(0).Key, QStringLiteral("T1"));
         QCOMPARE(changes.at(0).Before, QStringLiteral("9,97"));
@@ -231,7 +235,7 @@ private slots:
         QCOMPARE(frames.mid(25), (QList<QByteArray>{" WM0098\r", " WU0046\r", " Wg3F\r", " RM\r", " RU\r", " Rg\r"}));
         QVERIFY(rig->shown.isEmpty());
 
-        const QList<TChange> changes = ReadChanges();
+        const QList<TChange> changes = ReadChanges().Changes;
         QCOMPARE(changes.size(), 6);
         QCOMPARE(changes.at(5).Source, QStringLiteral("återställning (%1)").arg(QFileInfo(ListBackups().at(0).Path).fileName()));
         QCOMPARE(changes.at(5).After, QStringLiteral("63"));

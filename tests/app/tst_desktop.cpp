@@ -415,7 +415,8 @@ private slots:
         form->ui->Button1->click();
         QVERIFY2(shown.isEmpty(), shown.isEmpty() ? "" : qPrintable(shown.first()));
         const QRegularExpression written(
-            QStringLiteral("^24 värden skrivna till styrsystemet kl\\. \\d\\d:\\d\\d\\.$"));
+            QStringLiteral("^24 värden skrivna till styrsystemet kl\\. \\d\\d:\\d\\d\\. Säkerhetskopia före "
+                           "skrivningen: kopia-[-0-9]+\\.Txt\\.$"));
         QVERIFY2(written.match(form->StatusText->text()).hasMatch(), qPrintable(form->StatusText->text()));
     }
     // Sending changes writes and reads them back: one command, one report.
@@ -429,7 +430,8 @@ private slots:
         form->ui->SkickaAndringar1->trigger();
         QVERIFY2(shown.isEmpty(), shown.isEmpty() ? "" : qPrintable(shown.first()));
         const QRegularExpression both(
-            QStringLiteral("^1 värde skrivet till och 1 värde läst från styrsystemet kl\\. \\d\\d:\\d\\d\\.$"));
+            QStringLiteral("^1 värde skrivet till och 1 värde läst från styrsystemet kl\\. \\d\\d:\\d\\d\\. "
+                           "Säkerhetskopia före skrivningen: kopia-[-0-9]+\\.Txt\\.$"));
         QVERIFY2(both.match(form->StatusText->text()).hasMatch(), qPrintable(form->StatusText->text()));
     }
     void statusBarAfterPartialPass()

@@ -188,9 +188,10 @@ private slots:
                 sent << frame;
         QCOMPARE(sent, writes);
 
+        // The copy made on the way is named after the command's result.
         const QString pattern = QString(status).replace(QStringLiteral("HH:MM"), QStringLiteral("\\d\\d:\\d\\d"));
-        QVERIFY2(QRegularExpression(pattern).match(form.StatusText->text()).hasMatch(),
-                 qPrintable(form.StatusText->text()));
+        const QString result = form.StatusText->text().section(QStringLiteral(" Säkerhetskopia före skrivningen: "), 0, 0);
+        QVERIFY2(QRegularExpression(pattern).match(result).hasMatch(), qPrintable(form.StatusText->text()));
 
         QStringList texts;
         for (const Shown &box : rig.shown)

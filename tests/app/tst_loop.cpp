@@ -327,13 +327,15 @@ private slots:
         QVERIFY(!form.ui->SkickaAndringar1->isEnabled());
         QCOMPARE(form.ui->GroupBox9->title(), QStringLiteral("Larmhantering"));
         if (message.isEmpty()) {
-            QCOMPARE(form.ui->StatusBar1->currentMessage(),
-                     QStringLiteral("Ändringarna är skickade och bekräftade av styrsystemet."));
+            QVERIFY2(form.StatusText->text().startsWith(QStringLiteral("1 värde skrivet till och 1 värde läst från "
+                                                                       "styrsystemet kl. ")),
+                     qPrintable(form.StatusText->text()));
             QVERIFY(rig->shown.isEmpty());
             QVERIFY(form.ui->Led37->GetOn());
             return;
         }
-        QVERIFY(!form.ui->StatusBar1->currentMessage().startsWith(QStringLiteral("Ändringarna är skickade")));
+        QVERIFY2(form.StatusText->text().contains(QStringLiteral("(1 tog styrsystemet inte emot)")),
+                 qPrintable(form.StatusText->text()));
         QCOMPARE(rig->shown.size(), 1);
         QCOMPARE(rig->shown.at(0).text, message);
         // The LEDs show the controller's mask again.

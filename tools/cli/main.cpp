@@ -3,17 +3,18 @@
 // pass, file checks and file writer; needs no display and asks no questions.
 
 #include "Backups.h"
+#include "Connection.h"
 #include "ComPort.h"
 #include "Console.h"
 #include "Conversions.h"
 #include "Exceptions.h"
 #include "ParameterPoints.h"
-#include "PointSet.h"
 #include "Probe.h"
 #include "SafeFile.h"
 #include "SerialPorts.h"
 #include "ServiceRecord.h"
 #include "Session.h"
+#include "Visit.h"
 #include "SmIOList.h"
 #include "TorvixVersion.h"
 #include "TrafficLog.h"
@@ -37,7 +38,7 @@
 
 namespace {
 
-enum ExitCode { Success = 0, Refused = 1, NoContact = 2, PortFailed = 3, Differences = 4 };
+enum ExitCode { Success = 0, Refused = 1, NoContact = 2, PortFailed = 3, Differences = 4, NotKept = 5 };
 
 // Ends the command with a code and one line on standard error.
 struct Failure
@@ -112,17 +113,16 @@ private:
     int sent_ = 0;
 };
 
-// The controller behind one port: its points, and passes over them.
+// The controller behind one port, and the visit's use cases run as
+// commands: a port that cannot be opened, a copy or a journal that cannot be
+// kept each end the command with a code of its own.
 class Session
 {
 public:
-    Session(const QString &device, const QString &tracePath) : points_(CreatePoints(&owner_, list_))
+    Session(const QString &device, const QString &tracePath) : controller_(device, &host_)
     {
-        // Nothing is read unless a command asks for it.
-        for (TSmIO *point : points_.Points)
-            point->UpdateRequest = false;
-        port_.SetComName(device);
-        port_.PromptForPort = false;
+        QObject::connect(&controller_.Visit(), &TVisit::CommandEnded,
+                         [this](const TCommandReport &report) { last_ = report; });
         if (!tracePath.isEmpty()) {
             trace_ = std::make_unique<QFile>(tracePath);
             if (!trace_->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
@@ -132,7 +132,7 @@ public:
                               .arg(QStringLiteral(TORVIX_VERSION), device,
                                    QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd")))
                               .toUtf8());
-            session_.Transfer().OnTraffic = [this](TTrafficDirection direction, const QByteArray &bytes) {
+            controller_.Session().Transfer().OnTraffic = [this](TTrafficDirection direction, const QByteArray &bytes) {
                 const TTrafficEntry entry{QDateTime::currentDateTime(), direction, bytes};
                 trace_->write(TTrafficLog::Line(entry).toUtf8() + '\n');
                 trace_->flush();
@@ -140,93 +140,76 @@ public:
         }
     }
 
-    TSmIOList &List() { return list_; }
-    QString Device() const { return port_.ComName(); }
-    TSmIO *Point(const QString &title) { return list_.Find(title); }
+    TSmIOList &List() { return controller_.List(); }
+    TVisit &Visit() { return controller_.Visit(); }
+    QString Device() { return controller_.Port().ComName(); }
 
-    // One pass for whatever is flagged; a failure ends the command.
-    void Pass(const QString &verb, const QList<TSmIO *> &reading)
+    // One use case of the visit; what it did, however it ended. A reply that
+    // cannot be read ends it as the report's End says; the journal's
+    // failure is the caller's to report once it has said what was done.
+    TCommandReport Run(const QString &verb, const std::function<TCommandReport()> &command)
     {
-        const TPassReport &report = TryPass(verb, reading);
-        if (report.End != TPassEnd::Completed)
-            throw Failure{NoContact, failureText(report)};
-    }
-
-    // As Pass, but a pass that ended early is the caller's to report; only
-    // a port that cannot be opened ends the command here.
-    const TPassReport &TryPass(const QString &verb, const QList<TSmIO *> &reading)
-    {
-        for (TSmIO *point : reading)
-            point->UpdateRequest = true;
         open(verb);
         error_.clear();
+        last_ = TCommandReport();
         try {
-            session_.RunPass();
+            command();
+        } catch (const EJournalError &) {
+            // In the report, as JournalFailure.
         } catch (const Exception &error) {
             error_ = error.Message();
         }
         host_.EndPass();
-        return session_.Transfer().Report();
+        return last_;
     }
 
-    // Reads every point and saves a copy of the controller's values; without
-    // a whole copy the command ends, and nothing has been written.
-    TBackup MakeCopy(const QString &site)
+    // Reads every point; a read that did not end well ends the command.
+    void ReadAll()
     {
-        for (TSmIO *point : points_.Points)
-            point->UpdateRequest = true;
-        open(QStringLiteral("Läser"));
-        TBackup copy;
-        QString why;
-        TSession::TCopy made = TSession::TCopy::NotRead;
-        try {
-            made = session_.MakeCopy(site, copy, why);
-        } catch (const Exception &error) {
-            why = error.Message();
-        }
-        host_.EndPass();
-        if (made == TSession::TCopy::Saved)
-            return copy;
-        throw Failure{made == TSession::TCopy::NotSaved ? Refused : NoContact,
-                      QStringLiteral("Ingen säkerhetskopia kunde göras, så ingenting har skickats. ") + why};
+        const TCommandReport report = Run(QStringLiteral("Läser"), [this] { return Visit().ReadAll(); });
+        Check(report);
+        if (report.End != TPassEnd::Completed)
+            throw Failure{NoContact, failureText(report)};
     }
 
-    // Why a pass ended early, naming the point and what came.
-    QString failureText(const TPassReport &report) const
+    // A journal, a copy or a visit that could not be kept ends the command.
+    static void Check(const TCommandReport &report)
+    {
+        if (!report.JournalFailure.isEmpty())
+            throw Failure{NotKept, report.JournalFailure};
+    }
+
+    // Why a command ended early, naming the point and what came.
+    QString failureText(const TCommandReport &report)
     {
         if (!error_.isEmpty())
             return QStringLiteral("Fel i svaret från styrsystemet: %1").arg(error_);
         return QStringLiteral("Ingen kontakt med styrsystemet på %1. Kontrollera kabeln och att rätt serieport "
                               "används. %2")
-            .arg(port_.ComName(), report.Detail);
+            .arg(Device(), report.Detail);
     }
 
-    void ReadAll() { Pass(QStringLiteral("Läser"), points_.Points); }
-
 private:
-    // Opened before the pass so that a port that cannot be opened has its
-    // own exit code; the progress counts the frames flagged.
+    // Opened before the command so that a port that cannot be opened has
+    // its own exit code; the progress counts the frames flagged.
     void open(const QString &verb)
     {
         int frames = 0;
-        for (TSmIO *point : points_.Points)
+        for (const TSmIO *point : controller_.Points())
             frames += point->UpdateRequest || point->WriteRequest ? 1 : 0;
         try {
-            port_.SetOpen(true);
+            controller_.Port().SetOpen(true);
         } catch (const Exception &error) {
-            throw Failure{PortFailed, QStringLiteral("Serieporten %1 kan inte öppnas: %2").arg(port_.ComName(), error.Message())};
+            throw Failure{PortFailed, QStringLiteral("Serieporten %1 kan inte öppnas: %2").arg(Device(), error.Message())};
         }
         host_.StartPass(verb, frames);
     }
 
-    QObject owner_;
-    TSmIOList list_{&owner_};
-    TPointSet points_;
-    TComPort port_;
     CliHost host_;
-    TSession session_{list_, port_, host_};
+    TConnection controller_;
     std::unique_ptr<QFile> trace_;
     QString error_;
+    TCommandReport last_;
 };
 
 // --ignore-unknown, set before any command runs: keys the file names that
@@ -330,16 +313,23 @@ int commandPorts(bool probe, const QStringList &named)
 
 int commandRecord(Session &session, const QString &output, const QString &installer, const QString &site)
 {
+    session.Visit().SetSite(site);
     session.ReadAll();
     TServiceRecord record;
     record.Installer = installer;
-    record.Site = site;
+    record.Site = session.Visit().Site();
     record.Port = session.Device();
     record.When = QDateTime::currentDateTime();
-    record.Changes = ChangesOfVisit(record.When.date(), record.Port, ControllerVersion(session.List()));
+    const TVisitChanges changes = session.Visit().Changes();
+    record.Changes = changes.Changes;
+    record.ChangesError = changes.Error;
     QString error;
     if (!record.WritePdf(output, session.List(), error))
         throw Failure{Refused, QStringLiteral("%1 kan inte skrivas: %2").arg(output, error)};
+    if (!changes.Ok())
+        throw Failure{NotKept, QStringLiteral("Ändringsloggen kan inte läsas, så protokollet visar inte besökets "
+                                              "ändringar:\n%1")
+                                   .arg(changes.Error)};
     return Success;
 }
 
@@ -418,45 +408,41 @@ int commandWrite(Session &session, const QString &path, bool verify, bool quiet,
     const TParameterFileResult file = checkedFile(path);
     // The controller's values first, kept as a copy: nothing is written to a
     // controller of which there is no copy, and the lines say what each key was.
-    const TBackup copy = session.MakeCopy(site);
+    session.Visit().SetSite(site);
+    const TCommandReport copied = session.Run(QStringLiteral("Läser"), [&session] { return session.Visit().MakeCopy(); });
+    if (!copied.CopyFailure.isEmpty())
+        throw Failure{copied.CopyNotSaved ? NotKept : NoContact,
+                      QStringLiteral("Ingen säkerhetskopia kunde göras, så ingenting har skickats. ") + copied.CopyFailure};
+    Session::Check(copied);
+    if (copied.End != TPassEnd::Completed || copied.Copy.Path.isEmpty())
+        throw Failure{NoContact, QStringLiteral("Ingen säkerhetskopia kunde göras, så ingenting har skickats. ")
+                                     + session.failureText(copied)};
     if (!quiet)
-        printLine(QStringLiteral("Säkerhetskopia: ") + QDir::toNativeSeparators(copy.Path));
+        printLine(QStringLiteral("Säkerhetskopia: ") + QDir::toNativeSeparators(copied.Copy.Path));
 
     // A copy goes back as the way back: only what differs now, named as a restore.
     QList<TParameterValue> values = file.Values;
     QString source = QFileInfo(file.Path).fileName();
     if (ReadBackupInfo(file.Path)) {
-        source = QStringLiteral("återställning (%1)").arg(source);
-        values.clear();
-        for (const TKeyComparison &row : CompareWithFile(session.List(), file.Values))
-            if (row.Differs())
-                values.append({row.Key->Key.toString(), row.Key->PointTitle.toString(), row.FileValue});
+        source = RestoreSource(file.Path);
+        values = DifferingValues(session.List(), file.Values);
         if (values.isEmpty()) {
             if (!quiet)
                 printLine(QStringLiteral("Styrsystemet har redan kopians alla värden."));
             return Success;
         }
     }
-    const QList<TSmIO *> written = ApplyParameterValues(session.List(), values, source);
-    const TPassReport report = session.TryPass(QStringLiteral("Skriver"), {});
-    // What the controller took is in the journal, however the pass ended.
-    QString error;
-    if (!AppendChanges(ConfirmedChanges(report, session.Device(), ControllerVersion(session.List())), error))
-        printError(QStringLiteral("Ändringarna kunde inte skrivas in i ändringsloggen %1: %2")
-                       .arg(QDir::toNativeSeparators(ChangeJournalPath()), error));
-    bool allTaken = report.End == TPassEnd::Completed;
-    for (const TWriteOutcome &write : report.Writes)
-        allTaken = allTaken && write.State == TWriteState::Taken;
-    if (!quiet || !allTaken)
+    const TCommandReport report = session.Run(verify ? QStringLiteral("Skriver och kontrollerar") : QStringLiteral("Skriver"),
+                                              [&] { return session.Visit().SendValues(values, source, verify); });
+    // Each key as the controller's latest word has it, however the command ended.
+    if (!quiet || !report.AllTaken())
         for (const TWriteOutcome &write : report.Writes)
             printLine(writeLine(write));
+    Session::Check(report);
     if (report.End != TPassEnd::Completed)
         throw Failure{NoContact, session.failureText(report)};
-    int code = allTaken ? Success : Differences;
-    if (!verify)
-        return code;
-    session.Pass(QStringLiteral("Kontrollerar"), written);
-    if (reportDifferences(CompareWithFile(session.List(), file.Values), QStringLiteral("skickat")) != Success)
+    int code = report.AllTaken() ? Success : Differences;
+    if (verify && reportDifferences(CompareWithFile(session.List(), file.Values), QStringLiteral("skickat")) != Success)
         code = Differences;
     return code;
 }
@@ -478,10 +464,18 @@ int commandLog(const QString &since)
         if (!from.isValid())
             throw Failure{Refused, QStringLiteral("--since vill ha ett datum som 2026-12-15, inte \"%1\".").arg(since)};
     }
+    // Read as it is printed, from the first line of the day on: a long
+    // journal costs no more than the lines asked for.
+    TJournalReader journal;
+    QString error;
+    if (!journal.Open(error))
+        throw Failure{NotKept, QStringLiteral("Ändringsloggen kan inte läsas:\n%1").arg(error)};
     printLine(ChangeJournalHeader());
-    for (const TChange &change : ReadChanges())
+    journal.ForEach(from.isValid() ? journal.FindDay(from) : 0, [&from](const TChange &change) {
         if (!from.isValid() || change.When.date() >= from)
             printLine(ChangeLine(change));
+        return true;
+    });
     return Success;
 }
 
@@ -554,7 +548,8 @@ int main(int argc, char *argv[])
         "Avslutningskoder: 0 klart, 1 fil som inte godtas eller felaktiga argument,\n"
         "2 ingen kontakt med styrsystemet (med --probe: ingen port svarade),\n"
         "3 serieporten kan inte öppnas, 4 write: styrsystemet tog inte alla värden,\n"
-        "--verify eller diff hittade skillnader."));
+        "--verify eller diff hittade skillnader, 5 säkerhetskopian eller ändringsloggen\n"
+        "kan inte skrivas eller läsas."));
     parser.addHelpOption();
     parser.addVersionOption();
     const QCommandLineOption output({QStringLiteral("o"), QStringLiteral("output")},

@@ -1,0 +1,237 @@
+#pragma once
+
+#include "Backups.h"
+#include "Exceptions.h"
+#include "Journal.h"
+#include "Transfer.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QObject>
+#include <QSet>
+
+#include <functional>
+#include <vector>
+
+class TSession;
+class TSmIO;
+class TSmIOList;
+
+// A controller as Torvix last knew it: its version, and the values it
+// confirmed, by parameter-file key.
+struct TControllerState
+{
+    QString Version; // as StoredText keeps it
+    QHash<QString, qint32> Values;
+
+    bool IsEmpty() const { return Values.isEmpty(); }
+    // The same controller: the same version, and every value both know the
+    // same, but for the keys in ignored (those the visit changed).
+    bool SameController(const TControllerState &other, const QSet<QString> &ignored) const;
+    // The points' confirmed values in a list.
+    static TControllerState Of(TSmIOList &list);
+};
+
+// A visit: one controller at one site, from the first time Torvix reads it
+// for as long as the same controller answers, with no more than
+// TVisit::IdleHours between commands. Kept in the data folder, so that runs
+// of torvix-cli and of the window in turn belong to one visit.
+struct TVisitState
+{
+    QDateTime Start;
+    QDateTime Last; // the end of its latest command
+    QString Site;
+    QString Port;
+    // The journal's size when the visit began: the visit's lines come after.
+    qint64 JournalStart = 0;
+    TControllerState Controller;
+
+    bool IsValid() const { return Start.isValid(); }
+    static QString Path();
+    // The visit kept, or an invalid one where none is kept or it cannot be read.
+    static TVisitState Load();
+    bool Save(QString &error) const;
+};
+
+// What one command did, once every answer of it is in: only what the
+// controller confirmed counts, and its latest word decides.
+struct TCommandReport
+{
+    // A pass ran or was tried, or a copy or the journal stopped the command.
+    bool Any = false;
+    TPassEnd End = TPassEnd::Completed;
+    // The controller answered anything at all.
+    bool Answered = false;
+    qsizetype Read = 0; // points read with their value
+    // Every point written, once, as it last fared: a write the controller
+    // took but a later reading did not find counts as not taken, one it did
+    // not confirm but a later reading found as taken. In the order sent;
+    // the writes still waiting to be sent last.
+    QList<TWriteOutcome> Writes;
+    qsizetype NotRead = 0; // points still waiting to be read
+    qsizetype NotSent = 0; // changes still waiting to be sent
+    QString NotOpened;      // why the port did not open, where it did not
+    QString ContactMessage; // no contact: the message, with what came
+    QString Detail;         // no contact: what happened, in words
+    // The copy made before the first write; Path empty when none was made.
+    TBackup Copy;
+    // Why no copy could be made or kept; then nothing was written.
+    QString CopyFailure;
+    // The controller was read, but its copy could not be written.
+    bool CopyNotSaved = false;
+    // Why the journal could not be kept: written changes may be missing from it.
+    QString JournalFailure;
+    // Changes waiting for a controller that no longer answers were not sent
+    // to the one that does.
+    bool OtherController = false;
+    // The lines the command added to the journal.
+    QList<TChange> Journaled;
+
+    qsizetype Count(TWriteState state) const;
+    bool AllTaken() const;
+};
+
+// A visit's changes for its service record: the net change of each key,
+// first value to last, at the time of its last change; no key whose value
+// ended as it began.
+struct TVisitChanges
+{
+    QList<TChange> Changes;
+    QString Error; // the journal could not be read
+    bool Ok() const { return Error.isEmpty(); }
+};
+
+// A line of the journal that could not be written: the controller has taken
+// a change that the journal does not hold, so nothing more is sent.
+class EJournalError : public Exception
+{
+public:
+    using Exception::Exception;
+};
+
+// The use cases of a visit, the same for the window and torvix-cli: read,
+// copy before writing, send values and confirm them, journal each change as
+// it is confirmed, and the visit's changes for the record. The front ends
+// ask, show and format; this decides.
+class TVisit : public QObject
+{
+    Q_OBJECT
+public:
+    // A visit ends after so many hours without a command.
+    static constexpr int IdleHours = 8;
+
+    explicit TVisit(TSession &session, QObject *parent = nullptr);
+    ~TVisit() override;
+
+    // Groups what passes do within its life into one command: a use case
+    // called meanwhile is part of it, and CommandEnded comes once, when the
+    // outermost ends.
+    class TCommand
+    {
+    public:
+        explicit TCommand(TVisit &visit);
+        ~TCommand();
+        TCommand(const TCommand &) = delete;
+        TCommand &operator=(const TCommand &) = delete;
+        // Ends the command here: what it did, the latest word deciding.
+        TCommandReport Finish();
+
+    private:
+        TVisit &visit_;
+        size_t index_;
+        bool finished_ = false;
+    };
+
+    // Runs each pass; the window disables its commands around it.
+    std::function<TPassResult(const std::function<TPassResult()> &pass)> AroundPass;
+    // Changes made for another controller than the one that answers now
+    // (after a lost line, or another port) are sent only when this says so;
+    // without it they are not sent.
+    std::function<bool(const QList<TSmIO *> &waiting)> SendToOtherController;
+
+    // The use cases; each returns what it did.
+    TCommandReport ReadAll();
+    TCommandReport Read(const QList<TSmIO *> &points);
+    // A pass over whatever is flagged. Before the first write to a
+    // controller its values are read and kept as a copy.
+    TCommandReport Transfer();
+    // Reads every point and keeps a copy (when none is kept of this
+    // controller yet, or force), without writing.
+    TCommandReport MakeCopy(bool force = false);
+    // A file's values, the keys it names and no others, sent; with readBack
+    // those points are read back, and only they.
+    TCommandReport SendValues(const QList<TParameterValue> &values, const QString &source, bool readBack);
+    // The changes that wait (LED clicks, typed values) sent and read back.
+    TCommandReport SendPending();
+
+    // The site given before a visit's first reading (--site): a different
+    // site than the kept visit's starts a new visit.
+    void SetSite(const QString &site);
+    // The site named for the visit at hand (the record dialog).
+    void NameSite(const QString &site);
+    QString Site() const;
+    bool HasVisit() const { return visit_.IsValid(); }
+    const TVisitState &State() const { return visit_; }
+    // The visit's changes for the record.
+    TVisitChanges Changes() const;
+
+signals:
+    void CommandEnded(const TCommandReport &report);
+
+private:
+    struct TOpenCommand
+    {
+        TCommandReport report;
+        // Each point's latest write, for the latest word.
+        QList<TWriteOutcome> writes;
+        // The writes the latest pass did not get to.
+        QList<TWriteOutcome> unsent;
+        // A pass ran or was tried: the visit has seen a command.
+        bool touched = false;
+    };
+
+    TPassResult pass();
+    TPassResult passInside();
+    bool writing() const;
+    bool ensureCopy();
+    // What a pass did: into the open commands' reports, and what it tells of the controller.
+    void passEnded(const TPassReport &report, const QString &notOpened = QString());
+    void record(const TPassReport &report, const QString &notOpened);
+    void learn(const TPassReport &report);
+    void answered(const TAnswer &answer);
+    void settleRead(TSmIO &point);
+    void decideVisit();
+    void startVisit(const TControllerState &controller);
+    void journal(const TChange &change);
+    QString shown(const TSmIO &point, qint32 raw) const;
+    TChange changeOf(const TSmIO &point, const QString &before, const QString &after, const QString &source) const;
+    TCommandReport endCommand(size_t index);
+    TCommandReport finished(const TOpenCommand &command) const;
+    template <class Apply>
+    void forEachOpen(Apply apply);
+    QSet<QString> changedKeys() const;
+
+    TSession &session_;
+    TSmIOList &list_;
+    TVisitState visit_;
+    // The site given for the next reading.
+    QString site_;
+    // The controller as known in this run, from its confirmed values.
+    TControllerState known_;
+    // A copy is kept of the controller that answers, made on this port.
+    bool copyValid_ = false;
+    QString copyPort_;
+    // The last value each key of the visit was journaled with, as shown.
+    QHash<QString, QString> journaled_;
+    // Writes sent but not confirmed: a reading that finds the value sent confirms them.
+    QHash<TSmIO *, TWriteOutcome> awaiting_;
+    // The pass at hand reads every point: what it finds decides the visit first.
+    bool fullRead_ = false;
+    // Changes that waited when the line was lost or the port changed: made for that controller.
+    QSet<TSmIO *> waitingSinceLoss_;
+    // The points whose values the command at hand was given (SendValues).
+    QSet<TSmIO *> fresh_;
+    TJournal journal_;
+    QString journalFailure_;
+    std::vector<TOpenCommand> open_;
+};
