@@ -42,11 +42,6 @@ void QueueWrite(TSmIO &point)
     point.WriteRequest = true;
 }
 
-qsizetype TPassReport::Count(TWriteState state) const
-{
-    return std::count_if(Writes.cbegin(), Writes.cend(), [state](const TWriteOutcome &w) { return w.State == state; });
-}
-
 QString PointKeyName(const TSmIO &point)
 {
     const TParameterKey *key = ParameterKeyOf(point.Title);

@@ -83,9 +83,6 @@ struct TPassReport
     // The point whose exchange ended the pass, and what happened there in words.
     TSmIO *FailedAt = nullptr;
     QString Detail;
-
-    qsizetype Count(TWriteState state) const;
-    bool Failed() const { return End != TPassEnd::Completed && End != TPassEnd::Aborted; }
 };
 
 // One answer of the controller, once it is in its point.

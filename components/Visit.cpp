@@ -186,7 +186,7 @@ TCommandReport TVisit::endCommand(size_t index)
     if (!journal_.Close(error) && report.JournalFailure.isEmpty())
         report.JournalFailure = QStringLiteral("Ändringsloggen kunde inte sparas på disken:\n%1").arg(error);
     if (visit_.IsValid() && command.touched) {
-        visit_.Last = QDateTime::currentDateTime();
+        visit_.Last = Clock();
         visit_.Controller = known_;
         visit_.Port = session_.Port().ComName();
         if (!visit_.Save(error) && report.JournalFailure.isEmpty())
@@ -456,7 +456,7 @@ void TVisit::decideVisit()
     if (!visit_.IsValid()) {
         // The first reading of the run may go on with the visit kept.
         const TVisitState kept = TVisitState::Load();
-        const QDateTime clock = QDateTime::currentDateTime();
+        const QDateTime clock = Clock();
         if (kept.IsValid() && kept.Last <= clock && kept.Last.secsTo(clock) <= qint64(IdleHours) * 3600
             && siteFits(kept.Site)) {
             const TJournalRead lines = ReadChanges(kept.JournalStart);
@@ -496,7 +496,7 @@ QSet<QString> TVisit::changedKeys() const
 void TVisit::startVisit(const TControllerState &controller)
 {
     visit_ = TVisitState();
-    visit_.Start = QDateTime::currentDateTime();
+    visit_.Start = Clock();
     visit_.Last = visit_.Start;
     visit_.Site = StoredText(site_);
     visit_.Port = session_.Port().ComName();
@@ -513,7 +513,10 @@ QString TVisit::shown(const TSmIO &point, qint32 raw) const
 
 TChange TVisit::changeOf(const TSmIO &point, const QString &before, const QString &after, const QString &source) const
 {
-    return {QDateTime::currentDateTime(),
+    // The journal keeps whole seconds.
+    QDateTime when = Clock();
+    when.setTime(QTime(when.time().hour(), when.time().minute(), when.time().second()));
+    return {when,
             StoredText(session_.Port().ComName()),
             visit_.IsValid() ? visit_.Controller.Version : StoredText(ControllerVersion(list_)),
             PointKeyName(point),

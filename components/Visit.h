@@ -142,6 +142,8 @@ public:
         bool finished_ = false;
     };
 
+    // What time it is: the journal's lines and the visit's times. Tests set it.
+    std::function<QDateTime()> Clock = [] { return QDateTime::currentDateTime(); };
     // Runs each pass; the window disables its commands around it.
     std::function<TPassResult(const std::function<TPassResult()> &pass)> AroundPass;
     // Changes made for another controller than the one that answers now

@@ -1,0 +1,442 @@
+// The visit's use cases with no window, against the simulator over a
+// pseudo-terminal: what is journaled and when, whose copy is made, which
+// visit a change belongs to, and what the controller's latest word makes of
+// a write.
+
+#include "Backups.h"
+#include "Connection.h"
+#include "Journal.h"
+#include "ParameterPoints.h"
+#include "Settings.h"
+#include "SimulatorProcess.h"
+#include "Visit.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLocale>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+// One adapter with a fixed name, which a test plugs into one controller
+// after another, as an installer's USB adapter goes from burner to burner.
+class Adapter
+{
+public:
+    Adapter() : path_(dir_.filePath(QStringLiteral("ttyUSB0"))) {}
+    QString Path() const { return path_; }
+
+    // Starts a controller and plugs the adapter into it; the earlier one is gone.
+    bool Plug(const QStringList &options = {})
+    {
+        auto sim = std::make_unique<SimulatorProcess>(options);
+        if (!sim->start())
+            return false;
+        QFile::remove(path_);
+        if (!QFile::link(sim->devicePath(), path_))
+            return false;
+        sims_.push_back(std::move(sim));
+        return true;
+    }
+    SimulatorProcess &Sim() { return *sims_.back(); }
+    SimulatorProcess &Sim(size_t n) { return *sims_.at(n); }
+
+private:
+    QTemporaryDir dir_;
+    QString path_;
+    std::vector<std::unique_ptr<SimulatorProcess>> sims_;
+};
+
+QList<QByteArray> writesOf(SimulatorProcess &sim)
+{
+    QList<QByteArray> writes;
+    for (const QByteArray &frame : sim.receivedFrames())
+        if (frame.startsWith(" W"))
+            writes << frame;
+    return writes;
+}
+
+// A change as the tests name it: "TempSet: 70 → 72 (fil.Txt)".
+QStringList named(const QList<TChange> &changes)
+{
+    QStringList names;
+    for (const TChange &change : changes)
+        names << QStringLiteral("%1: %2 → %3 (%4)").arg(change.Key, change.Before, change.After, change.Source);
+    return names;
+}
+
+QList<TParameterValue> values(const QStringList &pairs)
+{
+    QList<TParameterValue> list;
+    for (const QString &pair : pairs) {
+        const QString key = pair.section(u'=', 0, 0);
+        for (const TParameterKey &known : ParameterKeys())
+            if (known.Key == key)
+                list.append({key, known.PointTitle.toString(), pair.section(u'=', 1).toInt()});
+    }
+    return list;
+}
+
+} // namespace
+
+class TestVisit : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // Values as a Swedish installer's computer shows them.
+    void initTestCase() { QLocale::setDefault(QLocale(QStringLiteral("sv_SE"))); }
+    void init() { QDir(TSettings::DataFolder()).removeRecursively(); }
+
+    // Each change is in the journal before the next frame goes out: a stop
+    // at any moment after the controller took it loses nothing.
+    void journaledBeforeTheNextFrame()
+    {
+        SimulatorProcess sim;
+        QVERIFY(sim.start());
+        TConnection controller(sim.devicePath());
+        controller.Visit().ReadAll();
+        QList<int> linesAtEachWrite;
+        controller.Session().Transfer().OnTraffic = [&](TTrafficDirection direction, const QByteArray &frame) {
+            if (direction == TTrafficDirection::Sent && frame.startsWith(" W"))
+                linesAtEachWrite << int(ReadChanges().Changes.size());
+        };
+        const TCommandReport report =
+            controller.Visit().SendValues(values({"T1=183", "TempSet=72", "PT=5"}), QStringLiteral("fil.Txt"), false);
+        QVERIFY(report.AllTaken());
+        QCOMPARE(linesAtEachWrite, (QList<int>{0, 1, 2}));
+        QCOMPARE(named(ReadChanges().Changes), (QStringList{"T1: 9,97 → 12 (fil.Txt)", "TempSet: 70 → 72 (fil.Txt)",
+                                                            "PT: 3 → 5 (fil.Txt)"}));
+        QCOMPARE(report.Journaled, ReadChanges().Changes);
+    }
+
+    // What a write comes to is the controller's latest word on it: the
+    // answer to the write, or a reading after it. The journal and the
+    // visit's changes say the same.
+    void latestWordDecides_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<int>("state");
+        QTest::addColumn<QStringList>("journal");
+        QTest::addColumn<QStringList>("visit");
+        const QStringList changed{"TempSet: 70 → 72 (fil.Txt)"};
+        QTest::newRow("taken") << QStringList() << int(TWriteState::Taken) << changed << changed;
+        QTest::newRow("answered with the value, then read back without it")
+            << QStringList{"--echo-only", "U"} << int(TWriteState::NotTaken)
+            << QStringList{"TempSet: 70 → 72 (fil.Txt)", "TempSet: 72 → 70 (avläsning)"} << QStringList();
+        QTest::newRow("answered by a line end, then read back with it")
+            << QStringList{"--cr-only-write", "U"} << int(TWriteState::Taken) << changed << changed;
+        QTest::newRow("answered by a line end, then read back without it")
+            << QStringList{"--cr-only-write", "U", "--read-only", "U"} << int(TWriteState::NotTaken) << QStringList()
+            << QStringList();
+    }
+    void latestWordDecides()
+    {
+        QFETCH(QStringList, options);
+        QFETCH(int, state);
+        QFETCH(QStringList, journal);
+        QFETCH(QStringList, visit);
+        SimulatorProcess sim(options);
+        QVERIFY(sim.start());
+        TConnection controller(sim.devicePath());
+        controller.Visit().ReadAll();
+        const TCommandReport report =
+            controller.Visit().SendValues(values({"TempSet=72"}), QStringLiteral("fil.Txt"), true);
+        QCOMPARE(writesOf(sim), (QList<QByteArray>{" WU0048\r"}));
+        QCOMPARE(report.Writes.size(), 1);
+        QCOMPARE(int(report.Writes.at(0).State), state);
+        QCOMPARE(report.AllTaken(), state == int(TWriteState::Taken));
+        QCOMPARE(named(ReadChanges().Changes), journal);
+        QCOMPARE(named(controller.Visit().Changes().Changes), visit);
+    }
+
+    // A write answered with another point's code and value did not say
+    // whether the controller took it.
+    void answerWithAnotherCode()
+    {
+        SimulatorProcess sim({QStringLiteral("--wrong-code")});
+        QVERIFY(sim.start());
+        TConnection controller(sim.devicePath());
+        TSmIO *tempSet = controller.Point(QStringLiteral("EETempSet"));
+        tempSet->SetValue(72);
+        QueueWrite(*tempSet);
+        controller.Session().Transfer().TransferPoints();
+        const TPassReport &report = controller.Session().Transfer().Report();
+        QCOMPARE(report.Writes.size(), 1);
+        QCOMPARE(report.Writes.at(0).State, TWriteState::Unconfirmed);
+        QVERIFY(!tempSet->ControllerKnown);
+    }
+
+    // A reading that finds no value for a point holding a change drops the
+    // change: the box shows the controller's value again.
+    void readWithoutValueDropsAChange()
+    {
+        SimulatorProcess sim({QStringLiteral("--cr-only"), QStringLiteral("U")});
+        QVERIFY(sim.start());
+        TConnection controller(sim.devicePath());
+        TSmIO *tempSet = controller.Point(QStringLiteral("EETempSet"));
+        tempSet->UpdateWithNoEvent(70);
+        tempSet->SetValue(72);
+        QueueWrite(*tempSet);
+        tempSet->UpdateRequest = true;
+        QStringList shown;
+        QObject::connect(tempSet, &TSmIO::Displayed, [&shown](const QString &text) { shown << text; });
+        controller.Session().Transfer().TransferPoints();
+        QCOMPARE(sim.receivedFrames(), (QList<QByteArray>{" RU\r"}));
+        QVERIFY(!tempSet->WriteRequest);
+        QCOMPARE(tempSet->Value(), 70);
+        QCOMPARE(shown, QStringList{QStringLiteral("70")});
+    }
+
+    // A change whose value nobody knew before is journaled as such.
+    void beforeNobodyKnew()
+    {
+        SimulatorProcess sim({QStringLiteral("--cr-only-write"), QStringLiteral("U")});
+        QVERIFY(sim.start());
+        TConnection controller(sim.devicePath());
+        controller.Visit().ReadAll();
+        TSmIO *tempSet = controller.Point(QStringLiteral("EETempSet"));
+        // Neither write is confirmed; the second starts from a value nobody knows.
+        controller.Visit().SendValues(values({"TempSet=72"}), QStringLiteral("a.Txt"), false);
+        controller.Visit().SendValues(values({"TempSet=75"}), QStringLiteral("b.Txt"), false);
+        QVERIFY(!tempSet->ControllerKnown);
+        QVERIFY(ReadChanges().Changes.isEmpty());
+        controller.Visit().Read({tempSet});
+        QCOMPARE(named(ReadChanges().Changes), QStringList{"TempSet: okänt → 75 (b.Txt)"});
+    }
+
+    // Which visit a change belongs to: one controller, as long as it
+    // answers, across midnight; not another controller on the same adapter,
+    // nor the same one after a long pause or at another site.
+    void visits_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QStringList>("changes");
+        QTest::newRow("two customers on one adapter")
+            << QStringList{"plug", "write TempSet=75", "plug --version-text Kalo40-v9.9", "read", "write T1=183"}
+            << QStringList{"T1: 9,97 → 12 (fil.Txt)"};
+        QTest::newRow("across midnight")
+            << QStringList{"clock 23:59", "plug", "write TempSet=75", "clock 00:02", "write T1=183"}
+            << QStringList{"TempSet: 70 → 75 (fil.Txt)", "T1: 9,97 → 12 (fil.Txt)"};
+        QTest::newRow("the program started again")
+            << QStringList{"plug", "write TempSet=75", "restart", "write T1=183"}
+            << QStringList{"TempSet: 70 → 75 (fil.Txt)", "T1: 9,97 → 12 (fil.Txt)"};
+        QTest::newRow("a long pause")
+            << QStringList{"clock 07:00", "plug", "write TempSet=75", "restart", "clock 15:30", "write T1=183"}
+            << QStringList{"T1: 9,97 → 12 (fil.Txt)"};
+        QTest::newRow("another site")
+            << QStringList{"site Storgatan 1", "plug", "write TempSet=75", "restart", "site Lillgatan 2", "write T1=183"}
+            << QStringList{"T1: 9,97 → 12 (fil.Txt)"};
+        QTest::newRow("back and forth is no change")
+            << QStringList{"plug", "write TempSet=75", "write TempSet=70", "write T1=183"}
+            << QStringList{"T1: 9,97 → 12 (fil.Txt)"};
+        QTest::newRow("a change the controller did not keep")
+            << QStringList{"plug --echo-only U", "write TempSet=75", "restart", "write T1=183"}
+            << QStringList{"T1: 9,97 → 12 (fil.Txt)"};
+    }
+    void visits()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(QStringList, changes);
+        Adapter adapter;
+        auto controller = std::make_unique<TConnection>(adapter.Path());
+        QDateTime now(QDate(2026, 12, 15), QTime(10, 0));
+        QString site;
+        const auto start = [&] {
+            controller->Visit().Clock = [&now] { return now; };
+            controller->Visit().SetSite(site);
+        };
+        start();
+        for (const QString &step : steps) {
+            const QString what = step.section(u' ', 0, 0);
+            const QString rest = step.section(u' ', 1);
+            if (what == u"plug") {
+                QStringList options;
+                for (const QString &word : rest.split(u' ', Qt::SkipEmptyParts))
+                    options << (word.contains(u'=') ? QStringList{"--value", word} : QStringList{word});
+                QVERIFY(adapter.Plug(options));
+            } else if (what == u"write") {
+                const TCommandReport report =
+                    controller->Visit().SendValues(values({rest}), QStringLiteral("fil.Txt"), true);
+                QVERIFY2(report.CopyFailure.isEmpty() && report.JournalFailure.isEmpty(),
+                         qPrintable(report.CopyFailure + report.JournalFailure));
+                now = now.addSecs(60);
+            } else if (what == u"read") {
+                controller->Visit().ReadAll();
+            } else if (what == u"clock") {
+                const QTime time = QTime::fromString(rest, QStringLiteral("HH:mm"));
+                now = QDateTime(time < now.time() ? now.date().addDays(1) : now.date(), time);
+            } else if (what == u"restart") {
+                controller = std::make_unique<TConnection>(adapter.Path());
+                start();
+            } else if (what == u"site") {
+                site = rest;
+                controller->Visit().SetSite(site);
+            } else {
+                QFAIL(qPrintable(step));
+            }
+        }
+        // The record's reading decides, as a record's does.
+        controller->Visit().ReadAll();
+        const TVisitChanges visit = controller->Visit().Changes();
+        QVERIFY(visit.Ok());
+        QCOMPARE(named(visit.Changes), changes);
+    }
+
+    // A copy of each controller before its first write: on the same adapter
+    // another burner gets one of its own; the same one no second.
+    void copyPerController()
+    {
+        Adapter adapter;
+        QVERIFY(adapter.Plug());
+        TConnection controller(adapter.Path());
+        QVERIFY(!controller.Visit().SendValues(values({"TempSet=75"}), QStringLiteral("a.Txt"), false).Copy.Path.isEmpty());
+        QVERIFY(controller.Visit().SendValues(values({"TempSet=76"}), QStringLiteral("a.Txt"), false).Copy.Path.isEmpty());
+        QCOMPARE(adapter.Sim().receivedFrames().size(), 27);
+
+        QVERIFY(adapter.Plug({QStringLiteral("--version-text"), QStringLiteral("Kalo40-v9.9")}));
+        // A reading shows another controller: its first write gets a copy first.
+        controller.Visit().ReadAll();
+        const TCommandReport second = controller.Visit().SendValues(values({"TempSet=66"}), QStringLiteral("b.Txt"), false);
+        QVERIFY(!second.Copy.Path.isEmpty());
+        QCOMPARE(adapter.Sim().receivedFrames().size(), 25 + 25 + 1);
+        const QList<TBackup> copies = ListBackups();
+        QCOMPARE(copies.size(), 2);
+        QCOMPARE(copies.at(0).Version, QStringLiteral("Kalo40-v9.9"));
+        QCOMPARE(copies.at(1).Version, QStringLiteral("Kalo40-v2.3"));
+    }
+
+    // Changes left waiting when the line was lost go to the controller that
+    // answers next only when it is the same one, or the user says so.
+    void lostLineThenAnotherController_data()
+    {
+        QTest::addColumn<QStringList>("next");
+        QTest::addColumn<int>("answer"); // -1: nobody is asked
+        QTest::addColumn<QList<QByteArray>>("writes");
+        QTest::newRow("the same controller again") << QStringList() << -1 << QList<QByteArray>{" WU004B\r"};
+        QTest::newRow("another one, not sent")
+            << QStringList{"--version-text", "Kalo40-v9.9"} << 0 << QList<QByteArray>();
+        QTest::newRow("another one, sent as the user says")
+            << QStringList{"--version-text", "Kalo40-v9.9"} << 1 << QList<QByteArray>{" WU004B\r"};
+    }
+    void lostLineThenAnotherController()
+    {
+        QFETCH(QStringList, next);
+        QFETCH(int, answer);
+        QFETCH(QList<QByteArray>, writes);
+        Adapter adapter;
+        // Hangs up at the second write, after the copy's reading and the first.
+        QVERIFY(adapter.Plug({QStringLiteral("--hang-up-after"), QStringLiteral("26")}));
+        TConnection controller(adapter.Path());
+        int asked = 0;
+        controller.Visit().SendToOtherController = [&](const QList<TSmIO *> &waiting) {
+            ++asked;
+            return waiting.size() == 1 && answer == 1;
+        };
+        const TCommandReport lost =
+            controller.Visit().SendValues(values({"T1=183", "TempSet=75"}), QStringLiteral("fil.Txt"), false);
+        QCOMPARE(lost.End, TPassEnd::NoContact);
+        QCOMPARE(named(ReadChanges().Changes), QStringList{"T1: 9,97 → 12 (fil.Txt)"});
+
+        QVERIFY(adapter.Plug(next));
+        const TCommandReport sent = controller.Visit().SendPending();
+        QCOMPARE(asked, answer < 0 ? 0 : 1);
+        // Whatever is sent, a fresh reading and a copy come first.
+        const QList<QByteArray> frames = adapter.Sim().receivedFrames();
+        QVERIFY(frames.size() >= 25);
+        for (const QByteArray &frame : frames.mid(0, 25))
+            QVERIFY(frame.startsWith(" R"));
+        QCOMPARE(writesOf(adapter.Sim()), writes);
+        QCOMPARE(sent.OtherController, answer == 0);
+        // A copy of the one that answers now, unless nothing is sent to it.
+        QCOMPARE(ListBackups().size(), answer == 0 ? 1 : 2);
+    }
+
+    // A journal that cannot be kept stops the command before anything is
+    // sent, names the place and why; nothing is written through a link.
+    void journalCannotBeKept_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("a folder") << "folder" << "det är en mapp";
+        QTest::newRow("a link to a file") << "link" << "det är en länk";
+        QTest::newRow("a link to nothing") << "dangling" << "det är en länk";
+    }
+    void journalCannotBeKept()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, why);
+        QTemporaryDir elsewhere;
+        const QString target = elsewhere.filePath(QStringLiteral("annan.tsv"));
+        QVERIFY(QDir().mkpath(TSettings::DataFolder()));
+        if (kind == u"folder") {
+            QVERIFY(QDir().mkpath(ChangeJournalPath()));
+        } else {
+            if (kind == u"link") {
+                QFile other(target);
+                QVERIFY(other.open(QIODevice::WriteOnly));
+                other.write("orörd\n");
+            }
+            QVERIFY(QFile::link(target, ChangeJournalPath()));
+        }
+        SimulatorProcess sim;
+        QVERIFY(sim.start());
+        TConnection controller(sim.devicePath());
+        const TCommandReport report = controller.Visit().SendValues(values({"TempSet=75"}), QStringLiteral("fil.Txt"), false);
+        QVERIFY(sim.receivedFrames().isEmpty());
+        QVERIFY2(report.JournalFailure.contains(QDir::toNativeSeparators(ChangeJournalPath())), qPrintable(report.JournalFailure));
+        QVERIFY2(report.JournalFailure.endsWith(why), qPrintable(report.JournalFailure));
+        QVERIFY(!report.AllTaken());
+        QVERIFY(ListBackups().isEmpty());
+        if (kind == u"link") {
+            QFile other(target);
+            QVERIFY(other.open(QIODevice::ReadOnly));
+            QCOMPARE(other.readAll(), QByteArray("orörd\n"));
+        } else if (kind == u"dangling") {
+            QVERIFY(!QFileInfo::exists(target));
+        }
+    }
+
+    // The journal gone or cut short since the visit began is no visit
+    // without changes.
+    void unreadableJournalIsNotEmpty_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::newRow("a folder in its place") << "folder";
+        QTest::newRow("cut short") << "short";
+    }
+    void unreadableJournalIsNotEmpty()
+    {
+        QFETCH(QString, damage);
+        // Some history first, so that the visit starts well into the journal.
+        {
+            SimulatorProcess earlier({QStringLiteral("--version-text"), QStringLiteral("Kalo40-v1.0")});
+            QVERIFY(earlier.start());
+            TConnection controller(earlier.devicePath());
+            controller.Visit().SendValues(values({"TempSet=75"}), QStringLiteral("fil.Txt"), false);
+        }
+        SimulatorProcess sim;
+        QVERIFY(sim.start());
+        TConnection controller(sim.devicePath());
+        controller.Visit().SendValues(values({"TempSet=75"}), QStringLiteral("fil.Txt"), false);
+        QCOMPARE(controller.Visit().Changes().Changes.size(), 1);
+        QVERIFY(QFile::remove(ChangeJournalPath()));
+        if (damage == u"folder") {
+            QVERIFY(QDir().mkpath(ChangeJournalPath()));
+        } else {
+            QFile journal(ChangeJournalPath());
+            QVERIFY(journal.open(QIODevice::WriteOnly));
+            journal.write(ChangeJournalHeader().toUtf8() + '\n');
+        }
+        const TVisitChanges changes = controller.Visit().Changes();
+        QVERIFY(!changes.Ok());
+        QVERIFY2(changes.Error.startsWith(QDir::toNativeSeparators(ChangeJournalPath())), qPrintable(changes.Error));
+        QVERIFY(changes.Changes.isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestVisit)
+#include "tst_visit.moc"
