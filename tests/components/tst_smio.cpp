@@ -434,6 +434,30 @@ private slots:
         QVERIFY(mask.FromController);
     }
 
+    // A reading that finds the waiting value confirms it; after a write the
+    // controller did not confirm, its old value is no longer known to be
+    // its own, so setting the point back to it is a change like any other.
+    void confirmationEdges()
+    {
+        TSmIOList list(nullptr);
+        TSmIO mask(nullptr, QStringLiteral("LarmMask"), 'g', sByte, Out);
+        list.AddIO(&mask);
+        list.UnpackMsg("g003F");
+        mask.SetValue(0x3E);
+        // As a write answered without its value leaves it.
+        mask.ControllerKnown = false;
+        mask.SetValue(0x3F);
+        QCOMPARE(mask.ControllerValue, 0x3F);
+        QVERIFY(!mask.FromController);
+
+        list.UnpackMsg("g003F");
+        mask.SetValue(0x3E);
+        mask.WriteRequest = true;
+        list.UnpackMsg("g003E");
+        QVERIFY(mask.FromController);
+        QVERIFY(!mask.ChangePending());
+    }
+
     void unpackMsgErrors_data()
     {
         QTest::addColumn<QByteArray>("reply");

@@ -191,6 +191,49 @@ private slots:
         QCOMPARE(shown, QStringList{QStringLiteral("70")});
     }
 
+    // After a write the controller did not confirm, its value is not known:
+    // a restore sends even the value it held before.
+    void unconfirmedIsUnknown()
+    {
+        SimulatorProcess sim({QStringLiteral("--cr-only-write"), QStringLiteral("U")});
+        QVERIFY(sim.start());
+        TConnection controller(sim.devicePath());
+        controller.Visit().SendValues(values({"TempSet=72"}), QStringLiteral("fil.Txt"), false);
+        const QList<TParameterValue> restore = DifferingValues(controller.List(), values({"TempSet=70", "T1=152"}));
+        QCOMPARE(restore.size(), 1);
+        QCOMPARE(restore.at(0).Key, QStringLiteral("TempSet"));
+        QCOMPARE(restore.at(0).Value, 70);
+    }
+
+    // Sending some changes and reading them back leaves the other points'
+    // reading flags as they were, and the sent ones read.
+    void sendAndReadBackKeepsOtherFlags()
+    {
+        Adapter adapter;
+        QVERIFY(adapter.Plug({QStringLiteral("--stop-after"), QStringLiteral("5")}));
+        QObject owner;
+        TSmIOList list(&owner);
+        const TPointSet points = CreatePoints(&owner, list);
+        TComPort port;
+        port.SetComName(adapter.Path());
+        TQuietHost host;
+        TSession session(list, port, host);
+        QCOMPARE(session.Read(), TPassResult::NoContact);
+        TSmIO *vTill = list.Find(QStringLiteral("VTill"));
+        QVERIFY(vTill->UpdateRequest);
+
+        QVERIFY(adapter.Plug());
+        vTill->SetValue(1900);
+        QueueWrite(*vTill);
+        QCOMPARE(session.SendAndReadBack({vTill}), TPassResult::Completed);
+        QCOMPARE(adapter.Sim().receivedFrames(), (QList<QByteArray>{" W9076C\r", " R9\r"}));
+        QVERIFY(!vTill->UpdateRequest);
+        int unread = 0;
+        for (const TSmIO *point : points.Points)
+            unread += point->UpdateRequest ? 1 : 0;
+        QCOMPARE(unread, 25 - 5 - 1);
+    }
+
     // A change whose value nobody knew before is journaled as such.
     void beforeNobodyKnew()
     {
