@@ -503,6 +503,10 @@ void TVisit::startVisit(const TControllerState &controller)
     visit_.JournalStart = TJournal::Size();
     visit_.Controller = controller;
     journaled_.clear();
+    // Kept at once: a run stopped before its command ends still leaves the
+    // visit that its journal lines belong to.
+    QString ignored;
+    visit_.Save(ignored);
 }
 
 QString TVisit::shown(const TSmIO &point, qint32 raw) const

@@ -3,6 +3,7 @@
 // visit a change belongs to, and what the controller's latest word makes of
 // a write.
 
+#include "Adapter.h"
 #include "Backups.h"
 #include "Connection.h"
 #include "Journal.h"
@@ -20,44 +21,6 @@
 #include <memory>
 
 namespace {
-
-// One adapter with a fixed name, which a test plugs into one controller
-// after another, as an installer's USB adapter goes from burner to burner.
-class Adapter
-{
-public:
-    Adapter() : path_(dir_.filePath(QStringLiteral("ttyUSB0"))) {}
-    QString Path() const { return path_; }
-
-    // Starts a controller and plugs the adapter into it; the earlier one is gone.
-    bool Plug(const QStringList &options = {})
-    {
-        auto sim = std::make_unique<SimulatorProcess>(options);
-        if (!sim->start())
-            return false;
-        QFile::remove(path_);
-        if (!QFile::link(sim->devicePath(), path_))
-            return false;
-        sims_.push_back(std::move(sim));
-        return true;
-    }
-    SimulatorProcess &Sim() { return *sims_.back(); }
-    SimulatorProcess &Sim(size_t n) { return *sims_.at(n); }
-
-private:
-    QTemporaryDir dir_;
-    QString path_;
-    std::vector<std::unique_ptr<SimulatorProcess>> sims_;
-};
-
-QList<QByteArray> writesOf(SimulatorProcess &sim)
-{
-    QList<QByteArray> writes;
-    for (const QByteArray &frame : sim.receivedFrames())
-        if (frame.startsWith(" W"))
-            writes << frame;
-    return writes;
-}
 
 // A change as the tests name it: "TempSet: 70 → 72 (fil.Txt)".
 QStringList named(const QList<TChange> &changes)
@@ -145,7 +108,7 @@ private slots:
         controller.Visit().ReadAll();
         const TCommandReport report =
             controller.Visit().SendValues(values({"TempSet=72"}), QStringLiteral("fil.Txt"), true);
-        QCOMPARE(writesOf(sim), (QList<QByteArray>{" WU0048\r"}));
+        QCOMPARE(WritesOf(sim), (QList<QByteArray>{" WU0048\r"}));
         QCOMPARE(report.Writes.size(), 1);
         QCOMPARE(int(report.Writes.at(0).State), state);
         QCOMPARE(report.AllTaken(), state == int(TWriteState::Taken));
@@ -392,7 +355,7 @@ private slots:
         QVERIFY(frames.size() >= 25);
         for (const QByteArray &frame : frames.mid(0, 25))
             QVERIFY(frame.startsWith(" R"));
-        QCOMPARE(writesOf(adapter.Sim()), writes);
+        QCOMPARE(WritesOf(adapter.Sim()), writes);
         QCOMPARE(sent.OtherController, answer == 0);
         // A copy of the one that answers now, unless nothing is sent to it.
         QCOMPARE(ListBackups().size(), answer == 0 ? 1 : 2);

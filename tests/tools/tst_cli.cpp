@@ -1,6 +1,7 @@
 // torvix-cli run as a script would run it, with no display, against the
 // simulator: what it prints, its exit codes and the frames it sends.
 
+#include "CliRun.h"
 #include "ParameterFile.h"
 #include "SimulatorProcess.h"
 
@@ -13,16 +14,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-namespace {
-
-struct Run
-{
-    int code = -1;
-    QByteArray out;
-    QString err;
-};
-
-} // namespace
+using Run = CliRun;
 
 class TestCli : public QObject
 {
@@ -36,24 +28,10 @@ class TestCli : public QObject
     // A machine without a display, in Sweden unless told otherwise.
     Run cli(const QStringList &arguments, const QString &locale = QStringLiteral("sv_SE.UTF-8"))
     {
-        QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        // Copies and the journal of changes in a folder of the test's own.
-        env.insert(QStringLiteral("XDG_DATA_HOME"), dataHome());
-        env.remove(QStringLiteral("DISPLAY"));
-        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-        env.insert(QStringLiteral("LANG"), locale);
-        env.insert(QStringLiteral("LC_ALL"), locale);
-        process.setProcessEnvironment(env);
-        process.start(QStringLiteral(TORVIX_CLI_PATH), arguments);
-        Run run;
-        if (!process.waitForFinished(60000))
-            return run;
-        run.code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
-        run.out = process.readAllStandardOutput();
-        run.err = QString::fromUtf8(process.readAllStandardError());
-        return run;
+        CliPlace place;
+        place.dataHome = dataHome();
+        place.locale = locale;
+        return RunCli(arguments, place);
     }
 
     QString write(const QString &name, const QByteArray &content)
