@@ -287,10 +287,9 @@ bool TVisit::ensureCopy()
         copyValid_ = false;
         for (TSmIO *point : PendingChanges(list_))
             waitingSinceLoss_.insert(point);
+        lostVisit_ = visit_.Start;
     }
 
-    const TControllerState before = known_;
-    const TVisitState visitBefore = visit_;
     fullRead_ = true;
     QString why;
     TSession::TCopyRead read = TSession::TCopyRead::NotRead;
@@ -334,7 +333,7 @@ bool TVisit::ensureCopy()
 
     // Changes made for the controller that answered before the line was
     // lost go to another one only when the user says so.
-    const bool another = !before.IsEmpty() && visitBefore.IsValid() && visit_.Start != visitBefore.Start;
+    const bool another = lostVisit_.isValid() && visit_.Start != lostVisit_;
     QList<TSmIO *> waiting;
     for (TSmIO *point : std::as_const(waitingSinceLoss_))
         if (point->WriteRequest && !fresh_.contains(point))
@@ -357,6 +356,7 @@ bool TVisit::ensureCopy()
     copyValid_ = true;
     copyPort_ = session_.Port().ComName();
     waitingSinceLoss_.clear();
+    lostVisit_ = QDateTime();
     forEachOpen([&copy](TOpenCommand &command) { command.report.Copy = copy; });
     return true;
 }
@@ -436,6 +436,8 @@ void TVisit::learn(const TPassReport &report)
         for (TSmIO *point : *items)
             if (point->WriteRequest)
                 waitingSinceLoss_.insert(point);
+        if (!lostVisit_.isValid())
+            lostVisit_ = visit_.Start;
     }
     if (fullRead && report.End == TPassEnd::Completed) {
         decideVisit();

@@ -231,6 +231,8 @@ private:
     bool fullRead_ = false;
     // Changes that waited when the line was lost or the port changed: made for that controller.
     QSet<TSmIO *> waitingSinceLoss_;
+    // The visit they were made in.
+    QDateTime lostVisit_;
     // The points whose values the command at hand was given (SendValues).
     QSet<TSmIO *> fresh_;
     TJournal journal_;

@@ -5,6 +5,8 @@
 
 #include "FormRig.h"
 
+#include "Adapter.h"
+
 #include "Backups.h"
 #include "ChangesDialog.h"
 #include "CompareDialog.h"
@@ -28,6 +30,25 @@ class TestBackups : public QObject
     {
         rig->chooseFile(rig->writeFile(content));
         QTest::mouseClick(rig->form->ui->Button1, Qt::LeftButton);
+    }
+
+    // A service record saved as a PDF, as its reader sees it.
+    QString record(const QString &name)
+    {
+        const QString path = rig->dir.filePath(name);
+        rig->form->RecordDialogHook = [](TServiceRecordDialog &dialog) {
+            dialog.InstallerEdit()->setText(QStringLiteral("Anna Andersson"));
+            return int(TServiceRecordDialog::SavePdf);
+        };
+        rig->form->RecordDialog->ExecuteHook = [path](TFileDialog &dialog) {
+            dialog.FileName = path;
+            return true;
+        };
+        rig->form->ui->Serviceprotokoll1->trigger();
+        QProcess text;
+        text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+        text.waitForFinished(30000);
+        return QString::fromUtf8(text.readAllStandardOutput()).simplified();
     }
 
     static QByteArray fileBytes(const QString &path)
@@ -175,28 +196,174 @@ private slots:
     {
         QVERIFY(rig->startSimulator());
         rig->readAll();
-        const auto record = [this](const QString &name) {
-            const QString path = rig->dir.filePath(name);
-            rig->form->RecordDialogHook = [](TServiceRecordDialog &dialog) {
-                dialog.InstallerEdit()->setText(QStringLiteral("Anna Andersson"));
-                return int(TServiceRecordDialog::SavePdf);
-            };
-            rig->form->RecordDialog->ExecuteHook = [path](TFileDialog &dialog) {
-                dialog.FileName = path;
-                return true;
-            };
-            rig->form->ui->Serviceprotokoll1->trigger();
-            QProcess text;
-            text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
-            text.waitForFinished(30000);
-            return QString::fromUtf8(text.readAllStandardOutput()).simplified();
-        };
         QVERIFY(record(QStringLiteral("före.pdf")).contains(QStringLiteral("Ändringar Inga värden ändrades i "
                                                                           "styrsystemet vid detta besök.")));
         import("[Parametrar]\nTempSet=75\nPeriodtid=12,5\n");
         const QString after = record(QStringLiteral("efter.pdf"));
         QVERIFY2(after.contains(QStringLiteral("Periodtid (Period): 10,03 → 12,46, kl. ")), qPrintable(after));
         QVERIFY2(after.contains(QStringLiteral("TempSet (Önskad Temp): 70 → 75, kl. ")), qPrintable(after));
+    }
+
+    // The record made at the second customer, reached through the same
+    // adapter, lists that visit's changes only; each burner has a copy of
+    // its own.
+    void twoCustomersOneAdapter()
+    {
+        Adapter adapter;
+        QVERIFY(adapter.Plug());
+        rig->form->ComPort1->SetComName(adapter.Path());
+        rig->readAll();
+        import("[Parametrar]\nTempSet=75\n");
+        QVERIFY(adapter.Plug({QStringLiteral("--version-text"), QStringLiteral("Kalo40-v9.9")}));
+        rig->readAll();
+        import("[Parametrar]\nT1=12\n");
+        QVERIFY2(rig->shown.isEmpty(), rig->shown.isEmpty() ? "" : qPrintable(rig->shown.at(0).text));
+        QCOMPARE(WritesOf(adapter.Sim()), QList<QByteArray>{" WM00B7\r"});
+        const QList<TBackup> copies = ListBackups();
+        QCOMPARE(copies.size(), 2);
+        QCOMPARE(copies.at(0).Version, QStringLiteral("Kalo40-v9.9"));
+        const QString changes = record(QStringLiteral("andra.pdf")).section(QStringLiteral("Ändringar "), 1);
+        QVERIFY2(changes.startsWith(QStringLiteral("T1: 9,97 → 12, kl. ")), qPrintable(changes));
+        QVERIFY2(!changes.contains(QStringLiteral("TempSet")), qPrintable(changes));
+    }
+
+    // Changes left waiting when the line was lost go to the burner that
+    // answers next only as the user says, once a reading has shown which.
+    void lostLineThenAnotherController()
+    {
+        Adapter adapter;
+        QVERIFY(adapter.Plug({QStringLiteral("--hang-up-after"), QStringLiteral("26")}));
+        rig->form->ComPort1->SetComName(adapter.Path());
+        import("[Parametrar]\nTempSet=75\nPT=5\n");
+        QCOMPARE(rig->shown.size(), 1);
+        TSmIO *pt = rig->form->Point(QStringLiteral("K-Värde Täljare"));
+        QVERIFY(pt->ChangePending());
+
+        QVERIFY(adapter.Plug({QStringLiteral("--version-text"), QStringLiteral("Kalo40-v9.9")}));
+        rig->answer = QStringLiteral("Avbryt");
+        rig->form->ui->SkickaAndringar1->trigger();
+        QCOMPARE(rig->asked.size(), 1);
+        QVERIFY2(rig->asked.at(0).text.startsWith(QStringLiteral("Styrsystemet som svarar nu är inte det som svarade "
+                                                                 "när förbindelsen bröts")),
+                 qPrintable(rig->asked.at(0).text));
+        QVERIFY2(rig->asked.at(0).text.contains(QStringLiteral("K-Värde Täljare (PT)")), qPrintable(rig->asked.at(0).text));
+        QVERIFY(WritesOf(adapter.Sim()).isEmpty());
+        QVERIFY(pt->ChangePending());
+        QVERIFY2(rig->form->StatusText->text().contains(QStringLiteral("ett annat styrsystem svarar")),
+                 qPrintable(rig->form->StatusText->text()));
+
+        rig->answer = QStringLiteral("Skicka till det här");
+        rig->form->ui->SkickaAndringar1->trigger();
+        QCOMPARE(WritesOf(adapter.Sim()), QList<QByteArray>{" Wc05\r"});
+        QVERIFY(!pt->ChangePending());
+        QCOMPARE(ListBackups().size(), 2);
+    }
+
+    // A journal that cannot be kept stops the command before anything goes
+    // out, naming the place; an unreadable one is never shown as empty.
+    void journalCannotBeKept()
+    {
+        QVERIFY(rig->startSimulator());
+        rig->readAll();
+        QVERIFY(QFile::link(rig->dir.filePath(QStringLiteral("någon.tsv")), ChangeJournalPath()));
+        import("[Parametrar]\nTempSet=75\n");
+        QVERIFY(rig->writes().isEmpty());
+        QCOMPARE(rig->shown.size(), 1);
+        QCOMPARE(rig->shown.at(0).text, QStringLiteral("Ändringsloggen kan inte skrivas, så ingenting har skickats:\n%1\n"
+                                                       "det är en länk")
+                                            .arg(QDir::toNativeSeparators(ChangeJournalPath())));
+        QVERIFY2(rig->form->StatusText->text().contains(QStringLiteral("ändringsloggen kan inte skrivas")),
+                 qPrintable(rig->form->StatusText->text()));
+        QVERIFY(!QFileInfo::exists(rig->dir.filePath(QStringLiteral("någon.tsv"))));
+
+        rig->shown.clear();
+        bool listed = false;
+        rig->form->ChangesDialogHook = [&listed](TChangesDialog &) {
+            listed = true;
+            return 0;
+        };
+        rig->form->ui->VisaAndringar1->trigger();
+        QVERIFY(!listed);
+        QCOMPARE(rig->shown.size(), 1);
+        QVERIFY2(rig->shown.at(0).text.startsWith(QStringLiteral("Ändringsloggen kan inte läsas:")),
+                 qPrintable(rig->shown.at(0).text));
+        QVERIFY2(record(QStringLiteral("utan.pdf")).contains(QStringLiteral("Ändringar Ändringsloggen kunde inte läsas")),
+                 "the record says the journal could not be read");
+    }
+
+    // Sent changes read back: what the controller answered is the latest
+    // word only until the reading after it.
+    void readBackDecides_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QStringList>("journal");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("answered with the value, kept the old one")
+            << QStringList{"--echo-only", "g"} << QStringList{"62", "63"}
+            << QStringLiteral("Styrsystemet tog inte emot dessa värden:\nStanna vid larm (LarmMask): skickat 62, "
+                              "styrsystemet har 63");
+        QTest::newRow("answered by a line end, read back with the value")
+            << QStringList{"--cr-only-write", "g"} << QStringList{"62"} << QString();
+    }
+    void readBackDecides()
+    {
+        QFETCH(QStringList, options);
+        QFETCH(QStringList, journal);
+        QFETCH(QString, message);
+        QVERIFY(rig->startSimulator(options));
+        rig->readAll();
+        QTest::mouseClick(rig->form->ui->Led30, Qt::RightButton);
+        rig->form->ui->SkickaAndringar1->trigger();
+        QStringList after;
+        for (const TChange &change : ReadChanges().Changes)
+            after << change.After;
+        QCOMPARE(after, journal);
+        QCOMPARE(rig->shown.size(), message.isEmpty() ? 0 : 1);
+        if (!message.isEmpty())
+            QCOMPARE(rig->shown.at(0).text, message);
+        const QString changes = record(QStringLiteral("läst.pdf")).section(QStringLiteral("Ändringar "), 1);
+        QCOMPARE(changes.startsWith(QStringLiteral("LarmMask (Stanna vid larm): Förregling stoppar → stoppar inte, kl. ")),
+                 message.isEmpty());
+    }
+
+    // Avbryt in the list of copies, or a copy that cannot be read, ends the
+    // restore before anything is read; changes waiting are asked about first.
+    void restoreStops_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("Avbryt") << "cancel";
+        QTest::newRow("an unreadable copy") << "unreadable";
+        QTest::newRow("changes waiting, Avbryt") << "waiting";
+    }
+    void restoreStops()
+    {
+        QFETCH(QString, how);
+        QVERIFY(rig->startSimulator());
+        rig->readAll();
+        import("[Parametrar]\nTempSet=75\n");
+        const int before = int(rig->sim->receivedFrames().size());
+        if (how == u"waiting") {
+            QTest::mouseClick(rig->form->ui->Led30, Qt::RightButton);
+            rig->answer = QStringLiteral("Avbryt");
+        }
+        bool listed = false;
+        rig->form->BackupsDialogHook = [&](TBackupsDialog &dialog) {
+            listed = true;
+            dialog.Table()->selectRow(0);
+            if (how == u"unreadable") {
+                QFile copy(ListBackups().at(0).Path);
+                if (copy.open(QIODevice::Append))
+                    copy.write("TempSet=\n");
+            }
+            return int(how == u"cancel" ? QDialog::Rejected : QDialog::Accepted);
+        };
+        rig->form->CompareDialogHook = [](TCompareDialog &) { return 0; };
+        const int shown = int(rig->shown.size());
+        rig->form->ui->AterstallKopia1->trigger();
+        QCOMPARE(rig->sim->receivedFrames().size(), before);
+        QCOMPARE(listed, how != u"waiting");
+        QCOMPARE(int(rig->asked.size()), how == u"waiting" ? 1 : 0);
+        QCOMPARE(int(rig->shown.size()), shown + (how == u"unreadable" ? 1 : 0));
     }
 
     // A copy goes back through the comparison: only what differs is sent,

@@ -322,17 +322,23 @@ private slots:
     void portNotRemembered_data()
     {
         QTest::addColumn<bool>("silent");
-        QTest::newRow("pseudo-terminal") << false;
-        QTest::newRow("no answer") << true;
+        QTest::addColumn<bool>("lasting"); // a name that outlives the simulator
+        QTest::newRow("pseudo-terminal") << false << false;
+        QTest::newRow("no answer") << true << false;
+        QTest::newRow("no answer on a lasting name") << true << true;
     }
     void portNotRemembered()
     {
         QFETCH(bool, silent);
+        QFETCH(bool, lasting);
         TSettings::SetLastPort(QStringLiteral("/dev/ttyUSB0"));
         form = newForm();
         sim = std::make_unique<SimulatorProcess>(silent ? QStringList{QStringLiteral("--silent")} : QStringList());
         QVERIFY(sim->start());
-        form->ComPort1->SetComName(sim->devicePath());
+        const QString link = scratch.filePath(QStringLiteral("ttyTorvixTyst"));
+        QFile::remove(link);
+        QVERIFY(QFile::link(sim->devicePath(), link));
+        form->ComPort1->SetComName(lasting ? link : sim->devicePath());
         form->ButtonUpdateAllClick(form->ui->ButtonUpdateAll);
         QCOMPARE(shown.size(), silent ? 1 : 0);
         QCOMPARE(TSettings::LastPort(), QStringLiteral("/dev/ttyUSB0"));

@@ -175,6 +175,36 @@ private slots:
         QCOMPARE(QDir(rig->dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("gammal.Txt")});
     }
 
+    // A send cut short by a lost line: each row says how far it got.
+    void compareSendCutShort()
+    {
+        // The comparison's reading, the copy's, the first write, then the line goes.
+        QVERIFY(rig->startSimulator({QStringLiteral("--hang-up-after"), QStringLiteral("51")}));
+        QStringList checks;
+        compare("[Parametrar]\nT1=12\nTempSet=75\nLarmMask=0x0F\n", [&](TCompareDialog &dialog) {
+            QTest::mouseClick(dialog.SendButton(), Qt::LeftButton);
+            for (const char *key : {"T1", "TempSet", "LarmMask"})
+                checks << dialog.Table()->item(rowOf(dialog, QLatin1String(key)), TCompareDialog::CheckColumn)->text();
+        });
+        QCOMPARE(checks, (QStringList{TCompareDialog::ConfirmedText(), QStringLiteral("Inte kontrollerad (inget svar)"),
+                                      QStringLiteral("Inte skickad (ingen kontakt)")}));
+    }
+
+    // A file the controller already holds has nothing to send.
+    void compareWithNothingToSend()
+    {
+        QVERIFY(rig->startSimulator());
+        bool enabled = true;
+        QString summary;
+        compare("[Parametrar]\nT1=9,97\nTempSet=70\n", [&](TCompareDialog &dialog) {
+            enabled = dialog.SendButton()->isEnabled();
+            summary = dialog.Summary()->text();
+        });
+        QVERIFY(!enabled);
+        QCOMPARE(summary, QStringLiteral("Styrsystemet har redan filens alla värden."));
+        QVERIFY(rig->writes().isEmpty());
+    }
+
     // Only the keys that differ are written, then read back and confirmed.
     void compareAndSendWhatDiffers_data()
     {
