@@ -96,6 +96,8 @@ public:
     // by clicking from such a mask, and no later read has put it in doubt.
     bool LarmMaskKnown() const;
     static QString LarmMaskUnknownMessage();
+    // What the alarm group's title ends with while its mask may be out of date.
+    static QString StaleGroupEnding() { return QStringLiteral(" (kan vara inaktuell)"); }
     // The source of a change clicked on the alarm LEDs.
     static QString LedSource() { return QStringLiteral("lysdiod"); }
     // The name a parameter-file key has in the window: its row label.
@@ -157,6 +159,7 @@ private:
     // read earlier but not by the last pass (grey), or not confirmed
     // (a change waiting to be sent, or one sent without confirmation).
     void showValueStates();
+    void showMaskState();
     // The groups show a change that waits to be sent; "Skicka ändringar" is
     // there while anything waits, and the status bar says how.
     void showPendingChanges();
