@@ -3,6 +3,7 @@
 #include "ui_ParamMain.h"
 
 #include "About.h"
+#include "Handbook.h"
 #include "Backups.h"
 #include "Application.h"
 #include "ChangesDialog.h"
@@ -159,6 +160,7 @@ TFormMain::TFormMain(QWidget *owner) : QMainWindow(owner), ui(std::make_unique<U
     connect(ui->AterstallKopia1, &QAction::triggered, this, Guarded([this] { AterstallKopia1Click(ui->AterstallKopia1); }));
     connect(ui->VisaAndringar1, &QAction::triggered, this, Guarded([this] { VisaAndringar1Click(ui->VisaAndringar1); }));
     connect(ui->OmTorvix1, &QAction::triggered, this, Guarded([this] { OmTorvix1Click(ui->OmTorvix1); }));
+    connect(ui->Handbok1, &QAction::triggered, this, Guarded([this] { Handbok1Click(ui->Handbok1); }));
     SetUpCommandKeys(*ui);
     SpanParentWidth(ui->Panel1);
     ShowFocusedWhole(ui->ScrollArea1);
@@ -264,6 +266,11 @@ void TFormMain::VisaTrafik1Click(QObject *)
 void TFormMain::OmTorvix1Click(QObject *)
 {
     ShowAbout(this);
+}
+
+void TFormMain::Handbok1Click(QObject *)
+{
+    OpenHandbook();
 }
 
 void TFormMain::IOChanged(QObject *sender)

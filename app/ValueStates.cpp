@@ -80,4 +80,8 @@ void TFormMain::showMaskState()
     if (title.endsWith(ending))
         title.chop(ending.size());
     ui->GroupBox9->setTitle(stale ? title + ending : title);
+    // A pending change's note on the group comes first.
+    if (!ui->GroupBox9->property("pending").toBool() && ui->GroupBox9->toolTip() != note
+        && (stale || ui->GroupBox9->toolTip().contains(QStringLiteral("larmmasken kan vara inaktuell"))))
+        ui->GroupBox9->setToolTip(note);
 }

@@ -1,4 +1,5 @@
 #include "About.h"
+#include "Handbook.h"
 #include "Application.h"
 #include "CommandLine.h"
 #include "ComPort.h"
@@ -23,6 +24,8 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QComboBox>
+#include <QDesktopServices>
+#include <QRegularExpression>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -52,6 +55,16 @@ const QByteArray FullFile = "[Parametrar]\nT1=10\nT2=2,5\nT2B=100\nT3=1\nT4=5\nP
 const QMargins Frame(4, 32, 4, 4);
 
 } // namespace
+
+// Stands in for the browser: notes what it was asked to open.
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl &url) { opened.append(url); }
+};
 
 // The desktop side of the program: command line, placement, remembered
 // settings, status bar, traffic window, About box and Qt's Swedish texts.
@@ -581,9 +594,41 @@ private slots:
         QCOMPARE(fil.constFirst(), form->ui->LasStyrsystem1);
         QCOMPARE(fil.at(1), form->ui->LaddaParametrar1);
         const QList<QAction *> hjalp = form->ui->Hjalp1->actions();
-        QCOMPARE(hjalp.size(), 1);
-        QCOMPARE(hjalp.at(0)->text(), QStringLiteral("&Om Torvix"));
+        QCOMPARE(hjalp.size(), 2);
+        QCOMPARE(hjalp.at(0)->text(), QStringLiteral("&Handbok"));
+        QCOMPARE(hjalp.at(0)->shortcut(), QKeySequence(Qt::Key_F1));
+        QCOMPARE(hjalp.at(1)->text(), QStringLiteral("&Om Torvix"));
     }
+    // F1 opens the handbook in the system's browser: from a build, the
+    // source tree's; every picture it shows is there beside it.
+    void handbook()
+    {
+        UrlCatcher catcher;
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
+        form = newForm();
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
+        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+        QVERIFY(shown.isEmpty());
+        QCOMPARE(catcher.opened.size(), 1);
+        const QString page = catcher.opened.constFirst().toLocalFile();
+        QCOMPARE(page, HandbookPath());
+        QVERIFY(page.endsWith(QStringLiteral("/handbok/index.html")));
+        QFile file(page);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString html = QString::fromUtf8(file.readAll());
+        static const QRegularExpression picture(QStringLiteral("src=\"([^\"]+)\""));
+        int pictures = 0;
+        for (const QRegularExpressionMatch &match : picture.globalMatch(html)) {
+            ++pictures;
+            QVERIFY2(QFileInfo(QFileInfo(page).dir().filePath(match.captured(1))).isFile(), qPrintable(match.captured(1)));
+        }
+        QVERIFY(pictures > 0);
+        for (const char *part : {"id=\"besok\"", "id=\"farger\"", "id=\"meddelanden\"", "id=\"filer\"", "id=\"cli\""})
+            QVERIFY2(html.contains(QLatin1String(part)), part);
+    }
+
     void about()
     {
         const QString text = AboutText();

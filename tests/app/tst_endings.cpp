@@ -276,6 +276,7 @@ private slots:
         rig.readAll();
         QCOMPARE(rig.shown.size(), 1);
         QCOMPARE(form.ui->GroupBox9->title(), title + TFormMain::StaleGroupEnding());
+        QVERIFY(form.ui->GroupBox9->toolTip().contains(QStringLiteral("larmmasken kan vara inaktuell")));
         QList<bool> litAfter;
         QList<TColor> coloursAfter;
         for (TLed *led : form.LarmLeds) {
@@ -298,6 +299,7 @@ private slots:
         QVERIFY(rig.startSimulator());
         rig.readAll();
         QCOMPARE(form.ui->GroupBox9->title(), title);
+        QCOMPARE(form.ui->GroupBox9->toolTip(), QString());
         for (TLed *led : form.LarmLeds)
             QCOMPARE(led->toolTip(), QString());
     }
