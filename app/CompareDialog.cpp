@@ -91,7 +91,7 @@ void TCompareDialog::fitColumns()
 
 QString TCompareDialog::FileCell(const TParameterKey &key, const QString &text, qint32 raw, QString *toolTip)
 {
-    const QString becomes = ShownValueWithUnit(key, raw);
+    QString becomes = ShownValueWithUnit(key, raw);
     if (toolTip)
         toolTip->clear();
     if (key.Kind != TParameterKind::Decimal || text.isEmpty())
