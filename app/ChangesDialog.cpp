@@ -1,6 +1,7 @@
 #include "ChangesDialog.h"
 
 #include "Application.h"
+#include "ScreenFit.h"
 
 #include <QDialogButtonBox>
 #include <QDir>
@@ -20,6 +21,8 @@ QTableWidget *newTable(int rows, const QStringList &headings, QWidget *parent)
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->setSelectionMode(QAbstractItemView::SingleSelection);
+    // Tab goes on to the buttons: the table is read, not edited.
+    table->setTabKeyNavigation(false);
     return table;
 }
 
@@ -38,6 +41,7 @@ void fitWidth(QDialog *dialog, QTableWidget *table)
     for (int c = 0; c < table->columnCount(); ++c)
         width += table->columnWidth(c);
     dialog->resize(std::max(width, 480), 420);
+    KeepOnScreen(dialog);
 }
 
 } // namespace

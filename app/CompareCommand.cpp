@@ -31,7 +31,7 @@ void TFormMain::compareWithFile(const TParameterFileResult &file, const QString 
     if (read.End != TPassEnd::Completed || !read.CopyFailure.isEmpty())
         return;
 
-    TCompareDialog dialog(file.Path, CompareWithFile(*IOList, file.Values),
+    TCompareDialog dialog(file, CompareWithFile(*IOList, file.Values),
                           [this](const TParameterKey &key) { return KeyCaption(key); }, this);
     dialog.setWindowTitle(title);
     dialog.OnSend = [this, &file, &source](const QList<TKeyComparison> &differing) {

@@ -1,11 +1,14 @@
 #include "CompareDialog.h"
 
 #include "Application.h"
+#include "ScreenFit.h"
+#include "StatusBarText.h"
 #include "SmIO.h"
 
 #include <QDialogButtonBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLocale>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -15,10 +18,13 @@
 #include <algorithm>
 
 
-TCompareDialog::TCompareDialog(const QString &path, const QList<TKeyComparison> &rows,
+TCompareDialog::TCompareDialog(const TParameterFileResult &file, const QList<TKeyComparison> &rows,
                                const std::function<QString(const TParameterKey &)> &caption, QWidget *parent)
     : QDialog(parent), rows_(rows), caption_(caption)
 {
+    const QString &path = file.Path;
+    for (const TParameterValue &value : file.Values)
+        fileTexts_.insert(value.Key, value.Text);
     setWindowTitle(QStringLiteral("Jämför med parameterfil"));
     summary_ = new QLabel(this);
     summary_->setWordWrap(true);
@@ -33,6 +39,8 @@ TCompareDialog::TCompareDialog(const QString &path, const QList<TKeyComparison> 
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->setAccessibleName(QStringLiteral("Jämförelse"));
+    // Tab goes on to the buttons: the table is read, not edited.
+    table_->setTabKeyNavigation(false);
 
     auto *buttons = new QDialogButtonBox(this);
     send_ = buttons->addButton(QStringLiteral("Skicka ändrade värden"), QDialogButtonBox::ActionRole);
@@ -43,7 +51,10 @@ TCompareDialog::TCompareDialog(const QString &path, const QList<TKeyComparison> 
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(QStringLiteral("Fil: ") + path, this));
+    // A long path is cut in the middle rather than widen the dialog.
+    auto *fileLabel = new TElidedLabel(QStringLiteral("Fil: ") + path, this);
+    fileLabel->ElideMode = Qt::ElideMiddle;
+    layout->addWidget(fileLabel);
     layout->addWidget(summary_);
     layout->addWidget(table_);
     layout->addWidget(buttons);
@@ -52,6 +63,7 @@ TCompareDialog::TCompareDialog(const QString &path, const QList<TKeyComparison> 
     table_->horizontalHeader()->setStretchLastSection(true);
     resize(720, 150 + 25 * table_->verticalHeader()->defaultSectionSize());
     fitColumns();
+    KeepOnScreen(this);
 }
 
 void TCompareDialog::fitColumns()
@@ -77,6 +89,29 @@ void TCompareDialog::fitColumns()
         resize(std::min(needed, available), height());
 }
 
+QString TCompareDialog::FileCell(const TParameterKey &key, const QString &text, qint32 raw, QString *toolTip)
+{
+    QString becomes = ShownValueWithUnit(key, raw);
+    if (toolTip)
+        toolTip->clear();
+    if (key.Kind != TParameterKind::Decimal || text.isEmpty())
+        return becomes;
+    // Either decimal mark, whatever the locale, as the file is read.
+    bool written = false, shown = false;
+    const double seconds = QString(text).replace(u',', u'.').trimmed().toDouble(&written);
+    const double kept = ShownValue(key, raw).replace(u',', u'.').toDouble(&shown);
+    if (!written || !shown || qFuzzyCompare(1.0 + seconds, 1.0 + kept))
+        return becomes;
+    if (toolTip)
+        *toolTip = QStringLiteral("Styrsystemet räknar tiden i steg om %1 s. Filens %2 s blir %3 hela steg, det vill "
+                                  "säga %4: det som inte räcker till ett helt steg faller bort. Det är det värdet som "
+                                  "skickas.")
+                       .arg(QLocale().toString(key.Scale, 'g', 15), text.trimmed())
+                       .arg(raw)
+                       .arg(becomes);
+    return QStringLiteral("%1 → %2").arg(text.trimmed(), becomes);
+}
+
 void TCompareDialog::fill()
 {
     int differing = 0;
@@ -86,7 +121,9 @@ void TCompareDialog::fill()
         const bool differs = row.Differs();
         differing += differs ? 1 : 0;
         const QString controller = row.Known() ? ShownValueWithUnit(key, row.ControllerValue()) : QStringLiteral("okänt");
-        const QString file = row.InFile ? ShownValueWithUnit(key, row.FileValue) : QStringLiteral("(finns inte i filen)");
+        QString fileTip;
+        const QString file = row.InFile ? FileCell(key, fileTexts_.value(key.Key.toString()), row.FileValue, &fileTip)
+                                        : QStringLiteral("(finns inte i filen)");
         const QStringList cells{key.Key.toString(), caption_ ? caption_(key) : QString(), controller, file,
                                 differs ? QStringLiteral("≠") : QString()};
         for (int c = 0; c < cells.size(); ++c) {
@@ -99,6 +136,7 @@ void TCompareDialog::fill()
             }
             table_->setItem(r, c, item);
         }
+        table_->item(r, FileColumn)->setToolTip(fileTip);
         if (!table_->item(r, CheckColumn))
             table_->setItem(r, CheckColumn, new QTableWidgetItem);
     }

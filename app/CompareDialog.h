@@ -4,6 +4,7 @@
 #include "Transfer.h"
 
 #include <QDialog>
+#include <QHash>
 
 #include <functional>
 
@@ -20,8 +21,9 @@ class TCompareDialog : public QDialog
 public:
     enum Column { KeyColumn, CaptionColumn, ControllerColumn, FileColumn, MarkColumn, CheckColumn };
 
-    // caption gives a key's name in the window ("Önskad Temp" for TempSet).
-    TCompareDialog(const QString &path, const QList<TKeyComparison> &rows,
+    // caption gives a key's name in the window ("Önskad Temp" for TempSet);
+    // the file gives its path, and each value as it writes it.
+    TCompareDialog(const TParameterFileResult &file, const QList<TKeyComparison> &rows,
                    const std::function<QString(const TParameterKey &)> &caption, QWidget *parent = nullptr);
 
     // A sent row as it stands after the controller was read back, and how
@@ -40,6 +42,10 @@ public:
     QLabel *Summary() const { return summary_; }
 
     static QString ConfirmedText() { return QStringLiteral("Bekräftad"); }
+    // What the "Filen" column shows for a key: the value it becomes, after
+    // what the file says where a time is cut to the controller's step
+    // ("30 → 29,95 s"); the tooltip explains the step, or is empty.
+    static QString FileCell(const TParameterKey &key, const QString &text, qint32 raw, QString *toolTip = nullptr);
 
 private:
     void fill();
@@ -48,6 +54,7 @@ private:
     void fitColumns();
 
     QList<TKeyComparison> rows_;
+    QHash<QString, QString> fileTexts_;
     std::function<QString(const TParameterKey &)> caption_;
     QTableWidget *table_;
     QLabel *summary_;

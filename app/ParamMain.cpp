@@ -3,6 +3,7 @@
 #include "ui_ParamMain.h"
 
 #include "About.h"
+#include "Handbook.h"
 #include "Backups.h"
 #include "Application.h"
 #include "ChangesDialog.h"
@@ -29,6 +30,7 @@
 #include "Session.h"
 #include "Visit.h"
 #include "Settings.h"
+#include "StatusBarText.h"
 #include "SmIOList.h"
 #include "TrafficLog.h"
 #include "TrafficView.h"
@@ -65,7 +67,11 @@ TFormMain::TFormMain(QWidget *owner) : QMainWindow(owner), ui(std::make_unique<U
 
     ComPort1 = new TComPort(this);
     ComPort1->PortPrompt = [this](QString &device) {
-        return TComSelectForm::Choose(device, this, changingPort_ ? TPortQuestion::Change : TPortQuestion::Invalid,
+        TPortQuestion question = changingPort_ ? TPortQuestion::Change : TPortQuestion::Invalid;
+        // Offered because the controller answered there, and not yet failed in this run.
+        if (!changingPort_ && ComPort1->ComName().isEmpty() && !device.isEmpty() && device == TSettings::LastPort())
+            question = TPortQuestion::Remembered;
+        return TComSelectForm::Choose(device, this, question,
                                       [](const QString &port, QString &detail) {
                                           const TProbeOutcome outcome = ProbeController(port);
                                           detail = outcome.Detail;
@@ -85,6 +91,8 @@ TFormMain::TFormMain(QWidget *owner) : QMainWindow(owner), ui(std::make_unique<U
     OpenDialog1->SettingsKey = QStringLiteral("parameterfil");
     SaveDialog1->SettingsKey = QStringLiteral("sparaparametrar");
     RecordDialog->SettingsKey = QStringLiteral("serviceprotokoll");
+    SaveDialog1->Title = QStringLiteral("Spara parametrar");
+    RecordDialog->Title = QStringLiteral("Spara serviceprotokoll");
     ComPort1->SetSuggestedName(TSettings::LastPort());
 
     IOList = new TSmIOList(this);
@@ -133,15 +141,16 @@ TFormMain::TFormMain(QWidget *owner) : QMainWindow(owner), ui(std::make_unique<U
 
     // A label rather than the bar's message, so that a passing message
     // leaves it in place.
-    StatusText = new QLabel(
+    StatusText = new TElidedLabel(
         QStringLiteral("Anslut kabeln till styrsystemet och tryck på \"Styrsystem ==> Formulär\" för att läsa värdena."),
         ui->StatusBar1);
     StatusText->setObjectName(QStringLiteral("StatusText"));
     ui->StatusBar1->addWidget(StatusText, 1);
-    PendingText = new QLabel(ui->StatusBar1);
+    PendingText = new TElidedLabel(ui->StatusBar1);
     PendingText->setObjectName(QStringLiteral("PendingText"));
     PendingText->hide();
     ui->StatusBar1->addPermanentWidget(PendingText);
+    ElideStatusMessages(ui->StatusBar1);
 
     connect(ui->ButtonUpdateAll, &QPushButton::clicked, this, Guarded([this] { ButtonUpdateAllClick(ui->ButtonUpdateAll); }));
     connect(ui->Button1, &QPushButton::clicked, this, Guarded([this] { Button1Click(ui->Button1); }));
@@ -156,6 +165,7 @@ TFormMain::TFormMain(QWidget *owner) : QMainWindow(owner), ui(std::make_unique<U
     connect(ui->AterstallKopia1, &QAction::triggered, this, Guarded([this] { AterstallKopia1Click(ui->AterstallKopia1); }));
     connect(ui->VisaAndringar1, &QAction::triggered, this, Guarded([this] { VisaAndringar1Click(ui->VisaAndringar1); }));
     connect(ui->OmTorvix1, &QAction::triggered, this, Guarded([this] { OmTorvix1Click(ui->OmTorvix1); }));
+    connect(ui->Handbok1, &QAction::triggered, this, Guarded([this] { Handbok1Click(ui->Handbok1); }));
     SetUpCommandKeys(*ui);
     SpanParentWidth(ui->Panel1);
     ShowFocusedWhole(ui->ScrollArea1);
@@ -271,6 +281,11 @@ void TFormMain::OmTorvix1Click(QObject *)
     ShowAbout(this);
 }
 
+void TFormMain::Handbok1Click(QObject *)
+{
+    OpenHandbook();
+}
+
 void TFormMain::IOChanged(QObject *sender)
 {
     if (auto *point = qobject_cast<TSmIO *>(sender))
@@ -311,6 +326,8 @@ QString TFormMain::chooseParameterFile(TFileDialog &dialog)
 
 bool TFormMain::openParameterFile(TParameterFileResult &file, TFileUse use)
 {
+    OpenDialog1->Title = use == TFileUse::Send ? QStringLiteral("Ladda parameterfil")
+                                               : QStringLiteral("Jämför med parameterfil");
     const QString path = chooseParameterFile(*OpenDialog1);
     if (path.isEmpty())
         return false;

@@ -73,6 +73,8 @@ public:
     // back what differs.
     void AterstallKopia1Click(QObject *sender);
     void OmTorvix1Click(QObject *sender);
+    // Opens the handbook installed with the program.
+    void Handbok1Click(QObject *sender);
     // Shows the port chooser without running a pass.
     void BytSerieport1Click(QObject *sender);
     // An alarm LED's click, passed to its bit only while the mask is known.
@@ -95,6 +97,9 @@ public:
     // by clicking from such a mask, and no later read has put it in doubt.
     bool LarmMaskKnown() const;
     static QString LarmMaskUnknownMessage();
+    // What the alarm group's title ends with while its mask may be out of
+    // date (the narrow group has room for no more; its tooltip says it).
+    static QString StaleGroupEnding() { return QStringLiteral(" (?)"); }
     // The source of a change clicked on the alarm LEDs.
     static QString LedSource() { return QStringLiteral("lysdiod"); }
     // The name a parameter-file key has in the window: its row label.
@@ -156,6 +161,7 @@ private:
     // read earlier but not by the last pass (grey), or not confirmed
     // (a change waiting to be sent, or one sent without confirmation).
     void showValueStates();
+    void showMaskState();
     // The groups show a change that waits to be sent; "Skicka ändringar" is
     // there while anything waits, and the status bar says how.
     void showPendingChanges();

@@ -1,6 +1,7 @@
 #include "ServiceRecordDialog.h"
 
 #include "Application.h"
+#include "ScreenFit.h"
 
 #include <QCompleter>
 #include <QDialogButtonBox>
@@ -57,6 +58,7 @@ TServiceRecordDialog::TServiceRecordDialog(const QString &installer, const QStri
     layout->addLayout(form);
     layout->addWidget(buttons);
     resize(480, 320);
+    KeepOnScreen(this);
 }
 
 QString TServiceRecordDialog::Installer() const

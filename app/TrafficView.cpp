@@ -3,6 +3,7 @@
 #include "Application.h"
 #include "Dialogs.h"
 #include "SafeFile.h"
+#include "ScreenFit.h"
 #include "TorvixVersion.h"
 #include "TrafficLog.h"
 
@@ -11,6 +12,7 @@
 #include <QFontDatabase>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 TFormTraffic::TFormTraffic(TTrafficLog &log, QWidget *parent) : QWidget(parent, Qt::Window), log_(log)
@@ -35,11 +37,17 @@ TFormTraffic::TFormTraffic(TTrafficLog &log, QWidget *parent) : QWidget(parent, 
     layout->addWidget(lines_);
     layout->addWidget(buttons);
     resize(620, 360);
+    KeepOnScreen(this);
+    // A window of its own, not a dialog: Escape closes it as it would one.
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WindowShortcut);
+    connect(escape, &QShortcut::activated, this, &QWidget::close);
 
     SaveDialog1 = std::make_unique<TSaveDialog>();
     SaveDialog1->DefaultExt = QStringLiteral("txt");
     SaveDialog1->Filter = QStringLiteral("Textfiler (*.txt)|*.txt|Alla filer (*)|*");
     SaveDialog1->SettingsKey = QStringLiteral("trafik");
+    SaveDialog1->Title = QStringLiteral("Spara trafiken");
 }
 
 TFormTraffic::~TFormTraffic() = default;

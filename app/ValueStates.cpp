@@ -4,9 +4,11 @@
 
 #include "ui_ParamMain.h"
 
+#include "Led.h"
 #include "SmIOList.h"
 
 #include <QApplication>
+#include <QGroupBox>
 #include <QLineEdit>
 
 void TFormMain::showValueStates()
@@ -57,4 +59,29 @@ void TFormMain::showValueStates()
         edit->setToolTip(note);
         edit->setAccessibleDescription(note);
     }
+    showMaskState();
+}
+
+void TFormMain::showMaskState()
+{
+    // The LEDs keep their colours; the doubt is told in their tooltips and
+    // their group's title, as a grey box's is in its tooltip.
+    const TSmIO *mask = Point(QStringLiteral("LarmMask"));
+    const bool stale = mask->HasValue && mask->FromController && mask->UpdateRequest;
+    const QString note =
+        stale ? QStringLiteral("Inte läst vid senaste försöket: larmmasken kan vara inaktuell.") : QString();
+    for (TLed *led : LarmLeds) {
+        led->setToolTip(note);
+        led->setAccessibleDescription(note);
+    }
+    // The pending star is the group title's too: only the ending is this one's.
+    const QString ending = StaleGroupEnding();
+    QString title = ui->GroupBox9->title();
+    if (title.endsWith(ending))
+        title.chop(ending.size());
+    ui->GroupBox9->setTitle(stale ? title + ending : title);
+    // A pending change's note on the group comes first.
+    if (!ui->GroupBox9->property("pending").toBool() && ui->GroupBox9->toolTip() != note
+        && (stale || ui->GroupBox9->toolTip().contains(QStringLiteral("larmmasken kan vara inaktuell"))))
+        ui->GroupBox9->setToolTip(note);
 }

@@ -1,6 +1,7 @@
 #include "Application.h"
 #include "CommandLine.h"
 #include "ComPort.h"
+#include "Console.h"
 #include "Exceptions.h"
 #include "ParamMain.h"
 #include "QtTranslations.h"
@@ -12,6 +13,7 @@
 
 int main(int argc, char *argv[])
 {
+    QuietQtMessages();
     // Read before the application object exists: --help and --version must
     // answer where there is no display.
     QStringList arguments;
@@ -21,10 +23,10 @@ int main(int argc, char *argv[])
     switch (commandLine.Action) {
     case TCommandLine::Help:
     case TCommandLine::Version:
-        std::fputs(commandLine.Message.toLocal8Bit().constData(), stdout);
+        WriteText(stdout, commandLine.Message);
         return 0;
     case TCommandLine::Error:
-        std::fputs(commandLine.Message.toLocal8Bit().constData(), stderr);
+        WriteText(stderr, commandLine.Message);
         return 1;
     case TCommandLine::Run:
         break;

@@ -35,10 +35,31 @@ void TServiceRecord::Paint(QPagedPaintDevice &device, TSmIOList &list) const
     auto lineHeight = [&device](const QFont &font) { return QFontMetricsF(font, &device).height(); };
     painter.setPen(QPen(Qt::black, 0.6 * k));
 
-    const double labelWidth = 150 * k;
-    const double valueWidth = 70 * k;
-    const double unitColumn = left + labelWidth + valueWidth + 12 * k;
     const QList<Item> all = Items(list);
+    // Each column as wide as its widest text ("stoppar inte *" in bold), so
+    // that no word is cut, within a share of the page; what still does not
+    // fit wraps. The metrics are the device's, as its text is drawn.
+    const double width = right - left;
+    double labelWidth = 150 * k, valueWidth = 70 * k, metaWidth = 100 * k;
+    for (const Item &item : all) {
+        if (item.kind == Item::Row) {
+            labelWidth = qMax(labelWidth, QFontMetricsF(body, &device).horizontalAdvance(item.label) + 8 * k);
+            valueWidth = qMax(valueWidth, QFontMetricsF(value, &device).horizontalAdvance(item.value) + 2 * k);
+        } else if (item.kind == Item::Meta) {
+            metaWidth = qMax(metaWidth, QFontMetricsF(body, &device).horizontalAdvance(item.label + u':') + 8 * k);
+        }
+    }
+    labelWidth = qMin(labelWidth, 0.4 * width);
+    valueWidth = qMin(valueWidth, 0.3 * width);
+    metaWidth = qMin(metaWidth, 0.3 * width);
+    const double unitColumn = left + labelWidth + valueWidth + 12 * k;
+    // The meta lines stop short of the logo.
+    const double metaRight = right - 120 * k;
+    // The height of a text wrapped in a width, in the painter's font.
+    auto wrapped = [&painter, k](double w, const QString &text) {
+        return text.isEmpty() ? 0.0
+                              : painter.boundingRect(QRectF(0, 0, qMax(w, 1.0), 1000 * k), Qt::TextWordWrap, text).height();
+    };
 
     // How much room each thing takes, as drawn below.
     auto height = [&](const Item &item) -> double {
@@ -48,17 +69,17 @@ void TServiceRecord::Paint(QPagedPaintDevice &device, TSmIOList &list) const
             return lineHeight(title) + 14 * k;
         case Item::Meta:
             painter.setFont(body);
-            return painter.boundingRect(QRectF(0, 0, right - left - 220 * k, 1000 * k), Qt::TextWordWrap, item.value).height()
-                   + 3 * k;
+            return qMax(wrapped(metaRight - left - metaWidth, item.value), wrapped(metaWidth, item.label + u':')) + 3 * k;
         case Item::Heading:
             return 10 * k + lineHeight(heading) + 6 * k;
         case Item::Row: {
             painter.setFont(small);
-            const double unit = item.unit.isEmpty() ? 0
-                                                    : painter.boundingRect(QRectF(0, 0, right - unitColumn, 1000 * k),
-                                                                           Qt::TextWordWrap, item.unit)
-                                                          .height();
-            return qMax(lineHeight(body), unit) + 2 * k;
+            const double unit = wrapped(right - unitColumn, item.unit);
+            painter.setFont(body);
+            const double label = wrapped(labelWidth, item.label);
+            painter.setFont(value);
+            const double shown = wrapped(valueWidth, item.value);
+            return qMax(qMax(lineHeight(body), unit), qMax(label, shown)) + 2 * k;
         }
         case Item::Text:
             painter.setFont(body);
@@ -129,8 +150,8 @@ void TServiceRecord::Paint(QPagedPaintDevice &device, TSmIOList &list) const
             break;
         case Item::Meta: {
             painter.setFont(body);
-            painter.drawText(QRectF(left, y, 100 * k, h), Qt::AlignLeft, item.label + u':');
-            painter.drawText(QRectF(left + 100 * k, y, right - left - 220 * k, h), Qt::TextWordWrap, item.value);
+            painter.drawText(QRectF(left, y, metaWidth, h), Qt::AlignLeft | Qt::TextWordWrap, item.label + u':');
+            painter.drawText(QRectF(left + metaWidth, y, metaRight - left - metaWidth, h), Qt::TextWordWrap, item.value);
             break;
         }
         case Item::Heading: {
@@ -143,9 +164,9 @@ void TServiceRecord::Paint(QPagedPaintDevice &device, TSmIOList &list) const
         }
         case Item::Row:
             painter.setFont(body);
-            painter.drawText(QRectF(left, y, labelWidth, h), Qt::AlignLeft, item.label);
+            painter.drawText(QRectF(left, y, labelWidth, h), Qt::AlignLeft | Qt::TextWordWrap, item.label);
             painter.setFont(item.value == TServiceRecord::NotRead() ? body : value);
-            painter.drawText(QRectF(left + labelWidth, y, valueWidth, h), Qt::AlignRight, item.value);
+            painter.drawText(QRectF(left + labelWidth, y, valueWidth, h), Qt::AlignRight | Qt::TextWordWrap, item.value);
             painter.setFont(small);
             painter.drawText(QRectF(unitColumn, y + 1 * k, right - unitColumn, h), Qt::TextWordWrap, item.unit);
             break;

@@ -28,7 +28,8 @@ grep -Eq 'libqt6widgets6 \(>= ' <<<"$depends" || fail "libqt6widgets6 utan versi
 contents=$(dpkg-deb -c "$deb")
 for f in ./usr/bin/torvix ./usr/share/applications/example.torvix.Torvix.desktop \
   ./usr/share/metainfo/example.torvix.Torvix.metainfo.xml \
-  ./usr/share/icons/hicolor/48x48/apps/example.torvix.Torvix.png ./usr/share/man/man1/torvix.1; do
+  ./usr/share/icons/hicolor/48x48/apps/example.torvix.Torvix.png ./usr/share/man/man1/torvix.1 \
+  ./usr/share/doc/torvix/handbok/index.html ./usr/share/doc/torvix/handbok/fonster.png; do
   grep -q " $f\$" <<<"$contents" || fail "saknas i paketet: $f"
 done
 grep -q ' root/root ' <<<"$contents" || fail "filerna ägs inte av root"

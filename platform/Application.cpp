@@ -75,6 +75,12 @@ QString TApplication::ExceptionText(const std::exception &error)
         message = QString::fromLocal8Bit(error.what());
     if (!message.isEmpty() && message.at(message.size() - 1) > QChar(u'.'))
         message += u'.';
+    // The port layer's English gets a Swedish line on what to do.
+    if (const auto *serial = dynamic_cast<const ESerialError *>(&error)) {
+        const QString advice = SerialAdvice(*serial);
+        if (!advice.isEmpty())
+            message += u'\n' + advice;
+    }
     return message;
 }
 

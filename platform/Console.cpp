@@ -44,8 +44,22 @@ void WriteText(std::FILE *stream, const QString &text)
         return;
     }
 #endif
-    std::fputs(text.toLocal8Bit().constData(), stream);
+    // A file or a pipe gets UTF-8, which keeps every character ("→" too);
+    // the system's 8-bit encoding would turn some into "?".
+    std::fputs(text.toUtf8().constData(), stream);
     std::fflush(stream);
+}
+
+void QuietQtMessages()
+{
+    if (qEnvironmentVariableIntValue("TORVIX_QT_MESSAGES") != 0)
+        return;
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &message) {
+        if (type != QtFatalMsg)
+            return;
+        std::fputs((message + u'\n').toLocal8Bit().constData(), stderr);
+        std::fflush(stderr);
+    });
 }
 
 const char *HeadlessPlatform()

@@ -16,9 +16,13 @@ bool WriteStandardOutput(const QByteArray &bytes);
 
 // Writes text for the reader of a standard stream, in the encoding that
 // stream shows it: a console gets it as it is, with its control sequences
-// (a carriage return, erasing a line) understood; a file or pipe gets the
-// system's 8-bit encoding.
+// (a carriage return, erasing a line) understood; a file or pipe gets UTF-8.
 void WriteText(std::FILE *stream, const QString &text);
+
+// Keeps Qt's own notes (a missing XDG_RUNTIME_DIR, a font looked for) off
+// standard error: the user reads only the program's own words. A fatal
+// error still shows. TORVIX_QT_MESSAGES=1 lets them all through again.
+void QuietQtMessages();
 
 // The platform a command-line program's GUI application (one that draws,
 // with fonts, but opens no window) is given so that it needs no display:

@@ -3,7 +3,9 @@
 #include "Settings.h"
 
 #include <QFileDialog>
+#include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 QStringList TFileDialog::QtFilters(const QString &filter)
 {
@@ -29,7 +31,10 @@ QString TFileDialog::StartFolder() const
         if (!remembered.isEmpty() && QFileInfo(remembered).isDir())
             return remembered;
     }
-    return InitialDir;
+    if (!InitialDir.isEmpty())
+        return InitialDir;
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return QFileInfo(documents).isDir() ? documents : QDir::homePath();
 }
 
 bool TFileDialog::Execute(QWidget *parent)
@@ -43,6 +48,8 @@ bool TFileDialog::Execute(QWidget *parent)
 bool TFileDialog::ask(QWidget *parent)
 {
     QFileDialog dialog(parent);
+    if (!Title.isEmpty())
+        dialog.setWindowTitle(Title);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setAcceptMode(Saving() ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setNameFilters(QtFilters(Filter));

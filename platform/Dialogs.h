@@ -20,8 +20,12 @@ public:
     // The dialog's name in the settings: when set, the dialog opens in the
     // folder of its last choice, in this run or an earlier one.
     QString SettingsKey;
+    // The caption, saying what the chosen file is for ("Spara parametrar").
+    QString Title;
 
-    // The folder the dialog opens in when FileName names none.
+    // The folder the dialog opens in when FileName names none: the one last
+    // used, else InitialDir, else the user's documents folder (never the
+    // program's own, where files are lost on uninstall).
     QString StartFolder() const;
 
     // Modal; true when the user chose a file (its full path is in FileName).

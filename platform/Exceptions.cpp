@@ -36,6 +36,26 @@ EPortPermission::EPortPermission(const QString &device, const QString &group)
 
 ECommNotOpen::ECommNotOpen() : ESerialError(-2007, QStringLiteral("ie_NOpen - device not open")) {}
 
+QString SerialAdvice(const ESerialError &error, TAdviceFor reader)
+{
+    const bool window = reader == TAdviceFor::Window;
+    if (dynamic_cast<const EBadId *>(&error))
+        return window ? QStringLiteral("Porten finns inte. USB-adaptern kan sitta i ett annat USB-uttag nu och ha fått "
+                                       "ett annat namn: välj porten igen med Fil → Byt serieport…")
+                      : QStringLiteral("Porten finns inte. USB-adaptern kan sitta i ett annat USB-uttag nu och ha fått "
+                                       "ett annat namn: se vilka portar som finns med \"torvix-cli ports\".");
+    if (dynamic_cast<const EAlreadyOpen *>(&error))
+        return window ? QStringLiteral("Ett annat program använder porten. Stäng det programmet, eller välj en annan "
+                                       "port med Fil → Byt serieport…")
+                      : QStringLiteral("Ett annat program använder porten. Stäng det programmet, eller ange en annan "
+                                       "port.");
+    if (dynamic_cast<const ENoPortSelected *>(&error))
+        return window ? QStringLiteral("Ingenting har lästs eller skickats. Välj serieporten för att fortsätta: Torvix "
+                                       "frågar efter den vid nästa kommando, eller välj den med Fil → Byt serieport…")
+                      : QStringLiteral("Ingenting har lästs eller skickats. Ange serieporten efter kommandot.");
+    return QString();
+}
+
 QString FormatMessage(const char *pattern, const QString &arg)
 {
     QString text = QString::fromLatin1(pattern);

@@ -87,5 +87,14 @@ public:
     ECommNotOpen();
 };
 
+// Who reads what to do about a failure: the window's user, who has its
+// menu, or whoever runs torvix-cli.
+enum class TAdviceFor { Window, CommandLine };
+
+// What to do about a failure of the port, in Swedish: the line that follows
+// the port layer's own English message. Empty where that message (already
+// Swedish, or one the user cannot act on) says it all.
+QString SerialAdvice(const ESerialError &error, TAdviceFor reader = TAdviceFor::Window);
+
 // Builds a message from a pattern with one %s, as the conversion errors do.
 QString FormatMessage(const char *pattern, const QString &arg);

@@ -1,6 +1,7 @@
 #include "PortChooser.h"
 
 #include "Application.h"
+#include "ScreenFit.h"
 #include "SerialPorts.h"
 
 #include <QComboBox>
@@ -39,14 +40,11 @@ TComSelectForm::TComSelectForm(QWidget *parent, TPortQuestion question, TPortPro
     const bool change = question == TPortQuestion::Change;
     setWindowTitle(change ? QStringLiteral("Byt serieport") : QStringLiteral("Select Port"));
 
-    auto *label1 = new QLabel(change ? QStringLiteral("Välj den serieport som styrsystemet är anslutet till.")
-                                     : QStringLiteral("The configured serial port is not valid."),
-                              this);
-    label1->setObjectName(QStringLiteral("Label1"));
-    auto *label2 = new QLabel(change ? QStringLiteral("Den används från nästa överföring.")
-                                     : QStringLiteral("Please choose another port."),
-                              this);
-    label2->setObjectName(QStringLiteral("Label2"));
+    label1_ = new QLabel(this);
+    label1_->setObjectName(QStringLiteral("Label1"));
+    label2_ = new QLabel(this);
+    label2_->setObjectName(QStringLiteral("Label2"));
+    ask(question == TPortQuestion::Remembered ? TPortQuestion::Invalid : question, QString());
 
     portList_ = new QComboBox(this);
     portList_->setObjectName(QStringLiteral("PortComboBox"));
@@ -56,12 +54,14 @@ TComSelectForm::TComSelectForm(QWidget *parent, TPortQuestion question, TPortPro
     portList_->setInsertPolicy(QComboBox::NoInsert);
     portList_->setMinimumContentsLength(20);
     portList_->setItemDelegate(new PortEntryDelegate(portList_));
-    for (const auto &port : AvailableSerialPorts()) {
+    const QList<QPair<QString, QString>> ports = AvailableSerialPorts();
+    for (const auto &port : ports) {
         portList_->addItem(port.first, port.first);
         portList_->setItemData(portList_->count() - 1, port.second, DescriptionRole);
     }
+    // A USB adapter before a port built into the computer.
     if (portList_->count() > 0)
-        portList_->setCurrentIndex(0);
+        portList_->setCurrentIndex(LikelyPortIndex(ports));
     description_ = new QLabel(this);
     description_->setObjectName(QStringLiteral("PortDescription"));
     description_->setMinimumWidth(fontMetrics().averageCharWidth() * 24);
@@ -79,8 +79,8 @@ TComSelectForm::TComSelectForm(QWidget *parent, TPortQuestion question, TPortPro
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(label1);
-    layout->addWidget(label2);
+    layout->addWidget(label1_);
+    layout->addWidget(label2_);
     auto *port = new QHBoxLayout;
     port->addWidget(portList_, 1);
     port->addWidget(description_);
@@ -99,6 +99,7 @@ TComSelectForm::TComSelectForm(QWidget *parent, TPortQuestion question, TPortPro
         layout->addWidget(searchLog_);
     }
     layout->addWidget(buttons);
+    KeepOnScreen(this);
 }
 
 QString TComSelectForm::Search()
@@ -152,6 +153,24 @@ void TComSelectForm::showDescription()
     portList_->setAccessibleDescription(description);
 }
 
+void TComSelectForm::ask(TPortQuestion question, const QString &device)
+{
+    switch (question) {
+    case TPortQuestion::Invalid:
+        label1_->setText(QStringLiteral("The configured serial port is not valid."));
+        label2_->setText(QStringLiteral("Please choose another port."));
+        break;
+    case TPortQuestion::Change:
+        label1_->setText(QStringLiteral("Välj den serieport som styrsystemet är anslutet till."));
+        label2_->setText(QStringLiteral("Den används från nästa överföring."));
+        break;
+    case TPortQuestion::Remembered:
+        label1_->setText(QStringLiteral("Styrsystemet svarade senast på %1.").arg(device));
+        label2_->setText(QStringLiteral("Tryck på OK för att använda den porten, eller välj en annan."));
+        break;
+    }
+}
+
 void TComSelectForm::Preselect(const QString &device)
 {
     if (device.isEmpty())
@@ -167,6 +186,8 @@ bool TComSelectForm::Choose(QString &device, QWidget *parent, TPortQuestion ques
 {
     TComSelectForm form(parent, question, probe);
     form.Preselect(device);
+    if (question == TPortQuestion::Remembered)
+        form.ask(question, device);
     if (form.exec() != QDialog::Accepted)
         return false;
     device = form.SelectedDevice();

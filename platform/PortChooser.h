@@ -14,8 +14,10 @@ class QPushButton;
 // detail is the controller's version, or why the port was skipped.
 using TPortProbe = std::function<bool(const QString &device, QString &detail)>;
 
-// Why the chooser is shown: no usable port yet, or the user asked to change it.
-enum class TPortQuestion { Invalid, Change };
+// Why the chooser is shown: no usable port yet, the user asked to change it,
+// or the port offered is the one the controller last answered on (a port
+// that works is not called invalid).
+enum class TPortQuestion { Invalid, Change, Remembered };
 
 // The port chooser shown at the first opening of a run. The list offers the
 // serial ports present and the free pseudo-terminals; any device path may be
@@ -52,13 +54,17 @@ public:
     void Preselect(const QString &device);
 
     // Shows the chooser modally, with device preselected when it is not
-    // empty; false on Cancel.
+    // empty (else the likely port of the list); false on Cancel.
     static bool Choose(QString &device, QWidget *parent = nullptr,
                        TPortQuestion question = TPortQuestion::Invalid, const TPortProbe &probe = {});
 
 private:
     void showDescription();
+    // The two lines above the list.
+    void ask(TPortQuestion question, const QString &device);
 
+    QLabel *label1_;
+    QLabel *label2_;
     QComboBox *portList_;
     QLabel *description_;
     QPushButton *okBtn_;

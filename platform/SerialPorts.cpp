@@ -3,6 +3,7 @@
 #include "SerialDevice.h"
 
 #include <QCollator>
+#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -22,6 +23,29 @@ QList<QPair<QString, QString>> AvailableSerialPorts()
               [&order](const auto &a, const auto &b) { return order.compare(a.first, b.first) < 0; });
     ports.append(VirtualSerialPorts());
     return ports;
+}
+
+TPortKind SerialPortKind(const QPair<QString, QString> &port)
+{
+    const QString device = port.first.section(u'/', -1);
+    if (device.startsWith(QLatin1String("ttyUSB")) || device.startsWith(QLatin1String("ttyACM"))
+        || port.second.contains(QLatin1String("USB"), Qt::CaseInsensitive))
+        return TPortKind::UsbAdapter;
+    // Linux's own UARTs; Windows names a motherboard's port so, in English or Swedish.
+    static const QRegularExpression builtIn(QStringLiteral("^tty(S|AMA)\\d+$"));
+    if (builtIn.match(device).hasMatch() || port.second.contains(QLatin1String("Communications Port"), Qt::CaseInsensitive)
+        || port.second.contains(QLatin1String("Kommunikationsport"), Qt::CaseInsensitive))
+        return TPortKind::BuiltIn;
+    return TPortKind::Other;
+}
+
+int LikelyPortIndex(const QList<QPair<QString, QString>> &ports)
+{
+    for (const TPortKind kind : {TPortKind::UsbAdapter, TPortKind::Other})
+        for (int i = 0; i < ports.size(); ++i)
+            if (SerialPortKind(ports.at(i)) == kind)
+                return i;
+    return ports.isEmpty() ? -1 : 0;
 }
 
 QString SerialPortEntryText(const QPair<QString, QString> &port)

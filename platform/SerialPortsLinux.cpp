@@ -53,7 +53,8 @@ QList<QPair<QString, QString>> SystemSerialPorts()
     QList<QPair<QString, QString>> ports;
     const QList<QSerialPortInfo> infos = QSerialPortInfo::availablePorts();
     for (const QSerialPortInfo &info : infos)
-        ports.append({info.portName(), info.description()});
+        // The device path, as the chooser's field and --port take it.
+        ports.append({info.systemLocation(), info.description()});
     return ports;
 }
 

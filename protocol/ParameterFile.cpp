@@ -309,7 +309,7 @@ TParameterFileResult CheckParameterText(const QString &path, const QByteArray &c
         if (meanings.size() > 1)
             result.Conflicts.append({name, meanings});
         else if (bad.isEmpty())
-            result.Values.append({name, key.PointTitle.toString(), value});
+            result.Values.append({name, key.PointTitle.toString(), value, meanings.constFirst()});
     }
     if (!result.Problems.isEmpty())
         return refused(result, TFileRefusal::BadValues);

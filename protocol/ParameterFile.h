@@ -46,6 +46,7 @@ struct TParameterValue {
     QString Key;
     QString PointTitle;
     qint32 Value; // raw value for the point
+    QString Text{}; // the value as the file writes it; empty where no file gave it
 };
 
 struct TParameterProblem {

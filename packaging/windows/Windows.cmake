@@ -26,6 +26,8 @@ set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/Torvix.rc ${CMAKE_CURRENT_
 install(TARGETS torvix torvix-cli RUNTIME DESTINATION .)
 install(FILES ${TORVIX_QT_TRANSLATIONS_DIR}/qt_sv.qm DESTINATION .)
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/LÄSMIG.txt ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .)
+# The handbook beside the program, where Hjälp → Handbok (F1) looks first.
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/handbok/ DESTINATION Handbok)
 
 set(CPACK_GENERATOR ZIP NSIS)
 set(CPACK_PACKAGE_NAME Torvix)

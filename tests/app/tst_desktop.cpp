@@ -1,9 +1,12 @@
 #include "About.h"
+#include "Handbook.h"
 #include "Application.h"
 #include "CommandLine.h"
 #include "ComPort.h"
 #include "Dialogs.h"
 #include "ParamMain.h"
+#include "PortChooser.h"
+#include "SerialPorts.h"
 #include "QtTranslations.h"
 #include "Settings.h"
 #include "SimulatorProcess.h"
@@ -14,18 +17,27 @@
 #include "WindowPlacement.h"
 #include "ui_ParamMain.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QLabel>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QRegularExpression>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QScreen>
+#include <QToolButton>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 namespace {
@@ -43,6 +55,16 @@ const QByteArray FullFile = "[Parametrar]\nT1=10\nT2=2,5\nT2B=100\nT3=1\nT4=5\nP
 const QMargins Frame(4, 32, 4, 4);
 
 } // namespace
+
+// Stands in for the browser: notes what it was asked to open.
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl &url) { opened.append(url); }
+};
 
 // The desktop side of the program: command line, placement, remembered
 // settings, status bar, traffic window, About box and Qt's Swedish texts.
@@ -76,6 +98,8 @@ private:
         return true;
     }
 
+    QString documents() const { return scratch.filePath(QStringLiteral("home/Documents")); }
+
     static QStringList viewLines(TFormTraffic &view)
     {
         return view.Lines()->toPlainText().split(u'\n', Qt::SkipEmptyParts);
@@ -85,6 +109,11 @@ private slots:
     void initTestCase()
     {
         QVERIFY(scratch.isValid());
+        // A home of the test's own, with a documents folder; the program's
+        // folder is the working folder, as when started from a menu.
+        QVERIFY(QDir(scratch.path()).mkpath(QStringLiteral("home/Documents")));
+        qputenv("HOME", QFile::encodeName(scratch.filePath(QStringLiteral("home"))));
+        qunsetenv("XDG_DOCUMENTS_DIR");
         TSettings::SetFileName(scratch.filePath(QStringLiteral("settings.conf")));
         QLocale::setDefault(QLocale(QStringLiteral("sv_SE")));
     }
@@ -302,6 +331,66 @@ private slots:
         QVERIFY(!form->ComPort1->AskForPort());
         QCOMPARE(offered, QStringLiteral("/dev/ttyUSB3"));
     }
+    // The chooser offers the likely port: the one given with --port, else the
+    // one the controller answered on last (and says so), else a USB adapter
+    // or another line before a port built into the computer; the
+    // simulator's line stands in for the adapter.
+    void chooserPreselection_data()
+    {
+        QTest::addColumn<QString>("remembered"); // SIM: the simulator's line
+        QTest::addColumn<QString>("given");      // as with --port
+        QTest::addColumn<QString>("offered");    // SIM; LIKELY: the list's likely entry
+        QTest::addColumn<QString>("line");       // the chooser's first line
+        const QString invalid = QStringLiteral("The configured serial port is not valid.");
+        QTest::newRow("fresh") << QString() << QString() << "LIKELY" << invalid;
+        QTest::newRow("--port") << "/dev/ttyUSB3" << "SIM" << "SIM" << invalid;
+        QTest::newRow("remembered") << "SIM" << QString() << "SIM" << "Styrsystemet svarade senast på SIM.";
+    }
+    void chooserPreselection()
+    {
+        QFETCH(QString, remembered);
+        QFETCH(QString, given);
+        QFETCH(QString, offered);
+        QFETCH(QString, line);
+        sim = std::make_unique<SimulatorProcess>();
+        QVERIFY(sim->start());
+        const auto real = [this](QString text) { return text.replace(QStringLiteral("SIM"), sim->devicePath()); };
+        if (!remembered.isEmpty())
+            TSettings::SetLastPort(real(remembered));
+        form = newForm();
+        if (!given.isEmpty())
+            form->ComPort1->SetSuggestedName(real(given));
+
+        QString shownDevice;
+        QStringList lines;
+        auto *watch = new QTimer(form.get());
+        connect(watch, &QTimer::timeout, form.get(), [&, watch] {
+            if (auto *chooser = qobject_cast<TComSelectForm *>(QApplication::activeModalWidget())) {
+                watch->stop();
+                shownDevice = chooser->SelectedDevice();
+                for (const QLabel *label : chooser->findChildren<QLabel *>())
+                    lines << label->text();
+                chooser->reject();
+            }
+        });
+        watch->start(10);
+        form->ui->ButtonUpdateAll->click();
+        if (offered == QLatin1String("LIKELY")) {
+            const QList<QPair<QString, QString>> ports = AvailableSerialPorts();
+            const int likely = LikelyPortIndex(ports);
+            QVERIFY(likely >= 0);
+            QCOMPARE(shownDevice, ports.at(likely).first);
+            QVERIFY(SerialPortKind(ports.at(likely)) != TPortKind::BuiltIn);
+        } else {
+            QCOMPARE(shownDevice, real(offered));
+        }
+        QVERIFY2(lines.contains(real(line)), qPrintable(lines.join(u'|')));
+        // Cancel: nothing read or sent, and the message says how to go on.
+        QCOMPARE(shown.size(), 1);
+        QVERIFY(shown.first().contains(QStringLiteral("Ingenting har lästs eller skickats.")));
+        QVERIFY(sim->receivedFrames().isEmpty());
+    }
+
     void portOfAnsweredPassIsRemembered()
     {
         form = newForm();
@@ -354,7 +443,7 @@ private slots:
         file.close();
 
         form = newForm();
-        QCOMPARE(form->OpenDialog1->StartFolder(), QString());
+        QCOMPARE(form->OpenDialog1->StartFolder(), documents());
         form->OpenDialog1->ExecuteHook = [&](TFileDialog &dialog) {
             dialog.FileName = path;
             return true;
@@ -374,8 +463,41 @@ private slots:
 
         // Each dialog has its own folder.
         TFormTraffic view(*form->TrafficLog);
-        QCOMPARE(view.SaveDialog1->StartFolder(), QString());
+        QCOMPARE(view.SaveDialog1->StartFolder(), documents());
     }
+    // The real dialog: a caption saying what the file is for, and a first
+    // run opens it in the user's documents, not where the program lies.
+    void fileDialogs_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("load") << "LaddaParametrar1" << "Ladda parameterfil";
+        QTest::newRow("compare") << "JamforParameterfil1" << "Jämför med parameterfil";
+        QTest::newRow("save") << "SparaParametrar1" << "Spara parametrar";
+    }
+    void fileDialogs()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, title);
+        form = newForm();
+        QString shownTitle, shownFolder;
+        auto *watch = new QTimer(form.get());
+        connect(watch, &QTimer::timeout, form.get(), [&, watch] {
+            if (auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())) {
+                watch->stop();
+                shownTitle = dialog->windowTitle();
+                shownFolder = dialog->directory().absolutePath();
+                dialog->reject();
+            }
+        });
+        watch->start(10);
+        form->findChild<QAction *>(command)->trigger();
+        QCOMPARE(shownTitle, title);
+        QCOMPARE(shownFolder, documents());
+        QVERIFY(shownFolder != QDir::currentPath());
+        QVERIFY(shown.isEmpty());
+    }
+
     void vanishedFolderIsNotOffered()
     {
         TSettings::SetLastFolder(QStringLiteral("parameterfil"), scratch.filePath(QStringLiteral("borta")));
@@ -480,9 +602,41 @@ private slots:
         QCOMPARE(fil.constFirst(), form->ui->LasStyrsystem1);
         QCOMPARE(fil.at(1), form->ui->LaddaParametrar1);
         const QList<QAction *> hjalp = form->ui->Hjalp1->actions();
-        QCOMPARE(hjalp.size(), 1);
-        QCOMPARE(hjalp.at(0)->text(), QStringLiteral("&Om Torvix"));
+        QCOMPARE(hjalp.size(), 2);
+        QCOMPARE(hjalp.at(0)->text(), QStringLiteral("&Handbok"));
+        QCOMPARE(hjalp.at(0)->shortcut(), QKeySequence(Qt::Key_F1));
+        QCOMPARE(hjalp.at(1)->text(), QStringLiteral("&Om Torvix"));
     }
+    // F1 opens the handbook in the system's browser: from a build, the
+    // source tree's; every picture it shows is there beside it.
+    void handbook()
+    {
+        UrlCatcher catcher;
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
+        form = newForm();
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
+        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+        QVERIFY(shown.isEmpty());
+        QCOMPARE(catcher.opened.size(), 1);
+        const QString page = catcher.opened.constFirst().toLocalFile();
+        QCOMPARE(page, HandbookPath());
+        QVERIFY(page.endsWith(QStringLiteral("/handbok/index.html")));
+        QFile file(page);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString html = QString::fromUtf8(file.readAll());
+        static const QRegularExpression picture(QStringLiteral("src=\"([^\"]+)\""));
+        int pictures = 0;
+        for (const QRegularExpressionMatch &match : picture.globalMatch(html)) {
+            ++pictures;
+            QVERIFY2(QFileInfo(QFileInfo(page).dir().filePath(match.captured(1))).isFile(), qPrintable(match.captured(1)));
+        }
+        QVERIFY(pictures > 0);
+        for (const char *part : {"id=\"besok\"", "id=\"farger\"", "id=\"meddelanden\"", "id=\"filer\"", "id=\"cli\""})
+            QVERIFY2(html.contains(QLatin1String(part)), part);
+    }
+
     void about()
     {
         const QString text = AboutText();
@@ -635,6 +789,11 @@ private slots:
         QVERIFY2(texts.contains(QStringLiteral("&Öppna")), qPrintable(texts.join(u',')));
         QVERIFY2(texts.contains(QStringLiteral("Avbryt")), qPrintable(texts.join(u',')));
         QCOMPARE(dialog.labelText(QFileDialog::FileName), QStringLiteral("Fil&namn:"));
+        // Texts Debian's catalogue lacks are the program's own.
+        QCOMPARE(dialog.labelText(QFileDialog::LookIn), QStringLiteral("Leta i:"));
+        QSaveFile onAFolder(scratch.path());
+        QVERIFY(!onAFolder.open(QIODevice::WriteOnly));
+        QCOMPARE(onAFolder.errorString(), QStringLiteral("Namnet är en mapp, inte en fil"));
     }
 };
 

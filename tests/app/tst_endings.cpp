@@ -6,6 +6,8 @@
 
 #include "CompareDialog.h"
 #include "FormRig.h"
+#include "Led.h"
+#include "StatusBarText.h"
 
 #include <QLabel>
 #include <QRegularExpression>
@@ -151,6 +153,9 @@ private slots:
         QVERIFY(rig.startSimulator(options));
         TFormMain &form = *rig.form;
         rig.chooseFile(rig.writeFile(ThreeKeys));
+        // However long the news, the window keeps its width: the bar cuts
+        // the text and its tooltip holds the whole.
+        const int width = form.width();
         for (const QString &step : steps) {
             if (step == QLatin1String("read")) {
                 QTest::mouseClick(form.ui->ButtonUpdateAll, Qt::LeftButton);
@@ -167,6 +172,10 @@ private slots:
             } else {
                 QFAIL(qPrintable(QStringLiteral("unknown step ") + step));
             }
+            QCOMPARE(form.width(), width);
+            auto *bar = qobject_cast<TElidedLabel *>(form.StatusText);
+            QVERIFY(bar);
+            QVERIFY(bar->ShownText() == bar->text() || bar->FullToolTip() == bar->text());
         }
 
         // Saving tells what the controller confirmed, and nothing else.
@@ -242,6 +251,58 @@ private slots:
         QCOMPARE(form.ui->Reglerparametrar->title(), QStringLiteral("Reglerparametrar"));
         QVERIFY(!form.PendingText->isVisible());
         QVERIFY(tempSet->FromController);
+    }
+
+    // After a read that failed the LEDs keep their colours, and say in their
+    // tooltips and their group's title that the mask may be out of date,
+    // until a read answers again. A file's mask waiting to be sent is no
+    // longer the controller's: its group has the star instead.
+    void staleMaskIsTold()
+    {
+        FormRig rig;
+        QVERIFY(rig.startSimulator({QStringLiteral("--stop-after"), QStringLiteral("25")}));
+        TFormMain &form = *rig.form;
+        rig.readAll();
+        QVERIFY(rig.shown.isEmpty());
+        const QString title = form.ui->GroupBox9->title();
+        QCOMPARE(title, QStringLiteral("Larmhantering"));
+        QList<bool> lit;
+        QList<TColor> colours;
+        for (TLed *led : form.LarmLeds) {
+            QCOMPARE(led->toolTip(), QString());
+            lit << led->GetOn();
+            colours << led->GetOnColor() << led->GetOffColor();
+        }
+
+        rig.readAll();
+        QCOMPARE(rig.shown.size(), 1);
+        QCOMPARE(form.ui->GroupBox9->title(), title + TFormMain::StaleGroupEnding());
+        QVERIFY(form.ui->GroupBox9->toolTip().contains(QStringLiteral("larmmasken kan vara inaktuell")));
+        QList<bool> litAfter;
+        QList<TColor> coloursAfter;
+        for (TLed *led : form.LarmLeds) {
+            QCOMPARE(led->toolTip(), QStringLiteral("Inte läst vid senaste försöket: larmmasken kan vara inaktuell."));
+            litAfter << led->GetOn();
+            coloursAfter << led->GetOnColor() << led->GetOffColor();
+        }
+        QCOMPARE(litAfter, lit);
+        QCOMPARE(coloursAfter, colours);
+
+        // A file's mask waits to be sent.
+        rig.chooseFile(rig.writeFile("[Parametrar]\nLarmMask=0x0F\n", QStringLiteral("mask.Txt")));
+        form.ComPort1->PortPrompt = [](QString &) { return false; };
+        form.ComPort1->SetComName(QString());
+        QTest::mouseClick(form.ui->Button1, Qt::LeftButton);
+        QCOMPARE(form.ui->GroupBox9->title(), title + QStringLiteral(" *"));
+        QCOMPARE(form.ui->Led30->toolTip(), QString());
+
+        rig.answer = QStringLiteral("Släng ändringarna");
+        QVERIFY(rig.startSimulator());
+        rig.readAll();
+        QCOMPARE(form.ui->GroupBox9->title(), title);
+        QCOMPARE(form.ui->GroupBox9->toolTip(), QString());
+        for (TLed *led : form.LarmLeds)
+            QCOMPARE(led->toolTip(), QString());
     }
 
     // Throwing a change away shows the controller's value again, or the

@@ -68,6 +68,43 @@ private slots:
     void init() { rig = std::make_unique<FormRig>(); }
     void cleanup() { rig.reset(); }
 
+    // What the file says and what it becomes, where a time is cut to the
+    // controller's step; a value that is sent as written shows once.
+    void fileCell_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("cell");
+        QTest::addColumn<bool>("explained");
+        QTest::newRow("round time") << "T2" << "30" << "30 → 29,95 s" << true;
+        QTest::newRow("decimal point") << "T2" << "1.5" << "1.5 → 1,45 s" << true;
+        QTest::newRow("as shown, comma") << "T2" << "29,95" << "29,95 s" << false;
+        QTest::newRow("as shown, point") << "T2" << "29.95" << "29,95 s" << false;
+        QTest::newRow("zero") << "T1" << "0" << "0 s" << false;
+        QTest::newRow("integer in hexadecimal") << "TempSet" << "0x48" << "72" << false;
+        QTest::newRow("no text") << "T2" << "" << "29,95 s" << false;
+    }
+    void fileCell()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, text);
+        QFETCH(QString, cell);
+        QFETCH(bool, explained);
+        const TParameterKey *found = nullptr;
+        for (const TParameterKey &k : ParameterKeys())
+            if (k.Key == key)
+                found = &k;
+        QVERIFY(found);
+        qint32 raw = 457; // 29,95 s
+        if (!text.isEmpty())
+            QVERIFY(ParameterValue(*found, text, raw));
+        QString tip;
+        QCOMPARE(TCompareDialog::FileCell(*found, text, raw, &tip), cell);
+        QCOMPARE(!tip.isEmpty(), explained);
+        if (explained)
+            QVERIFY2(tip.contains(QStringLiteral("%1 hela steg").arg(raw)), qPrintable(tip));
+    }
+
     // What one controller holds, saved and sent to another, arrives there
     // unit for unit, the values that do not survive a plain copy of the
     // shown seconds included.
@@ -234,7 +271,10 @@ private slots:
             const int mask = rowOf(dialog, QStringLiteral("LarmMask"));
             const int pn = rowOf(dialog, QStringLiteral("PN"));
             QCOMPARE(table->item(t1, TCompareDialog::ControllerColumn)->text(), QStringLiteral("9,97 s"));
-            QCOMPARE(table->item(t1, TCompareDialog::FileColumn)->text(), QStringLiteral("9,97 s"));
+            // The file's round 10 s is cut to the controller's step: both are shown.
+            QCOMPARE(table->item(t1, TCompareDialog::FileColumn)->text(), QStringLiteral("10 → 9,97 s"));
+            QVERIFY(table->item(t1, TCompareDialog::FileColumn)->toolTip().contains(QStringLiteral("0,065536")));
+            QCOMPARE(table->item(tempSet, TCompareDialog::FileColumn)->toolTip(), QString());
             QCOMPARE(table->item(t1, TCompareDialog::MarkColumn)->text(), QString());
             QCOMPARE(table->item(tempSet, TCompareDialog::CaptionColumn)->text(), QStringLiteral("Önskad Temp"));
             QCOMPARE(table->item(tempSet, TCompareDialog::ControllerColumn)->text(), QStringLiteral("70"));

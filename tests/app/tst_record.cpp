@@ -15,6 +15,8 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPageSize>
+#include <QPdfWriter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QtTest>
@@ -215,6 +217,53 @@ private slots:
             for (int i = 0; i < int(group.Rows.size()); ++i)
                 QCOMPARE(pageOf(QString::fromUtf8(group.Rows[i].Label)), pageOf(QString::fromUtf8(group.Title)));
         QCOMPARE(pageOf(QStringLiteral("Alla värden är lästa")), pageOf(QStringLiteral("Avläsning")));
+    }
+
+    // No word of the record is cut, at any page size and resolution: with
+    // old values marked ("stoppar inte *" in bold), each row reads whole.
+    void nothingClipped_data()
+    {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<int>("resolution");
+        for (const auto &[name, page] : {std::pair{"A4", QPageSize::A4}, std::pair{"A5", QPageSize::A5},
+                                         std::pair{"Letter", QPageSize::Letter}})
+            for (const int resolution : {72, 300, 1200})
+                QTest::addRow("%s at %d dpi", name, resolution) << int(page) << resolution;
+    }
+    void nothingClipped()
+    {
+        QFETCH(int, page);
+        QFETCH(int, resolution);
+        QVERIFY(rig->startSimulator({QStringLiteral("--stop-after"), QStringLiteral("25")}));
+        rig->readAll();
+        rig->readAll(); // no contact: every value is marked as read before
+        QCOMPARE(rig->shown.size(), 1);
+        TServiceRecord record;
+        record.Installer = QStringLiteral("Anna Andersson");
+        record.Site = QStringLiteral("Storgatan 1, Umeå");
+        record.Port = rig->sim->devicePath();
+        record.When = QDateTime(QDate(2026, 12, 15), QTime(10, 0));
+        const QString path = rig->dir.filePath(QStringLiteral("klippt.pdf"));
+        {
+            QPdfWriter writer(path);
+            writer.setPageSize(QPageSize(QPageSize::PageSizeId(page)));
+            writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+            writer.setResolution(resolution);
+            record.Paint(writer, *rig->form->IOList);
+        }
+        // Compatibility forms undo the ligatures ("deﬁnerat"); the blanks go,
+        // as pdftotext guesses them from the spacing ("3*" for "3 *").
+        const QString text = pdfText(path).normalized(QString::NormalizationForm_KC).remove(u' ');
+        int rows = 0;
+        for (const TServiceRecord::Item &item : record.Items(*rig->form->IOList)) {
+            if (item.kind != TServiceRecord::Item::Row)
+                continue;
+            ++rows;
+            const QString row = QString(item.label + item.value).remove(u' ');
+            QVERIFY2(text.contains(row), qPrintable(item.label + u' ' + item.value));
+        }
+        QVERIFY(rows > 8);
+        QVERIFY(text.contains(QStringLiteral("stopparinte*")));
     }
 
     // The record lists the window's groups and rows as the window shows them.

@@ -1,14 +1,26 @@
 // The window on small screens with display scaling: CTest runs this on an
 // offscreen screen of a laptop's size with QT_SCALE_FACTOR set (see
 // tests/CMakeLists.txt). Everything must be reachable, and the LEDs and
-// their labels must be drawn whole.
+// their labels must be drawn whole. Every dialog fits the screen it opens
+// on, with its buttons in view and every row of its table reachable.
 
 #include "Application.h"
+#include "ChangesDialog.h"
+#include "CompareDialog.h"
+#include "PortChooser.h"
+#include "ServiceRecordDialog.h"
+#include "SmIOList.h"
+#include "TrafficLog.h"
+#include "TrafficView.h"
 #include "Led.h"
 #include "ParamMain.h"
 #include "ui_ParamMain.h"
 
+#include <QAbstractButton>
+#include <QDialogButtonBox>
 #include <QGroupBox>
+#include <QPlainTextEdit>
+#include <QTableWidget>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -121,6 +133,102 @@ private slots:
                 continue;
             const QRect inView(focused->mapTo(viewport, QPoint(0, 0)), focused->size());
             QVERIFY2(viewport->rect().contains(inView), qPrintable(focused->objectName()));
+        }
+    }
+
+    // Each dialog lies wholly on the screen with every button in view; its
+    // table scrolls, so that every row can be brought into view; Tab goes
+    // from the table to the buttons.
+    void dialogsFitTheScreen_data()
+    {
+        QTest::addColumn<QString>("dialog");
+        for (const char *name : {"compare", "restore", "changes", "backups", "record", "chooser", "traffic"})
+            QTest::newRow(name) << QString::fromLatin1(name);
+    }
+    void dialogsFitTheScreen()
+    {
+        QFETCH(QString, dialog);
+        std::unique_ptr<QWidget> window;
+        TParameterFileResult file;
+        file.Path = QStringLiteral("/home/installatör/Dokument/kunder/Storgatan 1 i Umeå/parametrar efter "
+                                   "servicebesöket 2026-12-15.Txt");
+        for (const TParameterKey &key : ParameterKeys())
+            file.Values.append({key.Key.toString(), key.PointTitle.toString(), 7, QStringLiteral("7")});
+        QList<TChange> changes;
+        QList<TBackup> backups;
+        for (int i = 0; i < 60; ++i) {
+            const QDateTime when(QDate(2026, 12, 1).addDays(i / 4), QTime(10, i % 60));
+            changes.append({when, QStringLiteral("/dev/ttyUSB0"), QStringLiteral("Kalo40-v2.3"), QStringLiteral("TempSet"),
+                            QStringLiteral("70"), QStringLiteral("72"), QStringLiteral("parametrar efter besöket.Txt")});
+            backups.append({QStringLiteral("/tmp/kopia-%1.Txt").arg(i), when, QStringLiteral("/dev/ttyUSB0"),
+                            QStringLiteral("Kalo40-v2.3"), QStringLiteral("Storgatan %1, Umeå").arg(i)});
+        }
+        auto *log = new TTrafficLog(TTrafficLog::DefaultCapacity, form.get());
+        for (int i = 0; i < 400; ++i)
+            log->Append(i % 2 ? TTrafficDirection::Received : TTrafficDirection::Sent, QByteArray(" RM\r"));
+        if (dialog == QLatin1String("compare") || dialog == QLatin1String("restore")) {
+            auto *compare = new TCompareDialog(file, CompareWithFile(*form->IOList, file.Values),
+                                               [](const TParameterKey &key) { return key.Key.toString(); }, form.get());
+            if (dialog == QLatin1String("restore"))
+                compare->setWindowTitle(QStringLiteral("Återställ säkerhetskopia"));
+            window.reset(compare);
+        } else if (dialog == QLatin1String("changes")) {
+            window = std::make_unique<TChangesDialog>(changes, [](const QString &key) { return key; }, form.get());
+        } else if (dialog == QLatin1String("backups")) {
+            window = std::make_unique<TBackupsDialog>(backups, form.get());
+        } else if (dialog == QLatin1String("record")) {
+            window = std::make_unique<TServiceRecordDialog>(QStringLiteral("Anna Andersson"), QStringList(), true,
+                                                            form.get());
+        } else if (dialog == QLatin1String("chooser")) {
+            auto *chooser = new TComSelectForm(form.get(), TPortQuestion::Invalid,
+                                               [](const QString &, QString &detail) {
+                                                   detail = QStringLiteral("inget svar");
+                                                   return false;
+                                               });
+            chooser->SearchLog()->show();
+            window.reset(chooser);
+        } else {
+            window = std::make_unique<TFormTraffic>(*log, form.get());
+        }
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        const QRect available = window->screen()->availableGeometry();
+        QVERIFY2(available.contains(window->frameGeometry()),
+                 qPrintable(QStringLiteral("%1 x %2 at %3, %4 on %5 x %6")
+                                .arg(window->frameGeometry().width())
+                                .arg(window->frameGeometry().height())
+                                .arg(window->frameGeometry().x())
+                                .arg(window->frameGeometry().y())
+                                .arg(available.width())
+                                .arg(available.height())));
+        // Nothing squeezed below what it needs to show.
+        QVERIFY(window->width() >= window->minimumSizeHint().width());
+        QVERIFY(window->height() >= window->minimumSizeHint().height());
+        const QList<QAbstractButton *> buttons = window->findChildren<QAbstractButton *>();
+        for (QAbstractButton *button : buttons) {
+            if (!button->isVisibleTo(window.get()) || !qobject_cast<QDialogButtonBox *>(button->parentWidget()))
+                continue;
+            const QRect onScreen(button->mapToGlobal(QPoint(0, 0)), button->size());
+            QVERIFY2(available.contains(onScreen) && window->rect().contains(QRect(button->mapTo(window.get(), QPoint(0, 0)), button->size())),
+                     qPrintable(button->text()));
+        }
+        if (auto *table = window->findChild<QTableWidget *>()) {
+            QVERIFY(table->rowCount() > 0);
+            for (int r = 0; r < table->rowCount(); ++r) {
+                table->scrollToItem(table->item(r, 0));
+                const QRect row = table->visualItemRect(table->item(r, 0));
+                QVERIFY2(table->viewport()->rect().contains(row), qPrintable(QString::number(r)));
+            }
+            table->setFocus();
+            QTest::keyClick(table, Qt::Key_Tab);
+            QVERIFY2(qobject_cast<QAbstractButton *>(QApplication::focusWidget()),
+                     QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
+        }
+        if (dialog == QLatin1String("traffic")) {
+            auto *traffic = static_cast<TFormTraffic *>(window.get());
+            traffic->Lines()->setFocus();
+            QTest::keyClick(traffic->Lines(), Qt::Key_Escape);
+            QVERIFY(!traffic->isVisible());
         }
     }
 

@@ -14,6 +14,10 @@ namespace {
 
 const QString NoContact = QStringLiteral("Ingen kontakt med styrsystemet!.\n\rKontrollera kabeln och att rätt serieport används.");
 
+// What the exception display adds after a missing port's English message.
+const QString MissingAdvice = QStringLiteral("Porten finns inte. USB-adaptern kan sitta i ett annat USB-uttag nu och "
+                                             "ha fått ett annat namn: välj porten igen med Fil → Byt serieport…");
+
 const QByteArray ReadCodes = "MNQOP5STR9KU123478bcdVghi";
 
 } // namespace
@@ -310,7 +314,7 @@ private slots:
         };
         QTest::mouseClick(rig->form->ui->ButtonUpdateAll, Qt::LeftButton);
         QCOMPARE(rig->shown.size(), 1);
-        QCOMPARE(rig->shown.at(0).text, QStringLiteral("ie_BadId - Specified comport doesn't exist."));
+        QCOMPARE(rig->shown.at(0).text, QStringLiteral("ie_BadId - Specified comport doesn't exist.\n") + MissingAdvice);
         answer = rig->sim->devicePath();
         rig->readAll(); // offered again; the silent controller then goes unanswered
         QCOMPARE(preselected, (QStringList{QString(), QStringLiteral("/dev/ttyTorvixMissing0")}));
@@ -335,7 +339,10 @@ private slots:
         QTest::mouseClick(rig->form->ui->ButtonUpdateAll, Qt::LeftButton);
         QCOMPARE(rig->shown.size(), 1);
         QCOMPARE(rig->shown.at(0).kind, TMessageKind::Error);
-        QCOMPARE(rig->shown.at(0).text, QStringLiteral("The ComNumber property of the TApdComPort has not been set."));
+        QCOMPARE(rig->shown.at(0).text,
+                 QStringLiteral("The ComNumber property of the TApdComPort has not been set.\nIngenting har lästs eller "
+                                "skickats. Välj serieporten för att fortsätta: Torvix frågar efter den vid nästa "
+                                "kommando, eller välj den med Fil → Byt serieport…"));
         QVERIFY(!rig->form->ui->LedConnected->GetOn());
         QVERIFY(rig->form->ui->ButtonUpdateAll->isEnabled());
         QCOMPARE(rig->form->ui->Label98->text(), QStringLiteral("NoFrame"));
@@ -347,8 +354,11 @@ private slots:
     {
         QTest::addColumn<bool>("busy");
         QTest::addColumn<QString>("message");
-        QTest::newRow("busy") << true << "ie_Open - device already open.";
-        QTest::newRow("missing") << false << "ie_BadId - Specified comport doesn't exist.";
+        // The port layer's own words, then a Swedish line on what to do.
+        QTest::newRow("busy") << true
+                              << "ie_Open - device already open.\nEtt annat program använder porten. Stäng det "
+                                 "programmet, eller välj en annan port med Fil → Byt serieport…";
+        QTest::newRow("missing") << false << QStringLiteral("ie_BadId - Specified comport doesn't exist.\n") + MissingAdvice;
     }
     void portFailures()
     {

@@ -91,7 +91,9 @@ private slots:
         QVERIFY(!form.PortList()->accessibleName().isEmpty());
     }
 
-    void listsTheSimulatorAndPreselectsTheFirstEntry()
+    // Without a port to offer, the likely one: a USB adapter before a port
+    // built into the computer (the simulator's line stands in for the adapter).
+    void listsTheSimulatorAndPreselectsTheLikelyEntry()
     {
         SimulatorProcess sim;
         QVERIFY(sim.start());
@@ -104,13 +106,66 @@ private slots:
         QComboBox *list = form.PortList();
         const int simEntry = list->findText(sim.devicePath());
         QVERIFY(simEntry >= 0);
-        QCOMPARE(list->currentIndex(), 0);
-        QCOMPARE(list->currentText(), list->itemText(0));
-        QCOMPARE(form.SelectedDevice(), list->itemData(0).toString());
+        QList<Port> listed;
+        for (int i = 0; i < list->count(); ++i)
+            listed.append({list->itemData(i).toString(), list->itemData(i, Qt::UserRole + 1).toString()});
+        const int likely = LikelyPortIndex(listed);
+        QCOMPARE(list->currentIndex(), likely);
+        QVERIFY(SerialPortKind(listed.at(likely)) != TPortKind::BuiltIn);
+        QCOMPARE(list->currentText(), list->itemText(likely));
+        QCOMPARE(form.SelectedDevice(), list->itemData(likely).toString());
+        // Each entry as the field takes it: the device's path.
+        for (const Port &port : listed)
+            QVERIFY2(port.first.startsWith(QStringLiteral("/dev/")), qPrintable(port.first));
 
         list->setCurrentIndex(simEntry);
         QCOMPARE(form.SelectedDevice(), sim.devicePath());
         QCOMPARE(form.PortDescription()->text(), Virtual);
+    }
+
+    void portKinds_data()
+    {
+        QTest::addColumn<QStringList>("ports"); // device|description ...
+        QTest::addColumn<int>("likely");
+        QTest::newRow("none") << QStringList() << -1;
+        QTest::newRow("built-in only") << QStringList{"/dev/ttyS0|", "/dev/ttyS1|"} << 0;
+        QTest::newRow("adapter after built-in") << QStringList{"/dev/ttyS0|", "/dev/ttyUSB0|FT232R USB UART"} << 1;
+        QTest::newRow("ACM adapter") << QStringList{"/dev/ttyS0|", "/dev/ttyACM0|"} << 1;
+        QTest::newRow("virtual line after built-in") << QStringList{"/dev/ttyS0|", "/dev/pts/3|" + Virtual} << 1;
+        QTest::newRow("adapter before virtual line")
+            << QStringList{"/dev/ttyS0|", "/dev/pts/3|" + Virtual, "/dev/ttyUSB1|"} << 2;
+        QTest::newRow("Windows, English") << QStringList{"COM1|Communications Port", "COM3|USB Serial Port"} << 1;
+        QTest::newRow("Windows, Swedish")
+            << QStringList{"COM1|Kommunikationsport", "COM4|Prolific USB-to-Serial Comm Port"} << 1;
+        QTest::newRow("Windows, unknown kind first") << QStringList{"COM1|Kommunikationsport", "COM7|Serieport"} << 1;
+    }
+    void portKinds()
+    {
+        QFETCH(QStringList, ports);
+        QFETCH(int, likely);
+        QList<Port> list;
+        for (const QString &port : ports)
+            list.append({port.section(u'|', 0, 0), port.section(u'|', 1)});
+        QCOMPARE(LikelyPortIndex(list), likely);
+    }
+
+    // The port the controller answered on last is offered as such: a port
+    // that works is not called invalid.
+    void rememberedPort()
+    {
+        QStringList lines;
+        QString offered;
+        WhenShown([&](TComSelectForm *form) {
+            for (const QLabel *label : form->findChildren<QLabel *>())
+                lines << label->text();
+            offered = form->SelectedDevice();
+            form->reject();
+        });
+        QString device = QStringLiteral("/dev/ttyUSB3");
+        QVERIFY(!TComSelectForm::Choose(device, nullptr, TPortQuestion::Remembered));
+        QCOMPARE(offered, QStringLiteral("/dev/ttyUSB3"));
+        QVERIFY2(lines.contains(QStringLiteral("Styrsystemet svarade senast på /dev/ttyUSB3.")), qPrintable(lines.join(u'|')));
+        QVERIFY(!lines.contains(QStringLiteral("The configured serial port is not valid.")));
     }
 
     // The field holds the device alone, so a typed letter edits a path; the

@@ -31,6 +31,8 @@ inline QProcessEnvironment CliEnvironment(const CliPlace &place)
     env.remove(QStringLiteral("DISPLAY"));
     env.remove(QStringLiteral("WAYLAND_DISPLAY"));
     env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    // As under a plain "su" or in a service: Qt would say so on standard error.
+    env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
     env.insert(QStringLiteral("LANG"), place.locale);
     env.insert(QStringLiteral("LC_ALL"), place.locale);
     env.insert(place.extra);

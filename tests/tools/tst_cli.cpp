@@ -2,6 +2,8 @@
 // simulator: what it prints, its exit codes and the frames it sends.
 
 #include "CliRun.h"
+#include "ComPort.h"
+#include "CommandTable.h"
 #include "ParameterFile.h"
 #include "SimulatorProcess.h"
 
@@ -380,18 +382,25 @@ private slots:
                                             << QByteArray("[Parameter]\nTempSet=70\n") << 1
                                             << "Inga parametrar hittades";
         QTest::newRow("missing port") << QStringList() << QStringList{"read", "/dev/ttyTorvixMissing0"} << good << 3
-                                      << "Serieporten /dev/ttyTorvixMissing0 kan inte öppnas";
+                                      << "Serieporten /dev/ttyTorvixMissing0 kan inte öppnas: ie_BadId - "
+                                         "Specified comport doesn't exist. Porten finns inte. USB-adaptern kan sitta "
+                                         "i ett annat USB-uttag nu och ha fått ett annat namn: se vilka portar som "
+                                         "finns med \"torvix-cli ports\".";
         QTest::newRow("no command") << QStringList() << QStringList() << good << 1 << "ange ett kommando";
         QTest::newRow("no port") << QStringList() << QStringList{"read"} << good << 1
                                  << "användning: torvix-cli read PORT";
         QTest::newRow("unknown command") << QStringList() << QStringList{"läs", "x"} << good << 1
                                          << "okänt kommando";
         QTest::newRow("option of another command")
-            << QStringList() << QStringList{"diff", "x", "y", "--json"} << good << 1 << "flaggan passar inte";
+            << QStringList() << QStringList{"diff", "x", "y", "--json"} << good << 1
+            << "flaggan --json passar inte till diff";
         QTest::newRow("--ignore-unknown for read")
-            << QStringList() << QStringList{"read", "x", "--ignore-unknown"} << good << 1 << "flaggan passar inte";
+            << QStringList() << QStringList{"read", "x", "--ignore-unknown"} << good << 1
+            << "flaggan --ignore-unknown passar inte till read";
         QTest::newRow("unknown option") << QStringList() << QStringList{"read", "x", "--snabbt"} << good << 1
-                                        << "snabbt";
+                                        << "okänd flagga \"--snabbt\"";
+        QTest::newRow("option without its value") << QStringList() << QStringList{"read", "x", "-o"} << good << 1
+                                                  << "en flagga saknar sitt värde";
     }
     void failures()
     {
@@ -420,6 +429,24 @@ private slots:
         QCOMPARE(run.err.count(u'\n'), 1);
         if (sim && code == 1)
             QVERIFY(sim->receivedFrames().isEmpty());
+    }
+
+    // A port another program holds: the port layer's words, then what to do.
+    void portHeld()
+    {
+        SimulatorProcess sim;
+        QVERIFY(sim.start());
+        TComPort holder;
+        holder.SetComName(sim.devicePath());
+        holder.SetOpen(true);
+        QVERIFY(holder.Open());
+        const Run run = cli({QStringLiteral("read"), sim.devicePath()});
+        QCOMPARE(run.code, 3);
+        QCOMPARE(run.err, QStringLiteral("torvix-cli: Serieporten %1 kan inte öppnas: ie_Open - device already open. "
+                                         "Ett annat program använder porten. Stäng det programmet, eller ange en "
+                                         "annan port.\n")
+                              .arg(sim.devicePath()));
+        QVERIFY(sim.receivedFrames().isEmpty());
     }
 
     // Every write is preceded by a read kept as a copy; the journal holds
@@ -511,12 +538,84 @@ private slots:
         QCOMPARE(help.code, 0);
         for (const char *piece : {"read PORT [-o FIL] [--json]", "write PORT FIL [--verify]", "diff PORT FIL",
                                   "--ignore-unknown", "decimalkomma eller decimalpunkt",
-                                  "ports --probe", "record PORT -o FIL.pdf", "--trace", "Avslutningskoder",
-                                  "write PORT FIL [--verify] [--quiet]", "4 write: styrsystemet tog inte alla värden"})
+                                  "ports [--probe [PORT ...]]", "record PORT -o FIL.pdf", "--trace", "Avslutningskoder",
+                                  "write PORT FIL [--verify] [--quiet]", "4 write: styrsystemet tog inte alla värden",
+                                  "Användning: torvix-cli", "Flaggor:", "-h, --help", "Visar den här hjälpen",
+                                  "--trace FIL", "read, write, diff, record: skriv varje ram"})
             QVERIFY2(help.out.contains(piece), piece);
+        // Swedish throughout: none of Qt's own English.
+        for (const char *english : {"Usage:", "Options:", "Arguments:", "Displays", "commandline", "Displays version"})
+            QVERIFY2(!help.out.contains(english), english);
+        QVERIFY(help.err.isEmpty());
         const Run version = cli({QStringLiteral("--version")});
         QCOMPARE(version.code, 0);
         QVERIFY(version.out.startsWith("torvix-cli "));
+    }
+
+    // Each command's usage line names every option the command takes, and
+    // no other: the help, the usage check and the option check agree.
+    void usageLinesFollowTheTable()
+    {
+        for (const TCliCommand &command : CliCommands()) {
+            const QString usage = QString::fromLatin1(command.Usage);
+            QVERIFY2(usage.section(u' ', 0, 0) == QLatin1String(command.Name), command.Usage);
+            for (const TCliOption &option : CliOptions()) {
+                if (IsGeneralOption(option))
+                    continue;
+                bool taken = false;
+                for (const char *name : command.Options)
+                    taken = taken || qstrcmp(name, option.Name) == 0;
+                const bool named = usage.contains(QStringLiteral("--") + QLatin1String(option.Name))
+                                   || (option.Short && usage.contains(QStringLiteral("-%1 ").arg(QLatin1Char(option.Short))));
+                QVERIFY2(named == taken, qPrintable(usage + QStringLiteral(": ") + QLatin1String(option.Name)));
+            }
+        }
+    }
+
+    void usageCheck_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QString>("problem"); // empty: accepted
+        const QString portsUsage = QStringLiteral("användning: torvix-cli ports [--probe [PORT ...]]");
+        QTest::newRow("ports") << "ports" << QStringList() << QStringList() << QString();
+        QTest::newRow("ports named without --probe") << "ports" << QStringList{"/dev/ttyUSB0"} << QStringList()
+                                                     << portsUsage;
+        QTest::newRow("ports named with --probe") << "ports" << QStringList{"a", "b", "c"} << QStringList{"probe"}
+                                                  << QString();
+        QTest::newRow("read without port") << "read" << QStringList() << QStringList()
+                                           << "användning: torvix-cli read PORT [-o FIL] [--json] [--trace FIL]";
+        QTest::newRow("read, one too many") << "read" << QStringList{"p", "f"} << QStringList()
+                                            << "användning: torvix-cli read PORT [-o FIL] [--json] [--trace FIL]";
+        QTest::newRow("read with its options") << "read" << QStringList{"p"} << QStringList{"output", "json", "trace"}
+                                               << QString();
+        QTest::newRow("write, file missing") << "write" << QStringList{"p"} << QStringList() << "användning: torvix-cli write PORT FIL";
+        QTest::newRow("write with a site") << "write" << QStringList{"p", "f"} << QStringList{"site"} << QString();
+        QTest::newRow("diff takes no JSON") << "diff" << QStringList{"p", "f"} << QStringList{"json"}
+                                            << "flaggan --json passar inte till diff (se --help).";
+        QTest::newRow("record needs -o") << "record" << QStringList{"p"} << QStringList{"installer"}
+                                         << "record behöver flaggan -o, --output FIL";
+        QTest::newRow("record with -o") << "record" << QStringList{"p"} << QStringList{"output"} << QString();
+        QTest::newRow("trace not for log") << "log" << QStringList() << QStringList{"trace"}
+                                           << "flaggan --trace passar inte till log";
+        QTest::newRow("backups takes nothing") << "backups" << QStringList{"x"} << QStringList()
+                                               << "användning: torvix-cli backups";
+        QTest::newRow("help anywhere") << "log" << QStringList() << QStringList{"help"} << QString();
+    }
+    void usageCheck()
+    {
+        QFETCH(QString, command);
+        QFETCH(QStringList, arguments);
+        QFETCH(QStringList, options);
+        QFETCH(QString, problem);
+        const TCliCommand *found = FindCliCommand(command);
+        QVERIFY(found);
+        const QString said = CheckCliUsage(*found, arguments, options);
+        if (problem.isEmpty())
+            QCOMPARE(said, QString());
+        else
+            QVERIFY2(said.startsWith(problem), qPrintable(said));
     }
 
     // Two ports named, a silent one first: only the version is asked for,
@@ -555,6 +654,8 @@ private slots:
                              QStringLiteral("--installer"), QStringLiteral("Anna Andersson"), QStringLiteral("--site"),
                              QStringLiteral("Storgatan 1")});
         QCOMPARE(run.code, 0);
+        // Nothing on standard error that is not the program's own.
+        QCOMPARE(run.err, QString());
         QCOMPARE(sim.receivedFrames().size(), 25);
         QProcess text;
         text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});

@@ -63,7 +63,10 @@ class TestCliVisits : public QObject
         text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
         text.waitForFinished(30000);
         const QString all = QString::fromUtf8(text.readAllStandardOutput()).simplified();
-        return all.section(QStringLiteral("Ändringar "), 1).section(QStringLiteral(" Avläsning"), 0, 0);
+        // Up to the next heading, or the foot of the page.
+        return all.section(QStringLiteral("Ändringar "), 1)
+            .section(QStringLiteral(" Avläsning"), 0, 0)
+            .section(QStringLiteral(" Serviceprotokoll "), 0, 0);
     }
 
 private slots:

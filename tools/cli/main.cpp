@@ -4,6 +4,7 @@
 
 #include "Backups.h"
 #include "Connection.h"
+#include "CommandTable.h"
 #include "ComPort.h"
 #include "Console.h"
 #include "Conversions.h"
@@ -200,7 +201,14 @@ private:
         try {
             controller_.Port().SetOpen(true);
         } catch (const Exception &error) {
-            throw Failure{PortFailed, QStringLiteral("Serieporten %1 kan inte öppnas: %2").arg(Device(), error.Message())};
+            QString why = error.Message();
+            // The port layer's English gets a Swedish line on what to do.
+            if (const auto *serial = dynamic_cast<const ESerialError *>(&error)) {
+                const QString advice = SerialAdvice(*serial, TAdviceFor::CommandLine);
+                if (!advice.isEmpty())
+                    why += (why.endsWith(u'.') ? QStringLiteral(" ") : QStringLiteral(". ")) + advice;
+            }
+            throw Failure{PortFailed, QStringLiteral("Serieporten %1 kan inte öppnas: %2").arg(Device(), why)};
         }
         host_.StartPass(verb, frames);
     }
@@ -493,6 +501,7 @@ int commandDiff(Session &session, const QString &path)
 
 int main(int argc, char *argv[])
 {
+    QuietQtMessages();
     // A record is drawn with fonts, which take a GUI application; on a
     // headless platform it needs no display.
     std::vector<char *> arguments(argv, argv + argc);
@@ -510,84 +519,29 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationName(QStringLiteral("torvix-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(TORVIX_VERSION));
 
+    // Every option of the table; which command takes which is the table's too.
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Läser och ställer in parametrarna i styrsystemet Kalo40 över en serieport, utan fönster.\n"
-        "\n"
-        "Kommandon:\n"
-        "  ports                      Listar serieportarna med beskrivning.\n"
-        "  read PORT [-o FIL] [--json]\n"
-        "                             Läser alla parametrar och skriver en parameterfil\n"
-        "                             (eller JSON med råa och visade värden) till FIL\n"
-        "                             eller standard ut.\n"
-        "  write PORT FIL [--verify] [--quiet] [--ignore-unknown] [--site PLATS]\n"
-        "                             Kontrollerar filen som \"Ladda Parametrar\" gör,\n"
-        "                             läser styrsystemet och sparar en säkerhetskopia\n"
-        "                             (utan kopia skickas ingenting), och skickar de\n"
-        "                             nycklar filen nämner, inga andra; av en kopia bara\n"
-        "                             de som skiljer. En rad per nyckel: värdet före, det\n"
-        "                             skickade och om styrsystemet tog det (--quiet: inga\n"
-        "                             rader när alla togs). Med --verify läses de\n"
-        "                             tillbaka och varje nyckel som avviker skrivs ut.\n"
-        "  diff PORT FIL [--ignore-unknown]\n"
-        "                             Läser styrsystemet och skriver ut varje nyckel där\n"
-        "                             det avviker från filen.\n"
-        "  ports --probe [PORT ...]   Frågar varje serieport (eller de som anges) efter\n"
-        "                             styrsystemets version (en läsbegäran, högst en\n"
-        "                             sekund per port) och skriver ut vilken som svarar.\n"
-        "  record PORT -o FIL.pdf [--installer NAMN] [--site PLATS]\n"
-        "                             Läser styrsystemet och skriver ett serviceprotokoll\n"
-        "                             som PDF, med dagens ändringar.\n"
-        "  backups                    Listar säkerhetskopiorna, senaste först.\n"
-        "  log [--since DATUM]        Skriver ut ändringsloggen (tabbseparerad).\n"
-        "\n"
-        "En fil med en nyckel som Torvix inte känner till (TempSett för TempSet) godtas\n"
-        "inte; med --ignore-unknown hoppas sådana nycklar över och de övriga används.\n"
-        "En tid skrivs med decimalkomma eller decimalpunkt (2,5 eller 2.5).\n"
-        "\n"
-        "Avslutningskoder: 0 klart, 1 fil som inte godtas eller felaktiga argument,\n"
-        "2 ingen kontakt med styrsystemet (med --probe: ingen port svarade),\n"
-        "3 serieporten kan inte öppnas, 4 write: styrsystemet tog inte alla värden,\n"
-        "--verify eller diff hittade skillnader, 5 säkerhetskopian eller ändringsloggen\n"
-        "kan inte skrivas eller läsas."));
-    parser.addHelpOption();
-    parser.addVersionOption();
-    const QCommandLineOption output({QStringLiteral("o"), QStringLiteral("output")},
-                                    QStringLiteral("read: skriv till FIL i stället för standard ut; record: "
-                                                   "PDF-filen."),
-                                    QStringLiteral("FIL"));
-    const QCommandLineOption probe(QStringLiteral("probe"), QStringLiteral("ports: fråga portarna efter styrsystemet."));
-    const QCommandLineOption installer(QStringLiteral("installer"),
-                                       QStringLiteral("record: installatörens namn."), QStringLiteral("NAMN"));
-    const QCommandLineOption site(QStringLiteral("site"),
-                                  QStringLiteral("record, write: anläggningen (adress eller kund)."),
-                                  QStringLiteral("PLATS"));
-    const QCommandLineOption json(QStringLiteral("json"), QStringLiteral("read: skriv JSON i stället för en parameterfil."));
-    const QCommandLineOption verify(QStringLiteral("verify"),
-                                    QStringLiteral("write: läs tillbaka de skickade värdena och jämför."));
-    const QCommandLineOption ignoreUnknown(QStringLiteral("ignore-unknown"),
-                                           QStringLiteral("write, diff: hoppa över nycklar som Torvix inte känner "
-                                                          "till i stället för att inte godta filen."));
-    const QCommandLineOption trace(QStringLiteral("trace"),
-                                   QStringLiteral("Skriv varje ram som skickas och tas emot, med tid i millisekunder "
-                                                  "och riktning, till FIL."),
-                                   QStringLiteral("FIL"));
-    const QCommandLineOption quiet(QStringLiteral("quiet"),
-                                   QStringLiteral("write: skriv inga rader när styrsystemet tog alla värden."));
-    const QCommandLineOption since(QStringLiteral("since"), QStringLiteral("log: bara ändringar från och med DATUM."),
-                                   QStringLiteral("DATUM"));
-    parser.addOptions({output, json, verify, quiet, ignoreUnknown, since, trace, probe, installer, site});
-    parser.addPositionalArgument(QStringLiteral("kommando"),
-                                 QStringLiteral("ports, read, write, diff, record, backups eller log."));
-    parser.addPositionalArgument(QStringLiteral("argument"), QStringLiteral("PORT och FIL efter kommandot."),
-                                 QStringLiteral("[PORT] [FIL]"));
-
+    for (const TCliOption &option : CliOptions()) {
+        QStringList names{QLatin1String(option.Name)};
+        if (option.Short)
+            names.prepend(QString(QLatin1Char(option.Short)));
+        QCommandLineOption added(names, QString::fromUtf8(option.Help));
+        if (option.ValueName)
+            added.setValueName(QLatin1String(option.ValueName));
+        parser.addOption(added);
+    }
     if (!parser.parse(QCoreApplication::arguments())) {
-        printError(parser.errorText() + QStringLiteral(" (se torvix-cli --help)"));
+        // Qt's own words are English: the fault is told here.
+        const QStringList unknown = parser.unknownOptionNames();
+        printError(unknown.isEmpty() ? QStringLiteral("en flagga saknar sitt värde (se torvix-cli --help).")
+                                     : QStringLiteral("okänd flagga \"%1%2\" (se torvix-cli --help).")
+                                           .arg(unknown.constFirst().size() == 1 ? QStringLiteral("-")
+                                                                                 : QStringLiteral("--"),
+                                                unknown.constFirst()));
         return Refused;
     }
     if (parser.isSet(QStringLiteral("help"))) {
-        WriteText(stdout, parser.helpText());
+        WriteText(stdout, CliHelpText());
         return Success;
     }
     if (parser.isSet(QStringLiteral("version"))) {
@@ -597,52 +551,25 @@ int main(int argc, char *argv[])
 
     const QStringList args = parser.positionalArguments();
     const QString command = args.value(0);
-    struct Usage
-    {
-        const char *command;
-        int arguments;
-        const char *form;
-    };
-    static const Usage usages[] = {{"ports", -1, "ports [--probe [PORT ...]]"},
-                                   {"backups", 1, "backups"},
-                                   {"log", 1, "log [--since DATUM]"},
-                                   {"read", 2, "read PORT [-o FIL] [--json]"},
-                                   {"write", 3, "write PORT FIL [--verify] [--quiet] [--ignore-unknown]"},
-                                   {"diff", 3, "diff PORT FIL [--ignore-unknown]"},
-                                   {"record", 2, "record PORT -o FIL.pdf [--installer NAMN] [--site PLATS]"}};
-    const Usage *usage = nullptr;
-    for (const Usage &u : usages)
-        if (command == QLatin1String(u.command))
-            usage = &u;
+    const TCliCommand *usage = FindCliCommand(command);
     if (!usage) {
-        printError(command.isEmpty() ? QStringLiteral("ange ett kommando: ports, read, write, diff, record, backups "
-                                                      "eller log (se --help).")
-                                     : QStringLiteral("okänt kommando \"%1\" (se --help).").arg(command));
+        printError(UnknownCliCommand(command));
         return Refused;
     }
-    const bool portsNamed = usage->arguments < 0 && args.size() > 1;
-    if ((usage->arguments >= 0 && args.size() != usage->arguments) || (portsNamed && !parser.isSet(probe))) {
-        printError(QStringLiteral("användning: torvix-cli %1").arg(QLatin1String(usage->form)));
+    QStringList given;
+    for (const TCliOption &option : CliOptions())
+        if (parser.isSet(QLatin1String(option.Name)))
+            given << QLatin1String(option.Name);
+    const QString problem = CheckCliUsage(*usage, args.mid(1), given);
+    if (!problem.isEmpty()) {
+        printError(problem);
         return Refused;
     }
+    const QCommandLineOption output(QStringLiteral("output")), json(QStringLiteral("json")),
+        verify(QStringLiteral("verify")), quiet(QStringLiteral("quiet")), ignoreUnknown(QStringLiteral("ignore-unknown")),
+        since(QStringLiteral("since")), trace(QStringLiteral("trace")), probe(QStringLiteral("probe")),
+        installer(QStringLiteral("installer")), site(QStringLiteral("site"));
     const bool isRecord = command == QLatin1String("record");
-    if ((parser.isSet(output) && command != QLatin1String("read") && !isRecord)
-        || (parser.isSet(json) && command != QLatin1String("read"))
-        || ((parser.isSet(verify) || parser.isSet(quiet)) && command != QLatin1String("write"))
-        || (parser.isSet(trace) && (command == QLatin1String("ports") || command == QLatin1String("backups")
-                                    || command == QLatin1String("log")))
-        || (parser.isSet(since) && command != QLatin1String("log"))
-        || (parser.isSet(ignoreUnknown) && command != QLatin1String("write") && command != QLatin1String("diff"))
-        || (parser.isSet(probe) && command != QLatin1String("ports"))
-        || (parser.isSet(installer) && !isRecord)
-        || (parser.isSet(site) && !isRecord && command != QLatin1String("write"))) {
-        printError(QStringLiteral("flaggan passar inte till %1 (se --help).").arg(command));
-        return Refused;
-    }
-    if (isRecord && parser.value(output).isEmpty()) {
-        printError(QStringLiteral("record behöver en PDF-fil: -o FIL.pdf (se --help)."));
-        return Refused;
-    }
 
     g_ignoreUnknownKeys = parser.isSet(ignoreUnknown);
     try {

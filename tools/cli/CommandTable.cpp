@@ -1,0 +1,197 @@
+#include "CommandTable.h"
+
+#include <QLatin1String>
+
+namespace {
+
+// The widest first column of the help: the option's names and value.
+constexpr int OptionColumn = 24;
+constexpr int HelpWidth = 79;
+
+const std::vector<TCliOption> Options = {
+    {"output", 'o', "FIL", "skriv till FIL i stället för standard ut (record: PDF-filen)."},
+    {"json", 0, nullptr, "skriv JSON med råa och visade värden i stället för en parameterfil."},
+    {"verify", 0, nullptr, "läs tillbaka de skickade värdena och skriv ut varje nyckel som avviker."},
+    {"quiet", 0, nullptr, "skriv inga rader när styrsystemet tog alla värden."},
+    {"ignore-unknown", 0, nullptr,
+     "hoppa över nycklar som Torvix inte känner till i stället för att inte godta filen."},
+    {"site", 0, "PLATS", "anläggningen (adress eller kund)."},
+    {"installer", 0, "NAMN", "installatörens namn."},
+    {"since", 0, "DATUM", "bara ändringar från och med DATUM (som 2026-12-15)."},
+    {"probe", 0, nullptr, "fråga portarna efter styrsystemet."},
+    {"trace", 0, "FIL", "skriv varje ram som skickas och tas emot, med tid i millisekunder och riktning, till FIL."},
+    {"help", 'h', nullptr, "Visar den här hjälpen och avslutar."},
+    {"version", 'v', nullptr, "Visar programmets version och avslutar."},
+};
+
+const std::vector<TCliCommand> Commands = {
+    {"ports", 0, -1, "probe", {"probe"}, nullptr, "ports [--probe [PORT ...]]",
+     "Listar serieportarna med beskrivning. Med --probe frågas varje serieport (eller de som anges) efter "
+     "styrsystemets version (en läsbegäran, högst en sekund per port), och den som svarar skrivs ut."},
+    {"read", 1, 1, nullptr, {"output", "json", "trace"}, nullptr, "read PORT [-o FIL] [--json] [--trace FIL]",
+     "Läser alla parametrar och skriver en parameterfil (eller JSON) till FIL eller standard ut."},
+    {"write", 2, 2, nullptr, {"verify", "quiet", "ignore-unknown", "site", "trace"}, nullptr,
+     "write PORT FIL [--verify] [--quiet] [--ignore-unknown] [--site PLATS] [--trace FIL]",
+     "Kontrollerar filen som \"Ladda Parametrar\" gör, läser styrsystemet och sparar en säkerhetskopia (utan "
+     "kopia skickas ingenting), och skickar de nycklar filen nämner, inga andra; av en kopia bara de som skiljer. "
+     "En rad per nyckel: värdet före, det skickade och om styrsystemet tog det."},
+    {"diff", 2, 2, nullptr, {"ignore-unknown", "trace"}, nullptr, "diff PORT FIL [--ignore-unknown] [--trace FIL]",
+     "Läser styrsystemet och skriver ut varje nyckel där det avviker från filen."},
+    {"record", 1, 1, nullptr, {"output", "installer", "site", "trace"}, "output",
+     "record PORT -o FIL.pdf [--installer NAMN] [--site PLATS] [--trace FIL]",
+     "Läser styrsystemet och skriver ett serviceprotokoll som PDF, med besökets ändringar."},
+    {"backups", 0, 0, nullptr, {}, nullptr, "backups", "Listar säkerhetskopiorna, senaste först."},
+    {"log", 0, 0, nullptr, {"since"}, nullptr, "log [--since DATUM]", "Skriver ut ändringsloggen (tabbseparerad)."},
+};
+
+// Words of text folded into lines of at most width, each after indent.
+QString folded(const QString &text, int indent, int width)
+{
+    QString out;
+    QString line;
+    for (const QString &word : text.split(u' ', Qt::SkipEmptyParts)) {
+        if (!line.isEmpty() && indent + line.size() + 1 + word.size() > width) {
+            out += line + u'\n' + QString(indent, u' ');
+            line.clear();
+        }
+        line += (line.isEmpty() ? QString() : QStringLiteral(" ")) + word;
+    }
+    return out + line;
+}
+
+QString optionNames(const TCliOption &option)
+{
+    QString names = option.Short ? QStringLiteral("-%1, ").arg(QLatin1Char(option.Short)) : QStringLiteral("    ");
+    names += QStringLiteral("--") + QLatin1String(option.Name);
+    if (option.ValueName)
+        names += u' ' + QLatin1String(option.ValueName);
+    return names;
+}
+
+QString commandNames(const QStringList &names)
+{
+    if (names.size() < 2)
+        return names.join(QString());
+    return names.mid(0, names.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" eller ") + names.constLast();
+}
+
+QStringList allCommandNames()
+{
+    QStringList names;
+    for (const TCliCommand &command : Commands)
+        names << QLatin1String(command.Name);
+    return names;
+}
+
+bool takes(const TCliCommand &command, const QString &option)
+{
+    for (const char *name : command.Options)
+        if (option == QLatin1String(name))
+            return true;
+    return false;
+}
+
+const TCliOption *findOption(const QString &name)
+{
+    for (const TCliOption &option : Options)
+        if (name == QLatin1String(option.Name))
+            return &option;
+    return nullptr;
+}
+
+} // namespace
+
+const std::vector<TCliCommand> &CliCommands()
+{
+    return Commands;
+}
+
+const std::vector<TCliOption> &CliOptions()
+{
+    return Options;
+}
+
+bool IsGeneralOption(const TCliOption &option)
+{
+    return qstrcmp(option.Name, "help") == 0 || qstrcmp(option.Name, "version") == 0;
+}
+
+const TCliCommand *FindCliCommand(const QString &name)
+{
+    for (const TCliCommand &command : Commands)
+        if (name == QLatin1String(command.Name))
+            return &command;
+    return nullptr;
+}
+
+QString CliHelpText()
+{
+    QString text = QStringLiteral("Användning: torvix-cli KOMMANDO [ARGUMENT] [FLAGGOR]\n\n"
+                                  "Läser och ställer in parametrarna i styrsystemet Kalo40 över en serieport, utan "
+                                  "fönster.\n\nKommandon:\n");
+    for (const TCliCommand &command : Commands)
+        text += QStringLiteral("  %1\n      %2\n").arg(QLatin1String(command.Usage), folded(QLatin1String(command.Help), 6, HelpWidth));
+    text += QStringLiteral("\nFlaggor:\n");
+    for (const TCliOption &option : Options) {
+        QString help = QString::fromUtf8(option.Help);
+        if (!IsGeneralOption(option)) {
+            // Which commands take it, from the commands' own lists.
+            QStringList users;
+            for (const TCliCommand &command : Commands)
+                if (takes(command, QLatin1String(option.Name)))
+                    users << QLatin1String(command.Name);
+            help = users.join(QStringLiteral(", ")) + QStringLiteral(": ") + help;
+        }
+        const QString names = QStringLiteral("  ") + optionNames(option);
+        text += names.size() < OptionColumn ? names.leftJustified(OptionColumn)
+                                            : names + u'\n' + QString(OptionColumn, u' ');
+        text += folded(help, OptionColumn, HelpWidth) + u'\n';
+    }
+    text += QStringLiteral(
+        "\nPORT är serieportens enhet, som /dev/ttyUSB0 eller COM3 (\"torvix-cli ports\" listar dem).\n"
+        "En fil med en nyckel som Torvix inte känner till (TempSett för TempSet) godtas\n"
+        "inte; med --ignore-unknown hoppas sådana nycklar över och de övriga används.\n"
+        "En tid skrivs med decimalkomma eller decimalpunkt (2,5 eller 2.5).\n"
+        "\n"
+        "Avslutningskoder: 0 klart, 1 fil som inte godtas eller felaktiga argument,\n"
+        "2 ingen kontakt med styrsystemet (med --probe: ingen port svarade),\n"
+        "3 serieporten kan inte öppnas, 4 write: styrsystemet tog inte alla värden,\n"
+        "--verify eller diff hittade skillnader, 5 säkerhetskopian eller ändringsloggen\n"
+        "kan inte skrivas eller läsas.\n"
+        "\n"
+        "Ett besök är ett styrsystem: det börjar när det läses första gången och varar\n"
+        "så länge samma styrsystem svarar, med högst 8 timmar mellan kommandona, och\n"
+        "så länge ingen annan anläggning anges med --site. Varje write, read, diff och\n"
+        "record som läser samma styrsystem hör till samma besök; record visar besökets\n"
+        "ändringar.\n");
+    return text;
+}
+
+QString CheckCliUsage(const TCliCommand &command, const QStringList &arguments, const QStringList &options)
+{
+    const QString name = QLatin1String(command.Name);
+    for (const QString &option : options) {
+        const TCliOption *known = findOption(option);
+        if (known && !IsGeneralOption(*known) && !takes(command, option))
+            return QStringLiteral("flaggan --%1 passar inte till %2 (se --help).").arg(option, name);
+    }
+    const int count = int(arguments.size());
+    const bool more = command.MoreArgumentsWith && options.contains(QLatin1String(command.MoreArgumentsWith));
+    const int most = command.MoreArgumentsWith && !more ? command.MinArguments : command.MaxArguments;
+    if (count < command.MinArguments || (most >= 0 && count > most))
+        return QStringLiteral("användning: torvix-cli %1").arg(QLatin1String(command.Usage));
+    if (command.Required && !options.contains(QLatin1String(command.Required))) {
+        const TCliOption *required = findOption(QLatin1String(command.Required));
+        return QStringLiteral("%1 behöver flaggan %2 (användning: torvix-cli %3).")
+            .arg(name, required ? optionNames(*required).trimmed() : QLatin1String(command.Required),
+                 QLatin1String(command.Usage));
+    }
+    return QString();
+}
+
+QString UnknownCliCommand(const QString &name)
+{
+    const QString names = commandNames(allCommandNames());
+    return name.isEmpty() ? QStringLiteral("ange ett kommando: %1 (se --help).").arg(names)
+                          : QStringLiteral("okänt kommando \"%1\"; kommandona är %2 (se --help).").arg(name, names);
+}
