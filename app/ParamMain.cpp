@@ -335,9 +335,20 @@ bool TFormMain::openParameterFile(TParameterFileResult &file, TFileUse use)
     // written must not reach the burner, nor any other value of that file.
     file = ReadParameterFile(path);
     const QString problem = ParameterFileMessage(file);
-    if (problem.isEmpty())
-        return AcceptUnknownKeys(file, use);
-    ::ShowMessage(problem);
+    if (!problem.isEmpty())
+        ::ShowMessage(problem);
+    else if (AcceptUnknownKeys(file, use))
+        return true;
+    // The bar's last result was an earlier command's: this one did nothing.
+    ui->StatusBar1->clearMessage();
+    StatusText->setToolTip(QString());
+    StatusText->setText(QStringLiteral("%1 kl. %2: %3.")
+                            .arg(use == TFileUse::Send ? QStringLiteral("Inget skickat") : QStringLiteral("Inget jämfört"),
+                                 QTime::currentTime().toString(QStringLiteral("HH:mm")),
+                                 problem.isEmpty()
+                                     ? QStringLiteral("filen %1 har nycklar som Torvix inte känner till")
+                                           .arg(QFileInfo(path).fileName())
+                                     : QStringLiteral("filen %1 godtogs inte").arg(QFileInfo(path).fileName())));
     return false;
 }
 

@@ -95,6 +95,17 @@ private slots:
                 written.append(frame);
         QCOMPARE(written, writes);
         QCOMPARE(rig->shown.isEmpty(), !writes.isEmpty() || answer >= 0);
+        // The status bar tells this command's result, not the reading's before it.
+        const QString status = rig->form->StatusText->text();
+        if (writes.isEmpty())
+            QVERIFY2(QRegularExpression(QStringLiteral("^Inget skickat kl\\. \\d\\d:\\d\\d: filen parametrar\\.Txt "
+                                                       "(har nycklar som Torvix inte känner till|godtogs inte)\\.$"))
+                         .match(status)
+                         .hasMatch(),
+                     qPrintable(status));
+        else
+            QVERIFY2(status.contains(QStringLiteral(" skrivet till styrsystemet")) || status.contains(QStringLiteral(" skrivna till")),
+                     qPrintable(status));
     }
 
     // The compare command asks the same, in its own words; its default
