@@ -15,7 +15,9 @@
 // is made.
 
 #include "Application.h"
+#include "MinimalLine.h"
 #include "ComPort.h"
+#include "Connection.h"
 #include "ParamMain.h"
 #include "PointSet.h"
 #include "SimulatorProcess.h"
@@ -165,17 +167,11 @@ public:
     void Attach(const QString &device) override { device_ = QFile::encodeName(device); }
     void Read(const QByteArray &codes, Run &run) override
     {
-        const int fd = ::open(device_.constData(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        const int fd = OpenMinimalLine(device_.constData());
         if (fd < 0) {
             ++errors;
             return;
         }
-        termios settings{};
-        tcgetattr(fd, &settings);
-        cfmakeraw(&settings);
-        cfsetspeed(&settings, B19200);
-        settings.c_cflag |= CLOCAL | CREAD;
-        tcsetattr(fd, TCSANOW, &settings);
         for (char code : codes) {
             const char request[] = {' ', 'R', code, '\r'};
             if (::write(fd, request, sizeof request) != ssize_t(sizeof request)) {
@@ -183,7 +179,7 @@ public:
                 break;
             }
             run.Sent();
-            if (!awaitReply(fd)) {
+            if (!AwaitMinimalReply(fd, ReplyTimeoutMs)) {
                 ++messages;
                 run.message = Stamp::Now();
                 break;
@@ -195,25 +191,6 @@ public:
     }
 
 private:
-    static bool awaitReply(int fd)
-    {
-        const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(ReplyTimeoutMs);
-        char bytes[64];
-        for (;;) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-            if (left <= 0)
-                return false;
-            pollfd watch = {fd, POLLIN, 0};
-            if (::poll(&watch, 1, int(left)) <= 0)
-                continue;
-            const ssize_t got = ::read(fd, bytes, sizeof bytes);
-            if (got <= 0)
-                return false;
-            if (std::memchr(bytes, '\r', size_t(got)))
-                return true;
-        }
-    }
-
     QByteArray device_;
 };
 
@@ -236,20 +213,13 @@ recordInto(Run *&run, const std::function<void(TTrafficDirection, const QByteArr
 class HeadlessHost : public Host, private TTransferHost
 {
 public:
-    HeadlessHost()
-    {
-        CreatePoints(&owner_, list_);
-        transfer_.OnTraffic = recordInto(run_);
-    }
-    void Attach(const QString &device) override { port_.SetComName(device); }
+    HeadlessHost() { transfer_.OnTraffic = recordInto(run_); }
+    void Attach(const QString &device) override { controller_.Port().SetComName(device); }
     void Read(const QByteArray &codes, Run &run) override
     {
         run_ = &run;
-        {
-            TThreadList<TSmIO>::Locked items(list_.Items);
-            for (TSmIO *point : *items)
-                point->UpdateRequest = codes.isEmpty() || codes.contains(point->MsgCode);
-        }
+        for (TSmIO *point : controller_.Points())
+            point->UpdateRequest = codes.isEmpty() || codes.contains(point->MsgCode);
         try {
             transfer_.TransferPoints();
         } catch (const std::exception &) {
@@ -268,11 +238,9 @@ private:
         run_->message = Stamp::Now();
     }
 
-    QObject owner_;
-    TSmIOList list_{&owner_};
-    TComPort port_;
     bool connected_ = false;
-    TTransfer transfer_{list_, port_, *this};
+    TConnection controller_{QString(), this};
+    TTransfer &transfer_ = controller_.Session().Transfer();
     Run *run_ = nullptr;
 };
 

@@ -580,7 +580,8 @@ void TVisit::answered(const TAnswer &answer)
 
 void TVisit::settleRead(TSmIO &point)
 {
-    if (!point.ControllerKnown || !ParameterKeyOf(point.Title))
+    // Most readings concern no change of the visit's: nothing to look up.
+    if (!point.ControllerKnown || (awaiting_.isEmpty() && journaled_.isEmpty()) || !ParameterKeyOf(point.Title))
         return;
     const QString key = PointKeyName(point);
     const QString now = shown(point, point.ControllerValue);
