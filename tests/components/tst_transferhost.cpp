@@ -1,5 +1,5 @@
 #include "ComPort.h"
-#include "PointSet.h"
+#include "Connection.h"
 #include "SimulatorProcess.h"
 #include "SmIOList.h"
 #include "Transfer.h"
@@ -30,8 +30,6 @@ public:
 // One pass's world: the points, the port, the host and the pass itself.
 struct Rig
 {
-    Rig() { CreatePoints(&owner, list); }
-
     bool start(const QStringList &options)
     {
         sim = std::make_unique<SimulatorProcess>(options);
@@ -45,17 +43,12 @@ struct Rig
         for (TSmIO *point : points())
             point->UpdateRequest = codes.contains(point->MsgCode);
     }
-    QList<TSmIO *> points()
-    {
-        TThreadList<TSmIO>::Locked items(list.Items);
-        return *items;
-    }
+    QList<TSmIO *> points() const { return controller.Points(); }
 
-    QObject owner;
-    TSmIOList list{&owner};
-    TComPort port;
     Host host;
-    TTransfer transfer{list, port, host};
+    TConnection controller{QString(), &host};
+    TComPort &port = controller.Port();
+    TTransfer &transfer = controller.Session().Transfer();
     std::unique_ptr<SimulatorProcess> sim;
 };
 

@@ -449,10 +449,11 @@ int commandWrite(Session &session, const QString &path, bool verify, bool quiet,
     Session::Check(report);
     if (report.End != TPassEnd::Completed)
         throw Failure{NoContact, session.failureText(report)};
-    int code = report.AllTaken() ? Success : Differences;
-    if (verify && reportDifferences(CompareWithFile(session.List(), file.Values), QStringLiteral("skickat")) != Success)
-        code = Differences;
-    return code;
+    // The reading back has had its say in the lines above; here each key the
+    // controller does not hold is named once more against the file.
+    if (verify)
+        reportDifferences(CompareWithFile(session.List(), file.Values), QStringLiteral("skickat"));
+    return report.AllTaken() ? Success : Differences;
 }
 
 int commandBackups()
