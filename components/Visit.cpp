@@ -128,6 +128,12 @@ bool TVisitState::Save(QString &error) const
     return false;
 }
 
+bool TVisitState::SameApartFromLast(const TVisitState &other) const
+{
+    return Start == other.Start && Site == other.Site && Port == other.Port && JournalStart == other.JournalStart
+           && Controller == other.Controller;
+}
+
 // ---- TCommandReport
 
 qsizetype TCommandReport::Count(TWriteState state) const
@@ -189,11 +195,25 @@ TCommandReport TVisit::endCommand(size_t index)
         visit_.Last = Clock();
         visit_.Controller = known_;
         visit_.Port = session_.Port().ComName();
-        if (!visit_.Save(error) && report.JournalFailure.isEmpty())
+        error = keepVisit();
+        if (!error.isEmpty() && report.JournalFailure.isEmpty())
             report.JournalFailure = QStringLiteral("Besöket kunde inte sparas:\n%1").arg(error);
     }
     emit CommandEnded(report);
     return report;
+}
+
+QString TVisit::keepVisit()
+{
+    // A few minutes more or less do not decide a pause of hours: a command
+    // that changed nothing else costs no write to the disk.
+    if (visit_.SameApartFromLast(kept_) && kept_.Last.isValid() && kept_.Last.secsTo(visit_.Last) < 10 * 60)
+        return QString();
+    QString error;
+    if (!visit_.Save(error))
+        return error;
+    kept_ = visit_;
+    return QString();
 }
 
 TCommandReport TVisit::finished(const TOpenCommand &command) const
@@ -469,6 +489,7 @@ void TVisit::decideVisit()
             const QList<QString> keys = journaled.keys();
             if (lines.Ok() && kept.Controller.SameController(now, QSet<QString>(keys.cbegin(), keys.cend()))) {
                 visit_ = kept;
+                kept_ = kept;
                 journaled_ = journaled;
                 same = true;
             }
@@ -507,8 +528,7 @@ void TVisit::startVisit(const TControllerState &controller)
     journaled_.clear();
     // Kept at once: a run stopped before its command ends still leaves the
     // visit that its journal lines belong to.
-    QString ignored;
-    visit_.Save(ignored);
+    keepVisit();
 }
 
 QString TVisit::shown(const TSmIO &point, qint32 raw) const
@@ -687,8 +707,7 @@ void TVisit::NameSite(const QString &site)
     site_ = site;
     if (visit_.IsValid()) {
         visit_.Site = StoredText(site);
-        QString ignored;
-        visit_.Save(ignored);
+        keepVisit();
     }
 }
 

@@ -25,6 +25,7 @@ struct TControllerState
     QHash<QString, qint32> Values;
 
     bool IsEmpty() const { return Values.isEmpty(); }
+    bool operator==(const TControllerState &other) const { return Version == other.Version && Values == other.Values; }
     // The same controller: the same version, and every value both know the
     // same, but for the keys in ignored (those the visit changed).
     bool SameController(const TControllerState &other, const QSet<QString> &ignored) const;
@@ -47,6 +48,8 @@ struct TVisitState
     TControllerState Controller;
 
     bool IsValid() const { return Start.isValid(); }
+    // The same visit in every part but the time of its latest command.
+    bool SameApartFromLast(const TVisitState &other) const;
     static QString Path();
     // The visit kept, or an invalid one where none is kept or it cannot be read.
     static TVisitState Load();
@@ -235,6 +238,11 @@ private:
     QDateTime lostVisit_;
     // The points whose values the command at hand was given (SendValues).
     QSet<TSmIO *> fresh_;
+    // The visit as last kept in the data folder.
+    TVisitState kept_;
+    // Keeps the visit where it changed, or where its latest command was long
+    // enough ago that the pause matters.
+    QString keepVisit();
     TJournal journal_;
     QString journalFailure_;
     std::vector<TOpenCommand> open_;

@@ -227,6 +227,21 @@ private slots:
         QVERIFY2(!changes.contains(QStringLiteral("TempSet")), qPrintable(changes));
     }
 
+    // A visit from before midnight to after it is one visit.
+    void visitAcrossMidnight()
+    {
+        QVERIFY(rig->startSimulator());
+        QDateTime now(QDate(2026, 12, 15), QTime(23, 59, 10));
+        rig->form->Visit().Clock = [&now] { return now; };
+        rig->readAll();
+        import("[Parametrar]\nTempSet=75\n");
+        now = QDateTime(QDate(2026, 12, 16), QTime(0, 2));
+        import("[Parametrar]\nT1=12\n");
+        const QString changes = record(QStringLiteral("natt.pdf")).section(QStringLiteral("Ändringar "), 1);
+        QVERIFY2(changes.startsWith(QStringLiteral("TempSet (Önskad Temp): 70 → 75, kl. 23:59 T1: 9,97 → 12, kl. 00:02 ")),
+                 qPrintable(changes));
+    }
+
     // Changes left waiting when the line was lost go to the burner that
     // answers next only as the user says, once a reading has shown which.
     void lostLineThenAnotherController()
