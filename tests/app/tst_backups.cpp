@@ -12,6 +12,7 @@
 #include "CompareDialog.h"
 #include "ServiceRecordDialog.h"
 #include "Settings.h"
+#include "Visit.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
