@@ -10,6 +10,7 @@
 #include "ChangesDialog.h"
 #include "ComPort.h"
 #include "ParameterFile.h"
+#include "ParameterMessages.h"
 #include "SmIOList.h"
 
 #include <QDir>

@@ -2,6 +2,7 @@
 
 #include "Application.h"
 #include "ParameterFile.h"
+#include "ParameterMessages.h"
 
 bool AcceptUnknownKeys(const TParameterFileResult &file, TFileUse use)
 {

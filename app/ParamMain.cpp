@@ -18,6 +18,7 @@
 #include "ParameterPoints.h"
 #include "Led.h"
 #include "ParameterFile.h"
+#include "ParameterMessages.h"
 #include "PointTable.h"
 #include "PointBinding.h"
 #include "PointSet.h"

@@ -3,7 +3,8 @@
 #include "ComPort.h"
 #include "Exceptions.h"
 #include "Frames.h"
-#include "ParameterFile.h"
+#include "ParameterKeys.h"
+#include "ParameterMessages.h"
 #include "Win1252.h"
 #include "SmIOList.h"
 

@@ -25,6 +25,7 @@
 #include "Frames.h"
 #include "ParameterPoints.h"
 #include "ParameterFile.h"
+#include "ParameterMessages.h"
 #include "PointSet.h"
 #include "SmIOList.h"
 #include "Transfer.h"
@@ -34,7 +35,6 @@
 #include <QHash>
 #include <QSet>
 #include <QLocale>
-#include <QStringDecoder>
 #include <QStringEncoder>
 
 #include <cmath>
@@ -64,15 +64,42 @@ QString fold(const QString &name)
     return trimBlanks(name).toCaseFolded();
 }
 
+// The characters Windows-1252 gives the bytes 0x80 to 0x9F; the five it
+// leaves undefined, like every byte outside this range, stand for the
+// character of their own number.
+QChar windows1252(uchar byte)
+{
+    static const QHash<uchar, char16_t> high{
+        {0x80, u'€'}, {0x82, u'‚'}, {0x83, u'ƒ'}, {0x84, u'„'}, {0x85, u'…'}, {0x86, u'†'}, {0x87, u'‡'},
+        {0x88, u'ˆ'}, {0x89, u'‰'}, {0x8A, u'Š'}, {0x8B, u'‹'}, {0x8C, u'Œ'}, {0x8E, u'Ž'}, {0x91, u'‘'},
+        {0x92, u'’'}, {0x93, u'“'}, {0x94, u'”'}, {0x95, u'•'}, {0x96, u'–'}, {0x97, u'—'}, {0x98, u'˜'},
+        {0x99, u'™'}, {0x9A, u'š'}, {0x9B, u'›'}, {0x9C, u'œ'}, {0x9E, u'ž'}, {0x9F, u'Ÿ'}};
+    return QChar(high.value(byte, char16_t(byte)));
+}
+
+// A byte-order mark names the encoding; without one the file is
+// Windows-1252. Whatever cannot be read as a character (half of one at the
+// end among it) is a replacement character, never nothing.
 QString decodeFile(const QByteArray &bytes)
 {
     if (bytes.startsWith("\xEF\xBB\xBF"))
-        return QStringDecoder(QStringDecoder::Utf8)(bytes.mid(3));
-    if (bytes.startsWith("\xFF\xFE"))
-        return QStringDecoder(QStringDecoder::Utf16LE)(bytes.mid(2));
-    if (bytes.startsWith("\xFE\xFF"))
-        return QStringDecoder(QStringDecoder::Utf16BE)(bytes.mid(2));
-    return FromWin1252(bytes);
+        return QString::fromUtf8(bytes.constData() + 3, bytes.size() - 3);
+    const bool little = bytes.startsWith("\xFF\xFE");
+    if (little || bytes.startsWith("\xFE\xFF")) {
+        QString text;
+        for (qsizetype i = 2; i + 1 < bytes.size(); i += 2) {
+            const auto first = uchar(bytes.at(i));
+            const auto second = uchar(bytes.at(i + 1));
+            text += QChar(char16_t(little ? first | second << 8 : first << 8 | second));
+        }
+        if (bytes.size() % 2)
+            text += QChar(QChar::ReplacementCharacter);
+        return text;
+    }
+    QString text;
+    for (const char byte : bytes)
+        text += windows1252(uchar(byte));
+    return text;
 }
 
 QStringList splitLines(const QString &text)

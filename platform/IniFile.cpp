@@ -68,12 +68,18 @@ TIniFile::TIniFile(const QString &fileName, const QByteArray &contents)
 
 QString TIniFile::DecodeText(const QByteArray &bytes)
 {
+    // Stateless: a sequence cut short at the end becomes a replacement
+    // character rather than nothing, so that "T1=10" followed by half a
+    // character is not read as 10.
+    const auto decoded = [](QStringDecoder::Encoding encoding, const QByteArray &text) -> QString {
+        return QStringDecoder(encoding, QStringDecoder::Flag::Stateless)(text);
+    };
     if (bytes.startsWith("\xEF\xBB\xBF"))
-        return QStringDecoder(QStringDecoder::Utf8)(bytes.mid(3));
+        return decoded(QStringDecoder::Utf8, bytes.mid(3));
     if (bytes.startsWith("\xFF\xFE"))
-        return QStringDecoder(QStringDecoder::Utf16LE)(bytes.mid(2));
+        return decoded(QStringDecoder::Utf16LE, bytes.mid(2));
     if (bytes.startsWith("\xFE\xFF"))
-        return QStringDecoder(QStringDecoder::Utf16BE)(bytes.mid(2));
+        return decoded(QStringDecoder::Utf16BE, bytes.mid(2));
     return FromWin1252(bytes);
 }
 

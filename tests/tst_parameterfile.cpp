@@ -1,5 +1,7 @@
 #include "Conversions.h"
+#include "KeySuggestion.h"
 #include "ParameterFile.h"
+#include "ParameterMessages.h"
 
 #include <QDir>
 #include <QFile>
@@ -58,11 +60,16 @@ private slots:
     // A point is found by its title, not by its key: most titles are not keys.
     void keyOfPoint()
     {
-        QCOMPARE(ParameterKeyOf(QStringLiteral("EETempSet"))->Key, QStringView(u"TempSet"));
-        QCOMPARE(ParameterKeyOf(QStringLiteral("T6"))->Key, QStringView(u"Periodtid"));
-        QCOMPARE(ParameterKeyOf(QStringLiteral("K-Värde Täljare"))->Key, QStringView(u"PT"));
-        QVERIFY(!ParameterKeyOf(QStringLiteral("TempSet")));
-        QVERIFY(!ParameterKeyOf(QStringLiteral("Version")));
+        // A table without the key fails this check, not the whole program.
+        const auto keyOf = [](const QString &title) {
+            const TParameterKey *key = ParameterKeyOf(title);
+            return key ? key->Key.toString() : QStringLiteral("(ingen)");
+        };
+        QCOMPARE(keyOf(QStringLiteral("EETempSet")), QStringLiteral("TempSet"));
+        QCOMPARE(keyOf(QStringLiteral("T6")), QStringLiteral("Periodtid"));
+        QCOMPARE(keyOf(QStringLiteral("K-Värde Täljare")), QStringLiteral("PT"));
+        QCOMPARE(keyOf(QStringLiteral("TempSet")), QStringLiteral("(ingen)"));
+        QCOMPARE(keyOf(QStringLiteral("Version")), QStringLiteral("(ingen)"));
     }
 
     void initTestCase() { QVERIFY(dir_.isValid()); }
@@ -407,6 +414,10 @@ private slots:
         QCOMPARE(unknownLines.constLast(), QStringLiteral("och 5 nycklar till"));
         QCOMPARE(crowded.Conflicts.size(), 1);
         QCOMPARE(crowded.Conflicts.at(0).Describe(), QStringLiteral("T1 = \"2\", \"3\", \"4\", \"5\" och 2 värden till"));
+        // As many values as a message lists: all of them, and no "more".
+        const TParameterFileResult four = ReadParameterFile(write("[Parametrar]\nT1=1\nT1=2\nT1=3\nT1=4\n"));
+        QCOMPARE(four.Conflicts.size(), 1);
+        QCOMPARE(four.Conflicts.at(0).Describe(), QStringLiteral("T1 = \"1\", \"2\", \"3\" och \"4\""));
 
         const TParameterFileResult onlyUnknown = ReadParameterFile(write("[Parametrar]\nTempSett=80\n"));
         QCOMPARE(ParameterFileMessage(onlyUnknown),
@@ -429,6 +440,9 @@ private slots:
         QTest::newRow("the point's title") << "T6" << "Periodtid";
         QTest::newRow("a title with EE") << "eemaxtid" << "MaxTid";
         QTest::newRow("a K-value title") << "K-V\u00e4rde T\u00e4ljare" << "PT";
+        QTest::newRow("neighbours swapped in a short key") << "VTlil" << "VTill";
+        QTest::newRow("a five-letter key two slips away") << "VTxlx" << "";
+        QTest::newRow("a six-letter key two slips away") << "MaxTxx" << "MaxTid";
         QTest::newRow("near several") << "T9" << "";
         QTest::newRow("two slips in a short key") << "TS" << "";
         QTest::newRow("the version, which no file sets") << "Version" << "";
@@ -485,6 +499,23 @@ private slots:
         QTest::newRow("UTF-8 with mark") << QByteArray("\xEF\xBB\xBF") + text.toUtf8();
         QTest::newRow("UTF-16 LE with mark") << QByteArray("\xFF\xFE") + utf16le;
         QTest::newRow("UTF-16 BE with mark") << QByteArray("\xFE\xFF") + utf16be;
+    }
+
+    // A file whose last character is cut short was not read whole: the value
+    // before it is not taken as if the rest were not there.
+    void cutShortCharacter_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("UTF-8") << QByteArray("\xEF\xBB\xBF[Parametrar]\nT1=10\nTempSet=70\xE2\x82");
+        QTest::newRow("UTF-16 LE") << QByteArray("\xFF\xFE[\0P\0a\0r\0a\0m\0e\0t\0r\0a\0r\0]\0\n\0T\0""1\0=\0""7", 37);
+        QTest::newRow("UTF-16 BE") << QByteArray("\xFE\xFF\0[\0P\0a\0r\0a\0m\0e\0t\0r\0a\0r\0]\0\n\0T\0""1\0=\0""7\0", 37);
+    }
+    void cutShortCharacter()
+    {
+        QFETCH(QByteArray, bytes);
+        const TParameterFileResult result = CheckParameterText(QStringLiteral("kort.Txt"), bytes);
+        QCOMPARE(result.Refusal, TFileRefusal::BadValues);
+        QVERIFY(result.Values.isEmpty());
     }
     void encodingsAndLineEnds()
     {

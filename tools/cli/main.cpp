@@ -9,6 +9,7 @@
 #include "Console.h"
 #include "Conversions.h"
 #include "Exceptions.h"
+#include "ParameterMessages.h"
 #include "ParameterPoints.h"
 #include "Probe.h"
 #include "SafeFile.h"
