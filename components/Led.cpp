@@ -128,7 +128,6 @@ void TLed::stateChangedForAccessibility()
 
 void TLed::paintEvent(QPaintEvent *)
 {
-    ++paintCount_;
     QPainter painter(this);
     Draw(painter);
 }

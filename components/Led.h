@@ -54,8 +54,6 @@ public:
     // up: its device's scale and the LED's place on the device included.
     void Draw(QPainter &painter) const;
 
-    // Counts paints, so that repainting can be observed.
-    int PaintCount() const { return paintCount_; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -71,7 +69,6 @@ private:
     int penWidth_ = 1;
     TShapeType shape_ = stCircle;
     bool on_ = false;
-    int paintCount_ = 0;
 };
 
 void RegisterLedAccessibility();

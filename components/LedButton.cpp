@@ -196,7 +196,6 @@ void TLedButton::Paint(QPainter &canvas)
 
 void TLedButton::paintEvent(QPaintEvent *)
 {
-    ++paintCount_;
     QPainter canvas(this);
     Paint(canvas);
 }

@@ -84,7 +84,6 @@ public:
     // Draws the button on canvas and keeps the list of what it drew.
     void Paint(QPainter &canvas);
     const QList<TCanvasCall> &LastPaint() const { return lastPaint_; }
-    int PaintCount() const { return paintCount_; }
 
     QSize sizeHint() const override { return QSize(65, 65); }
 
@@ -110,5 +109,4 @@ private:
     TColor onColor_ = clYellow;
     TColor offColor_ = clBtnFace;
     QList<TCanvasCall> lastPaint_;
-    int paintCount_ = 0;
 };

@@ -1,4 +1,5 @@
 #include "FormRig.h"
+#include "PaintCounter.h"
 
 #include "Led.h"
 
@@ -222,7 +223,7 @@ private slots:
         QVERIFY(rig->startSimulator(options));
         int repaints = 0;
         TLed *led = rig->form->ui->LedConnected;
-        const int before = led->PaintCount();
+        PaintCounter paints(led);
         // The window keeps painting while the pass waits.
         QTimer::singleShot(0, this, [&] {
             led->update();
@@ -236,7 +237,7 @@ private slots:
         QCOMPARE(rig->form->ui->Edit7->text(), QStringLiteral("9,97"));
         QCOMPARE(rig->form->ui->EditFelInnanLarm->text(), QStringLiteral("3"));
         QCOMPARE(repaints, -1);
-        QVERIFY(led->PaintCount() > before);
+        QVERIFY(paints.Count() > 0);
     }
 
     // The wait for a reply lasts a second: a silent controller ends it no

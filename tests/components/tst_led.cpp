@@ -1,4 +1,5 @@
 #include "Led.h"
+#include "PaintCounter.h"
 
 #include <QPainter>
 #include <QtMath>
@@ -127,18 +128,19 @@ void TestLed::repaint()
 
     TLed led;
     led.show();
+    PaintCounter paints(&led);
     QVERIFY(QTest::qWaitForWindowExposed(&led));
-    QTRY_VERIFY(led.PaintCount() > 0);
+    QTRY_VERIFY(paints.Count() > 0);
     QCoreApplication::processEvents();
-    const int before = led.PaintCount();
+    const int before = paints.Count();
 
     action(led);
     if (repaints) {
-        QTRY_VERIFY(led.PaintCount() > before);
+        QTRY_VERIFY(paints.Count() > before);
     } else {
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
-        QCOMPARE(led.PaintCount(), before);
+        QCOMPARE(paints.Count(), before);
     }
 }
 

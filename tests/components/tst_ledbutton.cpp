@@ -1,4 +1,5 @@
 #include "LedButton.h"
+#include "PaintCounter.h"
 
 #include <QImage>
 #include <QtTest>
@@ -549,18 +550,19 @@ void TestLedButton::repaintOnWrite()
     button.SetCaptionRow1(QStringLiteral("Pump"));
     button.SetCaptionRow2(QStringLiteral("Till"));
     button.show();
+    PaintCounter paints(&button);
     QVERIFY(QTest::qWaitForWindowExposed(&button));
-    QTRY_VERIFY(button.PaintCount() > 0);
+    QTRY_VERIFY(paints.Count() > 0);
     QCoreApplication::processEvents();
-    const int before = button.PaintCount();
+    const int before = paints.Count();
 
     action(button);
     if (repaints) {
-        QTRY_VERIFY(button.PaintCount() > before);
+        QTRY_VERIFY(paints.Count() > before);
     } else {
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
-        QCOMPARE(button.PaintCount(), before);
+        QCOMPARE(paints.Count(), before);
     }
 }
 

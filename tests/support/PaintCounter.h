@@ -1,0 +1,26 @@
+#pragma once
+
+// Counts the paint events a widget gets, so that a test sees whether and
+// when it repaints, without the widget keeping count for it.
+
+#include <QEvent>
+#include <QObject>
+#include <QWidget>
+
+class PaintCounter : public QObject
+{
+public:
+    explicit PaintCounter(QWidget *widget) { widget->installEventFilter(this); }
+    int Count() const { return count_; }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++count_;
+        return false;
+    }
+
+private:
+    int count_ = 0;
+};
