@@ -81,6 +81,8 @@ TFormMain::TFormMain(QWidget *owner) : QMainWindow(owner), ui(std::make_unique<U
     };
     Timer1 = new QTimer(this);
     OpenDialog1 = std::make_unique<TOpenDialog>();
+    // The form's own filters, kept as its description has them: each command
+    // sets the parameter file's while it uses a dialog, and puts these back.
     OpenDialog1->Filter = QStringLiteral("Hexfiles (*.Hex)|*.Hex");
     SaveDialog1 = std::make_unique<TSaveDialog>();
     SaveDialog1->DefaultExt = QStringLiteral("*.txt");

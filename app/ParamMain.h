@@ -40,6 +40,8 @@ class TSmIO;
 class TSmIOList;
 class TTrafficLog;
 
+// The close actions a form's close event may choose; the window chooses
+// caFree, and the others stay for form code that may set them.
 enum TCloseAction { caNone, caHide, caFree, caMinimize };
 
 // The main window: the controller's points, the two transfer commands and
@@ -82,6 +84,8 @@ public:
 
     void IOChanged(QObject *sender);
     void TransferPoints(QObject *sender);
+    // True when no complete reply came (the form's own convention, kept for
+    // callers that test it that way round); the pass reads its report instead.
     bool SendMsg(QByteArray frame);
 
     // The point of a title ("T1", "LarmMask" ...), or none.
@@ -134,6 +138,8 @@ public:
     // The LEDs of the alarm bits 0 to 7.
     QList<TLed *> LarmLeds;
     TComPort *ComPort1 = nullptr;
+    // Kept for the form's description, which has it; disabled, with no
+    // handler, and nothing enables it (the close still stops it if it runs).
     QTimer *Timer1 = nullptr;
     std::unique_ptr<TOpenDialog> OpenDialog1;
     std::unique_ptr<TSaveDialog> SaveDialog1;

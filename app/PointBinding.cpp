@@ -54,6 +54,6 @@ void BindBox(TSmIO &point, QLineEdit &box)
 
 void BindLed(TSmBit &bit, TLed &led)
 {
+    // Its clicks are the window's to pass on, only while the mask is known.
     QObject::connect(&bit, &TSmBit::Shown, &led, Guarded([&led](bool on) { led.SetOn(on); }));
-    led.OnMouseDown = TMouseEvent(&bit, &TSmBit::LedOnMouseDown);
 }

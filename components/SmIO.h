@@ -31,6 +31,7 @@ public:
     int Bit = 0;
     TBitChangeEvent OnBitChange;
     bool ReadOnly = false;
+    // Kept for form descriptions that set it; nothing reads it.
     bool Inverted = false;
 
 signals:

@@ -12,6 +12,8 @@ public:
     ~TSmIOList() override;
 
     void AddIO(TSmIO *point);
+    // Kept as the list's own change handler of the component it stands for;
+    // nothing calls it (each point raises the handler it was given).
     void IOListOnIOChange(QObject *sender);
     // One reply text (code and payload, without the space and the carriage
     // return) into every point with the reply's code.

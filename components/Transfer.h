@@ -104,7 +104,8 @@ public:
     TTransfer(TSmIOList &list, TComPort &port, TTransferHost &host);
 
     TPassResult TransferPoints();
-    // False when a complete reply came and was decoded, true when it did not.
+    // False when a complete reply came and was decoded, true when it did not:
+    // the convention of the pass's callers is kept; the report says more.
     bool SendMsg(QByteArray frame);
     // The last pass, also when an exception ended it.
     const TPassReport &Report() const { return report_; }

@@ -245,7 +245,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         FUZZ_CHECK(assembler.Text() == model, Escaped(assembler.Text()));
         FUZZ_CHECK(!model.contains(FrameStart) && !model.contains(FrameEnd));
         decode(*list, set.Points, assembler.Text());
-        assembler.Reset();
+        // The next frame's reply starts afresh, as the pass starts each.
+        assembler = TReplyAssembler();
         model.clear();
     }
     return 0;

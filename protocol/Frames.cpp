@@ -50,12 +50,6 @@ bool TReplyAssembler::Put(char byte)
     return complete_;
 }
 
-void TReplyAssembler::Reset()
-{
-    text_.clear();
-    complete_ = false;
-}
-
 qint32 ReplyNumber(const QByteArray &replyText)
 {
     return StrToInt(QStringLiteral("0x") + FromWin1252(replyText.mid(1, 4)));

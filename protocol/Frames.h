@@ -26,7 +26,6 @@ public:
     bool Put(char byte);
     bool Complete() const { return complete_; }
     const QByteArray &Text() const { return text_; }
-    void Reset();
 
 private:
     QByteArray text_;
