@@ -187,9 +187,11 @@ TFormMain::~TFormMain()
 {
     if (FormMain == this)
         FormMain = nullptr;
-    // Nothing is reported to a window on its way out.
+    // Nothing is reported to a window on its way out, and a focus that moves
+    // while its controls go must not reach the scroll area being destroyed.
     if (visit_)
         visit_->disconnect(this);
+    QObject::disconnect(qApp, &QApplication::focusChanged, ui->ScrollArea1, nullptr);
 }
 
 TSmIO *TFormMain::Point(const QString &title) const

@@ -506,9 +506,18 @@ private slots:
     void cutShortCharacter_data()
     {
         QTest::addColumn<QByteArray>("bytes");
+        const QString text = QStringLiteral("[Parametrar]\nT1=1");
+        QByteArray little("\xFF\xFE"), big("\xFE\xFF");
+        for (QChar c : text) {
+            little += char(c.unicode() & 0xFF);
+            little += char(c.unicode() >> 8);
+            big += char(c.unicode() >> 8);
+            big += char(c.unicode() & 0xFF);
+        }
         QTest::newRow("UTF-8") << QByteArray("\xEF\xBB\xBF[Parametrar]\nT1=10\nTempSet=70\xE2\x82");
-        QTest::newRow("UTF-16 LE") << QByteArray("\xFF\xFE[\0P\0a\0r\0a\0m\0e\0t\0r\0a\0r\0]\0\n\0T\0""1\0=\0""7", 37);
-        QTest::newRow("UTF-16 BE") << QByteArray("\xFE\xFF\0[\0P\0a\0r\0a\0m\0e\0t\0r\0a\0r\0]\0\n\0T\0""1\0=\0""7\0", 37);
+        // Half of the digit 0 after T1=1.
+        QTest::newRow("UTF-16 LE") << little + '0';
+        QTest::newRow("UTF-16 BE") << big + '\0';
     }
     void cutShortCharacter()
     {

@@ -329,7 +329,7 @@ private slots:
     {
         // The comparison's read and the copy's read answered, then the write not.
         QVERIFY(rig->startSimulator({QStringLiteral("--hang-up-after"), QStringLiteral("50")}));
-        compare("[Parametrar]\nTempSet=71\n", [this](TCompareDialog &dialog) {
+        compare("[Parametrar]\nTempSet=71\n", [](TCompareDialog &dialog) {
             QTest::mouseClick(dialog.SendButton(), Qt::LeftButton);
             const int row = rowOf(dialog, QStringLiteral("TempSet"));
             QCOMPARE(dialog.Table()->item(row, TCompareDialog::CheckColumn)->text(),
