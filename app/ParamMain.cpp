@@ -65,11 +65,7 @@ TFormMain::TFormMain(QWidget *owner) : QMainWindow(owner), ui(std::make_unique<U
     ComPort1 = new TComPort(this);
     ComPort1->PortPrompt = [this](QString &device) {
         return TComSelectForm::Choose(device, this, changingPort_ ? TPortQuestion::Change : TPortQuestion::Invalid,
-                                      [](const QString &port, QString &detail) {
-                                          const TProbeOutcome outcome = ProbeController(port);
-                                          detail = outcome.Detail;
-                                          return outcome.Answered;
-                                      });
+                                      ProbePort);
     };
     Timer1 = new QTimer(this);
     OpenDialog1 = std::make_unique<TOpenDialog>();
@@ -151,6 +147,8 @@ TFormMain::TFormMain(QWidget *owner) : QMainWindow(owner), ui(std::make_unique<U
     connect(ui->AterstallKopia1, &QAction::triggered, this, Guarded([this] { AterstallKopia1Click(ui->AterstallKopia1); }));
     connect(ui->VisaAndringar1, &QAction::triggered, this, Guarded([this] { VisaAndringar1Click(ui->VisaAndringar1); }));
     connect(ui->OmTorvix1, &QAction::triggered, this, Guarded([this] { OmTorvix1Click(ui->OmTorvix1); }));
+    connect(ui->FelsokForbindelsen1, &QAction::triggered, this,
+            Guarded([this] { FelsokForbindelsen1Click(ui->FelsokForbindelsen1); }));
     SetUpCommandKeys(*ui);
     SpanParentWidth(ui->Panel1);
     ShowFocusedWhole(ui->ScrollArea1);
@@ -363,6 +361,7 @@ void TFormMain::setCommandsEnabled(bool enabled)
     ui->SparaParametrar1->setEnabled(enabled);
     ui->JamforParameterfil1->setEnabled(enabled);
     ui->BytSerieport1->setEnabled(enabled);
+    ui->FelsokForbindelsen1->setEnabled(enabled);
     ui->Serviceprotokoll1->setEnabled(enabled);
     ui->AterstallKopia1->setEnabled(enabled);
     showPendingChanges();

@@ -169,6 +169,11 @@ void TFormMain::showPassSummary()
     }
     if (!summary.journalError.isEmpty())
         parts << summary.journalError;
-    if (!parts.isEmpty() && summary.end != TPassEnd::Error && summary.end != TPassEnd::Aborted)
-        ::ShowMessage(parts.join(QStringLiteral("\n\n")));
+    if (!parts.isEmpty() && summary.end != TPassEnd::Error && summary.end != TPassEnd::Aborted) {
+        const QString message = parts.join(QStringLiteral("\n\n"));
+        if (summary.end == TPassEnd::NoContact)
+            showNoContactMessage(message);
+        else
+            ::ShowMessage(message);
+    }
 }

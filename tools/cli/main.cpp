@@ -6,6 +6,7 @@
 #include "ComPort.h"
 #include "Console.h"
 #include "Conversions.h"
+#include "Diagnose.h"
 #include "Exceptions.h"
 #include "ParameterPoints.h"
 #include "PointSet.h"
@@ -602,6 +603,8 @@ int main(int argc, char *argv[])
 
     const QStringList args = parser.positionalArguments();
     const QString command = args.value(0);
+    if (command == QLatin1String("diagnose"))
+        return CommandDiagnose(parser, args);
     struct Usage
     {
         const char *command;

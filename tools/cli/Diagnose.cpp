@@ -1,0 +1,74 @@
+#include "Diagnose.h"
+
+#include "Console.h"
+#include "LineCheck.h"
+#include "TrafficLog.h"
+
+#include <QCommandLineParser>
+#include <QJsonDocument>
+
+namespace {
+
+// One per finding; 1 stays the code of bad arguments, as for every command.
+int ExitCodeOf(TLineFinding finding)
+{
+    switch (finding) {
+    case TLineFinding::Answers:
+        return 0;
+    case TLineFinding::NoReply:
+        return 2;
+    case TLineFinding::PortMissing:
+        return 3;
+    case TLineFinding::PortBusy:
+        return 4;
+    case TLineFinding::PortDenied:
+        return 5;
+    case TLineFinding::PortFailed:
+        return 6;
+    case TLineFinding::Echo:
+        return 7;
+    case TLineFinding::ForeignBytes:
+        return 8;
+    case TLineFinding::MarginalLine:
+        return 9;
+    }
+    return 1;
+}
+
+void refuse(const QString &message)
+{
+    WriteText(stderr, QStringLiteral("torvix-cli: %1\n").arg(message));
+}
+
+} // namespace
+
+int CommandDiagnose(const QCommandLineParser &parser, const QStringList &arguments)
+{
+    if (arguments.size() != 2) {
+        refuse(QStringLiteral("användning: torvix-cli diagnose PORT [--json]"));
+        return 1;
+    }
+    for (const QString &option : parser.optionNames()) {
+        if (option != QLatin1String("json")) {
+            refuse(QStringLiteral("flaggan passar inte till diagnose (se --help)."));
+            return 1;
+        }
+    }
+    const TLineCheck check = CheckLine(arguments.at(1));
+    if (parser.isSet(QStringLiteral("json"))) {
+        WriteStandardOutput(QJsonDocument(LineCheckJson(check)).toJson(QJsonDocument::Indented));
+    } else {
+        QStringList lines = LineCheckText(check);
+        if (!check.Exchanges.isEmpty()) {
+            lines << QString() << QStringLiteral("På linjen:");
+            for (const TLineExchange &exchange : check.Exchanges)
+                lines << QStringLiteral("  %1 \"%2\" → \"%3\"%4")
+                             .arg(exchange.SentAt.toString(QStringLiteral("HH:mm:ss.zzz")),
+                                  TTrafficLog::Printable(exchange.Sent), TTrafficLog::Printable(exchange.Received),
+                                  exchange.AnswerMs >= 0 ? QStringLiteral(", svar efter %1 ms").arg(exchange.AnswerMs)
+                                                         : QString());
+        }
+        WriteText(stdout, lines.join(u'\n') + u'\n');
+    }
+    return ExitCodeOf(check.Finding);
+}
