@@ -21,7 +21,6 @@ namespace {
 
 using TOutcome = TLineExchange::TOutcome;
 
-// The version first: its answer names the controller.
 constexpr int Requests = 10;
 // Requests in a row that bring nothing, or only what is not the
 // controller's, before the check has seen enough.
@@ -30,6 +29,7 @@ constexpr int EnoughStrangeness = 2;
 // How many bytes the evidence shows.
 constexpr int ShownBytes = 32;
 
+// The version first: its answer names the controller.
 QByteArray RequestCodes()
 {
     QByteArray codes;
@@ -58,13 +58,33 @@ bool ControllersFrame(const QByteArray &text)
            && std::all_of(value.cbegin(), value.cend(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
 }
 
-// What the bytes of one request's time hold, the echo of the request taken out.
+// The bytes a request's time brought, and when each came (ms from the start).
+struct TWindow
+{
+    QByteArray Bytes;
+    QList<double> Times;
+};
+
+// The window without the first echo of the request, if it holds one.
+TWindow WithoutEcho(TWindow window, const QByteArray &sent, bool *echoed = nullptr)
+{
+    const qsizetype at = window.Bytes.indexOf(sent);
+    if (echoed)
+        *echoed = at >= 0;
+    if (at >= 0) {
+        window.Bytes.remove(at, sent.size());
+        window.Times.remove(at, sent.size());
+    }
+    return window;
+}
+
+// What the bytes of one request's time hold.
 struct TPieces
 {
     struct TFrame
     {
         QByteArray Text; // between the frame's space and its carriage return
-        qsizetype End;   // the carriage return's place in the bytes
+        double At;       // when its carriage return came
         bool Valid;
     };
     QList<TFrame> Frames;
@@ -75,15 +95,12 @@ struct TPieces
 
 // Splits the bytes at each carriage return; a frame is what follows the
 // last space before it, as the transfer pass reads it.
-TPieces Split(const QByteArray &bytes, qsizetype skipFrom, qsizetype skipSize)
+TPieces Split(const TWindow &window)
 {
     TPieces pieces;
-    qsizetype start = 0;
+    const QByteArray &bytes = window.Bytes;
     const auto piece = [&](qsizetype from, qsizetype to, bool ended) {
-        QByteArray segment;
-        for (qsizetype i = from; i < to; ++i)
-            if (i < skipFrom || i >= skipFrom + skipSize)
-                segment += bytes.at(i);
+        const QByteArray segment = bytes.mid(from, to - from);
         const qsizetype space = segment.lastIndexOf(' ');
         if (space < 0) {
             pieces.Stray += segment + (ended ? QByteArray(1, '\r') : QByteArray());
@@ -92,46 +109,25 @@ TPieces Split(const QByteArray &bytes, qsizetype skipFrom, qsizetype skipSize)
         pieces.Stray += segment.left(space);
         const QByteArray text = segment.mid(space + 1);
         if (ended)
-            pieces.Frames.append({text, to, ControllersFrame(text)});
+            pieces.Frames.append({text, window.Times.at(to), ControllersFrame(text)});
         else
             pieces.Unended = text;
     };
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        if (i >= skipFrom && i < skipFrom + skipSize)
-            continue;
-        if (bytes.at(i) == '\r') {
-            piece(start, i, true);
-            start = i + 1;
-        }
+    qsizetype start = 0;
+    for (qsizetype end = bytes.indexOf('\r'); end >= 0; end = bytes.indexOf('\r', start)) {
+        piece(start, end, true);
+        start = end + 1;
     }
     piece(start, bytes.size(), false);
     return pieces;
 }
 
-// The bytes a request's time brought, and when each came (ms from the start).
-struct TWindow
-{
-    QByteArray Bytes;
-    QList<double> Times;
-    qsizetype EchoAt = -1;
-};
-
-qsizetype FindEcho(const TWindow &window, const QByteArray &sent)
-{
-    return window.Bytes.indexOf(sent);
-}
-
-TPieces Split(const TWindow &window, const QByteArray &sent)
-{
-    return window.EchoAt >= 0 ? Split(window.Bytes, window.EchoAt, sent.size()) : Split(window.Bytes, 0, 0);
-}
-
-// Takes what comes until the time is up or enough says the bytes suffice.
 double Elapsed(const QElapsedTimer &clock)
 {
     return double(clock.nsecsElapsed()) / 1e6;
 }
 
+// Takes what comes until the time is up or enough says the bytes suffice.
 void Gather(TComPort &port, const QElapsedTimer &clock, double untilMs, TWindow &window,
             const std::function<bool()> &enough, bool &lost)
 {
@@ -412,17 +408,15 @@ void Measure(TComPort &port, TLineCheck &check, const TLineCheckSettings &settin
         sentAt.append(start);
         TWindow window;
         const auto answered = [&] {
-            window.EchoAt = FindEcho(window, request);
-            const TPieces pieces = Split(window, request);
+            const TPieces pieces = Split(WithoutEcho(window, request));
             return std::any_of(pieces.Frames.cbegin(), pieces.Frames.cend(),
                                [code](const TPieces::TFrame &f) { return f.Valid && f.Text.at(0) == code; });
         };
         Gather(port, clock, start + settings.ReplyTimeoutMs, window, answered, lost);
-        window.EchoAt = FindEcho(window, request);
         windows.append(window);
         check.Exchanges.append(exchange);
 
-        const TPieces pieces = Split(window, request);
+        const TPieces pieces = Split(WithoutEcho(window, request));
         const bool valid = std::any_of(pieces.Frames.cbegin(), pieces.Frames.cend(),
                                        [](const TPieces::TFrame &f) { return f.Valid; });
         controllerSeen = controllerSeen || valid;
@@ -438,7 +432,6 @@ void Measure(TComPort &port, TLineCheck &check, const TLineCheckSettings &settin
             windows.last().Bytes += port.GetChar();
             windows.last().Times.append(at);
         }
-        windows.last().EchoAt = FindEcho(windows.last(), check.Exchanges.last().Sent);
     }
     check.LineLost = lost;
 
@@ -448,27 +441,25 @@ void Measure(TComPort &port, TLineCheck &check, const TLineCheckSettings &settin
         TLineExchange &exchange = check.Exchanges[i];
         const TWindow &window = windows.at(i);
         exchange.Received = window.Bytes;
-        exchange.Echoed = window.EchoAt >= 0;
         if (!window.Bytes.isEmpty())
             exchange.FirstByteMs = window.Times.first() - sentAt.at(i);
         const char code = exchange.Sent.at(2);
-        const TPieces pieces = Split(window, exchange.Sent);
+        const TPieces pieces = Split(WithoutEcho(window, exchange.Sent, &exchange.Echoed));
         check.StrayBytes += pieces.Stray.size();
         check.Stray += pieces.Stray.left(ShownBytes - check.Stray.size());
         bool garbled = !pieces.Unended.isEmpty();
         for (const TPieces::TFrame &frame : pieces.Frames) {
-            const double at = window.Times.at(frame.End);
             const auto earlier = std::find_if(check.Exchanges.begin(), check.Exchanges.begin() + i, [&frame](const TLineExchange &e) {
                 return e.AnswerMs < 0 && !frame.Text.isEmpty() && e.Sent.at(2) == frame.Text.at(0);
             });
             if (frame.Valid && frame.Text.at(0) == code && exchange.AnswerMs < 0) {
-                exchange.AnswerMs = at - sentAt.at(i);
+                exchange.AnswerMs = frame.At - sentAt.at(i);
                 exchange.Outcome = exchange.AnswerMs <= settings.ReplyTimeoutMs ? TOutcome::Whole : TOutcome::Late;
                 if (i == 0)
                     check.Version = FromWin1252(frame.Text.mid(1));
             } else if (frame.Valid && earlier != check.Exchanges.begin() + i) {
                 const qsizetype j = earlier - check.Exchanges.begin();
-                earlier->AnswerMs = at - sentAt.at(j);
+                earlier->AnswerMs = frame.At - sentAt.at(j);
                 earlier->Outcome = TOutcome::Late;
             } else {
                 garbled = true;

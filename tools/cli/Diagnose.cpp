@@ -6,6 +6,7 @@
 
 #include <QCommandLineParser>
 #include <QJsonDocument>
+#include <QLocale>
 
 namespace {
 
@@ -61,12 +62,17 @@ int CommandDiagnose(const QCommandLineParser &parser, const QStringList &argumen
         QStringList lines = LineCheckText(check);
         if (!check.Exchanges.isEmpty()) {
             lines << QString() << QStringLiteral("På linjen:");
-            for (const TLineExchange &exchange : check.Exchanges)
-                lines << QStringLiteral("  %1 \"%2\" → \"%3\"%4")
-                             .arg(exchange.SentAt.toString(QStringLiteral("HH:mm:ss.zzz")),
-                                  TTrafficLog::Printable(exchange.Sent), TTrafficLog::Printable(exchange.Received),
-                                  exchange.AnswerMs >= 0 ? QStringLiteral(", svar efter %1 ms").arg(exchange.AnswerMs)
-                                                         : QString());
+            for (const TLineExchange &exchange : check.Exchanges) {
+                QString line = QStringLiteral("  %1  skickat \"%2\", ")
+                                   .arg(exchange.SentAt.toString(QStringLiteral("HH:mm:ss.zzz")),
+                                        TTrafficLog::Printable(exchange.Sent));
+                line += exchange.Received.isEmpty()
+                            ? QStringLiteral("mottaget ingenting")
+                            : QStringLiteral("mottaget \"%1\"").arg(TTrafficLog::Printable(exchange.Received));
+                if (exchange.AnswerMs >= 0)
+                    line += QStringLiteral(" (svar efter %1 ms)").arg(QLocale().toString(exchange.AnswerMs, 'f', 1));
+                lines << line;
+            }
         }
         WriteText(stdout, lines.join(u'\n') + u'\n');
     }
