@@ -13,10 +13,14 @@
 #include "Probe.h"
 #include "TrafficLog.h"
 
+#include <QDialog>
 #include <QEventLoop>
+#include <QLabel>
+#include <QLocale>
 #include <QProgressBar>
 #include <QThread>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include <memory>
 
@@ -108,11 +112,13 @@ void TFormMain::logLineCheck(const TLineCheck &check)
         TrafficLog->Append(TTrafficDirection::Sent, exchange.Sent, exchange.SentAt);
         if (!exchange.Received.isEmpty())
             TrafficLog->Append(TTrafficDirection::Received, exchange.Received,
-                               exchange.SentAt.addMSecs(qMax<qint64>(0, exchange.FirstByteMs)));
+                               exchange.SentAt.addMSecs(qMax<qint64>(0, qRound64(exchange.FirstByteMs))));
     }
     for (const QString &line : LineCheckText(check))
         if (!line.isEmpty())
             TrafficLog->AppendNote(line);
+    TrafficLog->AppendNote(
+        QStringLiteral("Felsökningen tog %1 s.").arg(QLocale().toString(double(check.ElapsedMs) / 1000.0, 'f', 1)));
 }
 
 void TFormMain::searchOtherPorts(const QString &device)

@@ -26,8 +26,9 @@ constexpr int Requests = 10;
 // controller's, before the check has seen enough.
 constexpr int EnoughSilence = 2;
 constexpr int EnoughStrangeness = 2;
-// How many bytes the evidence shows.
-constexpr int ShownBytes = 32;
+// How many bytes the evidence shows, and how many stray ones are kept.
+constexpr int ShownBytes = 16;
+constexpr int KeptBytes = 64;
 
 // The version first: its answer names the controller.
 QByteArray RequestCodes()
@@ -153,13 +154,14 @@ void Gather(TComPort &port, const QElapsedTimer &clock, double untilMs, TWindow 
     }
 }
 
+// The number and its unit stay on one line.
 QString Milliseconds(double ms)
 {
     if (ms < 10)
-        return QStringLiteral("%1 ms").arg(QLocale().toString(ms, 'f', 1));
+        return QStringLiteral("%1\u00A0ms").arg(QLocale().toString(ms, 'f', 1));
     if (ms < 1000)
-        return QStringLiteral("%1 ms").arg(qRound(ms));
-    return QStringLiteral("%1 s").arg(QLocale().toString(ms / 1000.0, 'f', 1));
+        return QStringLiteral("%1\u00A0ms").arg(qRound(ms));
+    return QStringLiteral("%1\u00A0s").arg(QLocale().toString(ms / 1000.0, 'f', 1));
 }
 
 // "AB<C4>" (hex 41 42 C4), the first of the bytes.
@@ -199,7 +201,7 @@ void Describe(TLineCheck &check)
     QStringList &evidence = check.Evidence;
     QStringList &advice = check.Advice;
     const auto timesText = [&check] {
-        return QStringLiteral("Svarstider: snabbast %1, långsammast %2 (gränsen är 1 s).")
+        return QStringLiteral("Svarstider: snabbast %1, långsammast %2 (gränsen är 1\u00A0s).")
             .arg(Milliseconds(check.FastestMs), Milliseconds(check.SlowestMs));
     };
 
@@ -257,7 +259,7 @@ void Describe(TLineCheck &check)
     case TLineFinding::NoReply: {
         check.Summary = QStringLiteral("Ingenting kommer tillbaka på %1.").arg(port);
         evidence.prepend(QStringLiteral("%1 skickades, och inte en enda byte kom tillbaka på %2.")
-                             .arg(Count(sent, "läsbegäran", "läsbegäranden"), Milliseconds(check.ElapsedMs)));
+                             .arg(Count(sent, "läsbegäran", "läsbegäranden"), Milliseconds(double(check.ElapsedMs))));
         advice << QStringLiteral("Kontrollera att styrsystemet är påslaget.");
         advice << QStringLiteral("Kontrollera att kabeln sitter i, i båda ändar.");
         advice << (otherPorts.isEmpty()
@@ -446,7 +448,7 @@ void Measure(TComPort &port, TLineCheck &check, const TLineCheckSettings &settin
         const char code = exchange.Sent.at(2);
         const TPieces pieces = Split(WithoutEcho(window, exchange.Sent, &exchange.Echoed));
         check.StrayBytes += pieces.Stray.size();
-        check.Stray += pieces.Stray.left(ShownBytes - check.Stray.size());
+        check.Stray += pieces.Stray.left(KeptBytes - check.Stray.size());
         bool garbled = !pieces.Unended.isEmpty();
         for (const TPieces::TFrame &frame : pieces.Frames) {
             const auto earlier = std::find_if(check.Exchanges.begin(), check.Exchanges.begin() + i, [&frame](const TLineExchange &e) {
@@ -483,7 +485,7 @@ void Measure(TComPort &port, TLineCheck &check, const TLineCheckSettings &settin
         }
     }
     check.StrayBytes += check.Unprompted.size();
-    check.Stray = (check.Unprompted + check.Stray).left(ShownBytes);
+    check.Stray = (check.Unprompted + check.Stray).left(KeptBytes);
 }
 
 } // namespace

@@ -159,14 +159,20 @@ DWORD TWinSerial::OpenHandle(const QString &device)
     return ERROR_SUCCESS;
 }
 
-bool TWinSerial::SettlePending(DWORD ms)
+DWORD TWinSerial::PendingEvents(HANDLE (&events)[2]) const
 {
-    HANDLE events[2];
     DWORD count = 0;
     if (readPending_)
         events[count++] = io_->Read.hEvent;
     if (writePending_)
         events[count++] = io_->Write.hEvent;
+    return count;
+}
+
+bool TWinSerial::SettlePending(DWORD ms)
+{
+    HANDLE events[2];
+    const DWORD count = PendingEvents(events);
     return count == 0 || WaitForMultipleObjects(count, events, TRUE, ms) == WAIT_OBJECT_0;
 }
 
@@ -331,11 +337,7 @@ bool TWinSerial::Sleep(int msecs)
     if (!IsOpen())
         return true;
     HANDLE events[2];
-    DWORD count = 0;
-    if (readPending_)
-        events[count++] = io_->Read.hEvent;
-    if (writePending_)
-        events[count++] = io_->Write.hEvent;
+    const DWORD count = PendingEvents(events);
     // Nothing pending only on a failed device: nothing to wait for.
     if (count > 0)
         WaitForMultipleObjects(count, events, FALSE, msecs < 0 ? INFINITE : DWORD(msecs));

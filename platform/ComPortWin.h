@@ -81,6 +81,8 @@ private:
     void CollectWrite();
     void Fail();
     void Watch(bool on);
+    // The events of the pending read and write; how many there are.
+    DWORD PendingEvents(HANDLE (&events)[2]) const;
     // Waits, at most ms, for the pending operations to end; false when one
     // has not.
     bool SettlePending(DWORD ms);

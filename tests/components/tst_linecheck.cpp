@@ -5,16 +5,12 @@
 #include "ComPort.h"
 #include "LineCheck.h"
 #include "SimulatorProcess.h"
+#include "Unpermitted.h"
 
-#include <QDir>
 #include <QJsonDocument>
-#include <QProcess>
 #include <QtTest>
 
 #include <cstdio>
-#include <grp.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 Q_DECLARE_METATYPE(TLineFinding)
 
@@ -213,44 +209,20 @@ private slots:
         QVERIFY(sim.receivedFrames().isEmpty());
     }
 
-    // A device the user may not open names the group to join. Root may
-    // open anything, so the check runs in this program again as nobody.
+    // A device the user may not open names the group to join.
     void permissionRefused()
     {
         SimulatorProcess sim;
         QVERIFY(sim.start());
-        QString device = sim.devicePath();
-        if (::geteuid() != 0) {
-            device.clear();
-            for (const QString &name : QDir(QStringLiteral("/dev")).entryList({QStringLiteral("tty*")}, QDir::System)) {
-                const QByteArray path = QFile::encodeName(QStringLiteral("/dev/") + name);
-                if (::access(path.constData(), F_OK) == 0 && ::access(path.constData(), R_OK | W_OK) != 0) {
-                    device = QStringLiteral("/dev/") + name;
-                    break;
-                }
-            }
-            if (device.isEmpty())
-                QSKIP("no device here that this user may not open");
-        }
-        QProcess child;
-        child.setProgram(QCoreApplication::applicationFilePath());
-        child.setArguments({QStringLiteral("--check-as-child"), device});
-        if (::geteuid() == 0) {
-            child.setChildProcessModifier([] {
-                if (::setgid(65534) != 0 || ::setuid(65534) != 0)
-                    ::_exit(3);
-            });
-        }
-        child.start();
-        QVERIFY(child.waitForFinished(30000));
-        QCOMPARE(child.exitCode(), 0);
-        const QJsonObject result = QJsonDocument::fromJson(child.readAllStandardOutput()).object();
-        struct stat info = {};
-        QCOMPARE(::stat(QFile::encodeName(device).constData(), &info), 0);
-        const QString group = QString::fromLocal8Bit(::getgrgid(info.st_gid)->gr_name);
+        const QString device = Unpermitted::Device(sim.devicePath());
+        if (device.isEmpty())
+            QSKIP("no device here that this user may not open");
+        QByteArray output;
+        QVERIFY(Unpermitted::RunChild({QStringLiteral("--check-as-child"), device}, output));
+        const QJsonObject result = QJsonDocument::fromJson(output).object();
         QCOMPARE(result.value(QStringLiteral("finding")).toString(), QStringLiteral("port-denied"));
         const QString advice = result.value(QStringLiteral("advice")).toVariant().toStringList().join(u'\n');
-        QVERIFY2(advice.contains(QStringLiteral("gruppen \"%1\"").arg(group)), qPrintable(advice));
+        QVERIFY2(advice.contains(QStringLiteral("gruppen \"%1\"").arg(Unpermitted::Group(device))), qPrintable(advice));
         QVERIFY(sim.receivedFrames().isEmpty());
     }
 };

@@ -511,7 +511,7 @@ private slots:
         for (const char *list : {"evidence", "advice"}) {
             const QJsonArray lines = result.value(QLatin1String(list)).toArray();
             QVERIFY2(!lines.isEmpty(), list);
-            for (const QJsonValue &line : lines)
+            for (const auto &line : lines)
                 QVERIFY2(line.isString() && !line.toString().isEmpty(), list);
         }
         const QJsonArray exchanges = result.value(QStringLiteral("exchanges")).toArray();
@@ -522,7 +522,7 @@ private slots:
         sim.stop();
         const QList<QByteArray> frames = sim.receivedFrames();
         QList<QByteArray> sent;
-        for (const QJsonValue &exchange : exchanges)
+        for (const auto &exchange : exchanges)
             sent << QByteArray::fromHex(exchange.toObject().value(QStringLiteral("sent")).toString().toLatin1());
         const qsizetype textFrames = out.section(QStringLiteral("På linjen:\n"), 1).count(u'\n');
         QCOMPARE(frames.size(), textFrames + sent.size());
