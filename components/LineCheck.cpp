@@ -318,6 +318,8 @@ void Describe(TLineCheck &check)
         seen << QStringLiteral("%1 av %2 fick ett helt svar inom en sekund.")
                     .arg(check.AnsweredWhole)
                     .arg(Count(sent, "läsbegäran", "läsbegäranden"));
+        if (check.Slow > 0)
+            seen << QStringLiteral("%1 tog mer än en halv sekund, nära gränsen.").arg(Count(check.Slow, "svar", "svar"));
         if (check.Late > 0)
             seen << QStringLiteral("%1 kom för sent, efter sekunden.").arg(Count(check.Late, "svar", "svar"));
         if (check.Cut > 0)
@@ -376,7 +378,8 @@ void Conclude(TLineCheck &check)
         check.Finding = TLineFinding::Echo;
     else if (!controllerSpoke)
         check.Finding = TLineFinding::ForeignBytes;
-    else if (allWhole && check.StrayBytes == 0 && check.Unprompted.isEmpty() && !check.Exchanges.isEmpty())
+    else if (allWhole && check.Slow == 0 && check.StrayBytes == 0 && check.Unprompted.isEmpty()
+             && !check.Exchanges.isEmpty())
         check.Finding = TLineFinding::Answers;
     else
         check.Finding = TLineFinding::MarginalLine;
@@ -476,6 +479,7 @@ void Measure(TComPort &port, TLineCheck &check, const TLineCheckSettings &settin
     }
     for (const TLineExchange &exchange : check.Exchanges) {
         check.AnsweredWhole += exchange.Outcome == TOutcome::Whole ? 1 : 0;
+        check.Slow += exchange.Outcome == TOutcome::Whole && exchange.AnswerMs > settings.ReplyTimeoutMs / 2.0 ? 1 : 0;
         check.Late += exchange.Outcome == TOutcome::Late ? 1 : 0;
         check.Cut += exchange.Outcome == TOutcome::Cut ? 1 : 0;
         check.Echoed += exchange.Echoed ? 1 : 0;
@@ -605,6 +609,7 @@ QJsonObject LineCheckJson(const TLineCheck &check)
         {QStringLiteral("advice"), QJsonArray::fromStringList(check.Advice)},
         {QStringLiteral("requests"), int(check.Exchanges.size())},
         {QStringLiteral("answeredWhole"), check.AnsweredWhole},
+        {QStringLiteral("slow"), check.Slow},
         {QStringLiteral("late"), check.Late},
         {QStringLiteral("cut"), check.Cut},
         {QStringLiteral("echoed"), check.Echoed},

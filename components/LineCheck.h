@@ -64,6 +64,9 @@ struct TLineCheck
     // Bytes that came before anything was sent.
     QByteArray Unprompted;
     int AnsweredWhole = 0;
+    // Of those, the answers that took more than half their second: they
+    // come through, but little more delay would lose them.
+    int Slow = 0;
     int Late = 0;
     int Cut = 0;
     int Echoed = 0;

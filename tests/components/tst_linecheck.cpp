@@ -58,6 +58,7 @@ private slots:
                                      << Facts{-1, -1, 0, false, true};
         QTest::newRow("answers late") << QStringList{"--late-every", "4"} << F::MarginalLine
                                       << Facts{-1, -1, 0, true};
+        QTest::newRow("slow answers") << QStringList{"--reply-delay", "600"} << F::MarginalLine << Facts{-1, -1, 0};
         QTest::newRow("noise") << QStringList{"--noise"} << F::MarginalLine << Facts{10, 10, 0, false, false, true};
         QTest::newRow("noise after") << QStringList{"--noise-after"} << F::MarginalLine
                                      << Facts{10, 10, 0, false, false, true};
@@ -93,11 +94,15 @@ private slots:
         QCOMPARE(check.LineLost, facts.lineLost);
         if (finding == TLineFinding::MarginalLine) {
             // Each of these leaves something short of a whole answer in its second.
-            QVERIFY2(check.AnsweredWhole < requests || check.StrayBytes > 0, qPrintable(seen));
+            QVERIFY2(check.AnsweredWhole < requests || check.StrayBytes > 0 || check.Slow > 0, qPrintable(seen));
             QVERIFY2(seen.contains(QStringLiteral("%1 av %2").arg(check.AnsweredWhole).arg(requests)), qPrintable(seen));
         }
         if (facts.someLate)
             QVERIFY(check.SlowestMs > 1000);
+        // An answer that comes whole is slow only past half its second (after
+        // a late one the next can be too: the controller was busy).
+        if (!facts.someLate)
+            QCOMPARE(check.Slow > 0, options.contains(QStringLiteral("--reply-delay")));
         if (check.AnsweredWhole + check.Late > 0)
             QCOMPARE(check.Version, QStringLiteral("Kalo40-v2.3"));
         // A pseudo-terminal has no modem lines, and the check says so.

@@ -22,6 +22,7 @@
 #include "Win1252.h"
 
 #include <QAbstractEventDispatcher>
+#include <QAbstractNativeEventFilter>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
@@ -92,39 +93,58 @@ public:
     QStringList messages;
 };
 
-// When the event loop woke and fell asleep during a wait, for a pass that
-// took longer than it should; printed, never asserted on.
-class WakeTrace
+// When the event loop woke and fell asleep during a wait, and the timer
+// messages it had, for a pass that took longer than it should; printed,
+// never asserted on.
+class WakeTrace : public QAbstractNativeEventFilter
 {
 public:
     WakeTrace()
     {
         clock_.start();
         QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
-        connections_ << QObject::connect(dispatcher, &QAbstractEventDispatcher::awake,
-                                         [this] { events_ << QStringLiteral("%1 awake").arg(clock_.elapsed()); });
-        connections_ << QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock,
-                                         [this] { events_ << QStringLiteral("%1 blocks").arg(clock_.elapsed()); });
+        connections_ << QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, [this] { note("awake"); });
+        connections_ << QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, [this] { note("blocks"); });
+        dispatcher->installNativeEventFilter(this);
     }
-    ~WakeTrace()
+    ~WakeTrace() override
     {
+        QAbstractEventDispatcher::instance()->removeNativeEventFilter(this);
         for (const QMetaObject::Connection &connection : connections_)
             QObject::disconnect(connection);
     }
     WakeTrace(const WakeTrace &) = delete;
     WakeTrace &operator=(const WakeTrace &) = delete;
 
+    bool nativeEventFilter(const QByteArray &, void *message, qintptr *) override
+    {
+        if (static_cast<const MSG *>(message)->message == WM_TIMER) {
+            ++timers_;
+            note("WM_TIMER");
+        }
+        return false;
+    }
+
     void Report(const char *what, qint64 boundMs) const
     {
         const qint64 elapsed = clock_.elapsed();
-        qInfo("%s: %lld ms, %lld wakes of the event loop", what, elapsed, qint64(events_.size() / 2));
+        qInfo("%s: %lld ms, %d wakes of the event loop, %d timer messages", what, elapsed, wakes_, timers_);
         if (elapsed > boundMs)
             qInfo("%s took longer than %lld ms; the event loop: %s", what, boundMs, qPrintable(events_.join(u' ')));
     }
 
 private:
+    void note(const char *what)
+    {
+        if (qstrcmp(what, "awake") == 0)
+            ++wakes_;
+        events_ << QStringLiteral("%1 %2").arg(clock_.elapsed()).arg(QLatin1String(what));
+    }
+
     QElapsedTimer clock_;
     QStringList events_;
+    int wakes_ = 0;
+    int timers_ = 0;
     QList<QMetaObject::Connection> connections_;
 };
 
