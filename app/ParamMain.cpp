@@ -72,12 +72,7 @@ TFormMain::TFormMain(QWidget *owner) : QMainWindow(owner), ui(std::make_unique<U
         // Offered because the controller answered there, and not yet failed in this run.
         if (!changingPort_ && ComPort1->ComName().isEmpty() && !device.isEmpty() && device == TSettings::LastPort())
             question = TPortQuestion::Remembered;
-        return TComSelectForm::Choose(device, this, question,
-                                      [](const QString &port, QString &detail) {
-                                          const TProbeOutcome outcome = ProbeController(port);
-                                          detail = outcome.Detail;
-                                          return outcome.Answered;
-                                      });
+        return TComSelectForm::Choose(device, this, question, ProbePort);
     };
     Timer1 = new QTimer(this);
     OpenDialog1 = std::make_unique<TOpenDialog>();
@@ -169,6 +164,8 @@ TFormMain::TFormMain(QWidget *owner) : QMainWindow(owner), ui(std::make_unique<U
     connect(ui->VisaAndringar1, &QAction::triggered, this, Guarded([this] { VisaAndringar1Click(ui->VisaAndringar1); }));
     connect(ui->OmTorvix1, &QAction::triggered, this, Guarded([this] { OmTorvix1Click(ui->OmTorvix1); }));
     connect(ui->Handbok1, &QAction::triggered, this, Guarded([this] { Handbok1Click(ui->Handbok1); }));
+    connect(ui->FelsokForbindelsen1, &QAction::triggered, this,
+            Guarded([this] { FelsokForbindelsen1Click(ui->FelsokForbindelsen1); }));
     SetUpCommandKeys(*ui);
     SpanParentWidth(ui->Panel1);
     ShowFocusedWhole(ui->ScrollArea1);
@@ -406,6 +403,7 @@ void TFormMain::setCommandsEnabled(bool enabled)
     ui->SparaParametrar1->setEnabled(enabled);
     ui->JamforParameterfil1->setEnabled(enabled);
     ui->BytSerieport1->setEnabled(enabled);
+    ui->FelsokForbindelsen1->setEnabled(enabled);
     ui->Serviceprotokoll1->setEnabled(enabled);
     ui->AterstallKopia1->setEnabled(enabled);
     showPendingChanges();

@@ -23,6 +23,9 @@ class QTimer;
 class TComPort;
 class TBackupsDialog;
 class TChangesDialog;
+class TComSelectForm;
+class TLineCheckDialog;
+struct TLineCheck;
 class TCompareDialog;
 class TFileDialog;
 class TFormTraffic;
@@ -79,6 +82,14 @@ public:
     void Handbok1Click(QObject *sender);
     // Shows the port chooser without running a pass.
     void BytSerieport1Click(QObject *sender);
+    // Checks the line to the controller on the chosen port, asking for a
+    // port first when none is chosen.
+    void FelsokForbindelsen1Click(QObject *sender);
+    // Checks the chosen port's line and shows what it found; the exchanges
+    // and the finding go into the traffic view too.
+    void CheckConnection();
+    // The no-contact message's button that checks the line.
+    static QString CheckConnectionCaption() { return QStringLiteral("Felsök förbindelsen…"); }
     // An alarm LED's click, passed to its bit only while the mask is known.
     void LarmLedMouseDown(QObject *sender, TMouseButton button, TShiftState shift, int x, int y);
 
@@ -124,6 +135,10 @@ public:
     // Stand in for the exec of the copies' and the changes' dialogs.
     std::function<int(TBackupsDialog &)> BackupsDialogHook;
     std::function<int(TChangesDialog &)> ChangesDialogHook;
+    // Stand in for the exec of the line check's dialog, and of the port
+    // chooser that searches the other ports from there.
+    std::function<int(TLineCheckDialog &)> LineCheckDialogHook;
+    std::function<int(TComSelectForm &)> PortSearchHook;
     // The save dialog of service records (a PDF file).
     std::unique_ptr<TSaveDialog> RecordDialog;
     // The text colour of a value the controller has not confirmed.
@@ -191,6 +206,12 @@ private:
     // Changes made for a controller that no longer answers: asks whether to
     // send them to the one that does.
     bool sendToOtherController(const QList<TSmIO *> &waiting);
+    // The message after a command that lost contact, with its button that
+    // checks the line.
+    void showNoContactMessage(const QString &message);
+    TLineCheck runLineCheck(const QString &device);
+    void logLineCheck(const TLineCheck &check);
+    void searchOtherPorts(const QString &device);
 
     std::unique_ptr<TSession> session_;
     std::unique_ptr<TVisit> visit_;

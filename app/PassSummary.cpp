@@ -145,8 +145,13 @@ void TFormMain::showCommandResult(const TCommandReport &report)
     if (!report.JournalFailure.isEmpty())
         parts << report.JournalFailure;
     // An error that ended the command is shown by the exception display.
-    if (!parts.isEmpty() && report.End != TPassEnd::Error)
-        ::ShowMessage(parts.join(QStringLiteral("\n\n")));
+    if (!parts.isEmpty() && report.End != TPassEnd::Error) {
+        const QString message = parts.join(QStringLiteral("\n\n"));
+        if (report.End == TPassEnd::NoContact)
+            showNoContactMessage(message);
+        else
+            ::ShowMessage(message);
+    }
 }
 
 bool TFormMain::sendToOtherController(const QList<TSmIO *> &waiting)

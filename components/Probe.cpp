@@ -26,3 +26,10 @@ TProbeOutcome ProbeController(const QString &device)
     outcome.Detail = version->TextValue;
     return outcome;
 }
+
+bool ProbePort(const QString &device, QString &detail)
+{
+    const TProbeOutcome outcome = ProbeController(device);
+    detail = outcome.Detail;
+    return outcome.Answered;
+}

@@ -12,3 +12,7 @@ struct TProbeOutcome
 };
 
 TProbeOutcome ProbeController(const QString &device);
+
+// The same as the port chooser asks it: true when the controller answered;
+// detail is its version, or why the port was skipped.
+bool ProbePort(const QString &device, QString &detail);

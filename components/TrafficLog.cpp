@@ -9,12 +9,22 @@ TTrafficLog::TTrafficLog(qsizetype capacity, QObject *parent) : QObject(parent),
 
 void TTrafficLog::Append(TTrafficDirection direction, const QByteArray &bytes)
 {
+    Append(direction, bytes, QDateTime::currentDateTime());
+}
+
+void TTrafficLog::Append(TTrafficDirection direction, const QByteArray &bytes, const QDateTime &time)
+{
     if (Count() == capacity_) {
         entries_.pop_front();
         ++dropped_;
     }
-    entries_.push_back({QDateTime::currentDateTime(), direction, bytes});
+    entries_.push_back({time, direction, bytes});
     emit Appended(entries_.back());
+}
+
+void TTrafficLog::AppendNote(const QString &text)
+{
+    Append(TTrafficDirection::Note, text.toUtf8());
 }
 
 bool TTrafficLog::Watched() const
@@ -42,6 +52,9 @@ QString TTrafficLog::Printable(const QByteArray &bytes)
 
 QString TTrafficLog::Line(const TTrafficEntry &entry)
 {
+    if (entry.Direction == TTrafficDirection::Note)
+        return entry.Time.toString(QStringLiteral("HH:mm:ss.zzz")) % QLatin1String("  Torvix    ") %
+               QString::fromUtf8(entry.Bytes);
     const QString direction =
         entry.Direction == TTrafficDirection::Sent ? QStringLiteral("Skickat ") : QStringLiteral("Mottaget");
     const QString text = u'"' % Printable(entry.Bytes) % u'"';

@@ -28,6 +28,9 @@ public:
 
     // Fits TTransfer::OnTraffic.
     void Append(TTrafficDirection direction, const QByteArray &bytes);
+    // Bytes that went over the line earlier, with the time they did.
+    void Append(TTrafficDirection direction, const QByteArray &bytes, const QDateTime &time);
+    void AppendNote(const QString &text);
 
     qsizetype Count() const { return qsizetype(entries_.size()); }
     const TTrafficEntry &Entry(qsizetype index) const { return entries_.at(size_t(index)); }

@@ -1,6 +1,7 @@
 #include "Transfer.h"
 
 #include "ComPort.h"
+#include "DeadlineWake.h"
 #include "Exceptions.h"
 #include "Frames.h"
 #include "ParameterKeys.h"
@@ -11,7 +12,6 @@
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QTimer>
 
 #include <algorithm>
 
@@ -278,17 +278,14 @@ bool TTransfer::SendMsg(QByteArray frame)
     } record{*this, received};
 
     const bool eventLoop = QAbstractEventDispatcher::instance() != nullptr;
-    // Only there to wake the event loop at the deadline.
-    QTimer wake;
-    wake.setSingleShot(true);
-    wake.setTimerType(Qt::PreciseTimer);
+    // Wakes the event loop at the deadline from a thread of its own: the
+    // wait must end on time even when a timer event is late or lost.
+    const TDeadlineWake wake(deadline);
     // The first turn handles what waits and goes on; later turns sleep until
     // a byte, the line, the deadline or the host's own events wake them.
     bool blocking = false;
     for (;;) {
         if (eventLoop) {
-            if (blocking && !wake.isActive())
-                wake.start(remainingMs(deadline));
             QCoreApplication::processEvents(blocking ? QEventLoop::WaitForMoreEvents : QEventLoop::AllEvents);
         } else if (blocking) {
             port_.WaitForChar(remainingMs(deadline));

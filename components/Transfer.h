@@ -30,7 +30,9 @@ public:
     virtual bool Aborted() const { return false; }
 };
 
-enum class TTrafficDirection { Sent, Received };
+// Note: a line of the program's own in the traffic (what a line check
+// found), UTF-8 text rather than bytes of the line.
+enum class TTrafficDirection { Sent, Received, Note };
 
 // How a pass ended, when it did not end by an exception.
 enum class TPassResult {

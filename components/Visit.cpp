@@ -348,6 +348,9 @@ bool TVisit::ensureCopy()
         return false;
     if (read != TSession::TCopyRead::Read) {
         failed(why);
+        // The copy's reading lost the contact: the command did too.
+        if (session_.Transfer().Report().End == TPassEnd::NoContact)
+            forEachOpen([](TOpenCommand &command) { command.report.End = TPassEnd::NoContact; });
         return false;
     }
 

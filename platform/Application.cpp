@@ -2,6 +2,7 @@
 
 #include "Exceptions.h"
 
+#include <QMainWindow>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -10,6 +11,7 @@ namespace {
 QString g_title;
 TMessageSink g_sink;
 TQuestionSink g_questions;
+TMessageButtonSink g_buttons;
 
 void showBox(TMessageKind kind, const QString &message)
 {
@@ -18,11 +20,34 @@ void showBox(TMessageKind kind, const QString &message)
         return;
     }
     QMessageBox box(kind == TMessageKind::Error ? QMessageBox::Critical : QMessageBox::NoIcon,
-                    TApplication::Title(), message, QMessageBox::Ok, QApplication::activeWindow());
-    box.exec();
+                    TApplication::Title(), message, QMessageBox::Ok, DialogParent());
+    ExecOnTop(box);
 }
 
 } // namespace
+
+QWidget *DialogParent()
+{
+    if (QWidget *modal = QApplication::activeModalWidget())
+        return modal;
+    if (QWidget *active = QApplication::activeWindow())
+        return active;
+    for (QWidget *window : QApplication::topLevelWidgets())
+        if (window->isVisible() && qobject_cast<QMainWindow *>(window))
+            return window;
+    return nullptr;
+}
+
+int ExecOnTop(QDialog &dialog)
+{
+    // Shown before the modal loop starts, so that it can be raised above
+    // its window and be given the keyboard there and then.
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.show();
+    dialog.raise();
+    dialog.activateWindow();
+    return dialog.exec();
+}
 
 TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv) {}
 
@@ -108,8 +133,7 @@ int AskQuestion(const QString &message, const QStringList &buttons, int defaultB
 {
     if (g_questions)
         return g_questions(message, buttons, defaultButton);
-    QMessageBox box(QMessageBox::Question, TApplication::Title(), message, QMessageBox::NoButton,
-                    QApplication::activeWindow());
+    QMessageBox box(QMessageBox::Question, TApplication::Title(), message, QMessageBox::NoButton, DialogParent());
     QList<QAbstractButton *> added;
     for (const QString &text : buttons)
         added.append(box.addButton(text, QMessageBox::ActionRole));
@@ -117,9 +141,30 @@ int AskQuestion(const QString &message, const QStringList &buttons, int defaultB
         box.setDefaultButton(qobject_cast<QPushButton *>(added.at(defaultButton)));
     if (cancelButton >= 0 && cancelButton < added.size())
         box.setEscapeButton(added.at(cancelButton));
-    box.exec();
+    ExecOnTop(box);
     const int chosen = int(added.indexOf(box.clickedButton()));
     return chosen >= 0 ? chosen : cancelButton;
+}
+
+int ShowMessage(const QString &message, const QStringList &buttons)
+{
+    if (g_sink) {
+        g_sink(TMessageKind::Information, message);
+        return g_buttons ? g_buttons(message, buttons) : -1;
+    }
+    QMessageBox box(QMessageBox::NoIcon, TApplication::Title(), message, QMessageBox::Ok, DialogParent());
+    QList<QAbstractButton *> added;
+    for (const QString &text : buttons)
+        added.append(box.addButton(text, QMessageBox::ActionRole));
+    box.setDefaultButton(QMessageBox::Ok);
+    box.setEscapeButton(QMessageBox::Ok);
+    ExecOnTop(box);
+    return int(added.indexOf(box.clickedButton()));
+}
+
+void SetMessageButtonSink(TMessageButtonSink sink)
+{
+    g_buttons = std::move(sink);
 }
 
 void SetQuestionSink(TQuestionSink sink)

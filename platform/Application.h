@@ -2,6 +2,8 @@
 
 #include <QApplication>
 
+class QDialog;
+
 #include <exception>
 #include <functional>
 #include <type_traits>
@@ -85,6 +87,22 @@ void ShowErrorBox(const QString &message);
 // Replaces the boxes, so that tests can see what would have been shown.
 using TMessageSink = std::function<void(TMessageKind, const QString &)>;
 void SetMessageSink(TMessageSink sink);
+
+// The simple message box with more buttons beside OK, each given as text.
+// Returns the index of the button chosen; -1 for OK, Escape and the close
+// box. The message sink sees the message as any other.
+int ShowMessage(const QString &message, const QStringList &buttons);
+// Presses a button of such a box in place of the user, so that tests can;
+// without one, OK.
+using TMessageButtonSink = std::function<int(const QString &message, const QStringList &buttons)>;
+void SetMessageButtonSink(TMessageButtonSink sink);
+
+// The window a box that Torvix opens belongs to: the active one, else the
+// program's visible main window. A box with no window of its own may open
+// behind it, and leave the program with no window that takes the keyboard.
+QWidget *DialogParent();
+// Shows a modal box on top of its window, with the keyboard, and runs it.
+int ExecOnTop(QDialog &dialog);
 
 // A question with buttons, the first one given as text. Returns the index of
 // the button chosen; Escape and the close box choose cancelButton, Enter

@@ -74,7 +74,8 @@ void TComPort::SetOpen(bool open)
 void TComPort::OpenChosen()
 {
     lineDown_ = false;
-    const TOpenFailure failure = device_->Open(comName_);
+    lastFailure_ = device_->Open(comName_);
+    const TOpenFailure &failure = lastFailure_;
     using TCause = TOpenFailure::TCause;
     confirmChoice_ = failure.Cause != TCause::None;
     switch (failure.Cause) {
@@ -186,4 +187,10 @@ qint64 TComPort::OutBuffUsed()
 int TComPort::Handle() const
 {
     return device_->Handle();
+}
+
+bool TComPort::ReadModemLines(TModemLines &lines)
+{
+    lines = TModemLines();
+    return device_->IsOpen() && device_->ReadModemLines(lines);
 }

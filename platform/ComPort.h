@@ -9,6 +9,31 @@
 
 class TSerialDevice;
 
+// Why a device would not open, in terms both systems share.
+struct TOpenFailure
+{
+    enum class TCause { None, Missing, NotPermitted, Busy, Other };
+    TCause Cause = TCause::None;
+    // Other: QSerialPort's error number for the cause (on Windows the one it
+    // gives there) and the system's own words.
+    int Error = 0;
+    QString Text;
+    // NotPermitted: the device and the group whose members may open it.
+    QString Path;
+    QString Group;
+};
+
+// The input lines of the adapter's modem control: a cable that carries them
+// shows whether anything powered is attached (it answers DTR and RTS with
+// DSR and CTS).
+struct TModemLines
+{
+    bool Dsr = false;
+    bool Cts = false;
+    bool Dcd = false;
+    bool Ri = false;
+};
+
 // The serial port to the controller: 19200 baud, 8 data bits, no parity,
 // one stop bit, no flow control, DTR and RTS asserted while open.
 //
@@ -87,6 +112,11 @@ public:
 
     // The open device's file descriptor (on Windows its handle), -1 when closed.
     int Handle() const;
+    // Reads the modem lines; false when the port is closed or the adapter
+    // does not report them.
+    bool ReadModemLines(TModemLines &lines);
+    // Why the last opening failed; Cause None after one that succeeded.
+    const TOpenFailure &LastOpenFailure() const { return lastFailure_; }
 
     // Error codes of ESerialError that have no exception class of their own:
     // a failed opening gives ErrOpenFailed minus QSerialPort's error number
@@ -115,4 +145,5 @@ private:
     // The chosen device failed to open: ask again before the next try.
     bool confirmChoice_ = false;
     bool lineDown_ = false;
+    TOpenFailure lastFailure_;
 };

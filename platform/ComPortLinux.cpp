@@ -57,6 +57,7 @@ public:
     void DropInput() override;
     void DropOutput() override;
     int Handle() const override { return port_.isOpen() ? int(port_.handle()) : -1; }
+    bool ReadModemLines(TModemLines &lines) override;
 
 private:
     TOpenFailure Failure(QSerialPort::SerialPortError error, const QString &text, const QString &name);
@@ -223,6 +224,24 @@ void TLinuxSerial::DropOutput()
 {
     port_.clear(QSerialPort::Output);
     port_.clearError();
+}
+
+bool TLinuxSerial::ReadModemLines(TModemLines &lines)
+{
+    if (!port_.isOpen())
+        return false;
+    port_.clearError();
+    const QSerialPort::PinoutSignals pins = port_.pinoutSignals();
+    // A pseudo-terminal has no modem lines: the system says so as an error.
+    if (port_.error() != QSerialPort::NoError) {
+        port_.clearError();
+        return false;
+    }
+    lines.Dsr = pins.testFlag(QSerialPort::DataSetReadySignal);
+    lines.Cts = pins.testFlag(QSerialPort::ClearToSendSignal);
+    lines.Dcd = pins.testFlag(QSerialPort::DataCarrierDetectSignal);
+    lines.Ri = pins.testFlag(QSerialPort::RingIndicatorSignal);
+    return true;
 }
 
 } // namespace

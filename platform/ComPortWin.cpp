@@ -53,17 +53,34 @@ bool RaiseLine(HANDLE handle, DWORD function)
 
 } // namespace
 
-TWinSerial::TWinSerial()
+namespace {
+
+QAtomicInt abandonedIo;
+
+} // namespace
+
+TWinIo::TWinIo()
 {
-    readIo_.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    writeIo_.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    Read.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    Write.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
 }
+
+TWinIo::~TWinIo()
+{
+    CloseHandle(Read.hEvent);
+    CloseHandle(Write.hEvent);
+}
+
+TWinSerial::TWinSerial() : io_(std::make_unique<TWinIo>()) {}
 
 TWinSerial::~TWinSerial()
 {
     Close();
-    CloseHandle(readIo_.hEvent);
-    CloseHandle(writeIo_.hEvent);
+}
+
+int TWinSerial::AbandonedIo()
+{
+    return abandonedIo.loadRelaxed();
 }
 
 TOpenFailure TWinSerial::Open(const QString &name)
@@ -142,25 +159,48 @@ DWORD TWinSerial::OpenHandle(const QString &device)
     return ERROR_SUCCESS;
 }
 
+DWORD TWinSerial::PendingEvents(HANDLE (&events)[2]) const
+{
+    DWORD count = 0;
+    if (readPending_)
+        events[count++] = io_->Read.hEvent;
+    if (writePending_)
+        events[count++] = io_->Write.hEvent;
+    return count;
+}
+
+bool TWinSerial::SettlePending(DWORD ms)
+{
+    HANDLE events[2];
+    const DWORD count = PendingEvents(events);
+    return count == 0 || WaitForMultipleObjects(count, events, TRUE, ms) == WAIT_OBJECT_0;
+}
+
 void TWinSerial::Close()
 {
     Watch(false);
     if (handle_ != INVALID_HANDLE_VALUE) {
-        CancelIo(handle_);
-        DWORD done = 0;
-        // The buffers must outlive the operations the system still holds.
-        if (readPending_)
-            GetOverlappedResult(handle_, &readIo_, &done, TRUE);
-        if (writePending_)
-            GetOverlappedResult(handle_, &writeIo_, &done, TRUE);
+        // The memory of a pending operation must outlive it. A driver that
+        // does not end it when asked gets until the handle is closed, and
+        // then its memory is left to it: a port that will not close must
+        // not hold the program.
+        CancelIoEx(handle_, nullptr);
+        bool settled = SettlePending(StuckIoMs);
         CloseHandle(handle_);
         handle_ = INVALID_HANDLE_VALUE;
+        if (!settled)
+            settled = SettlePending(StuckIoMs);
+        if (!settled) {
+            io_.release();
+            io_ = std::make_unique<TWinIo>();
+            abandonedIo.ref();
+        }
     }
     readPending_ = false;
     writePending_ = false;
-    ResetEvent(readIo_.hEvent);
-    ResetEvent(writeIo_.hEvent);
-    writing_.clear();
+    ResetEvent(io_->Read.hEvent);
+    ResetEvent(io_->Write.hEvent);
+    io_->Writing.clear();
     outQueue_.clear();
     received_.clear();
     taken_ = 0;
@@ -176,12 +216,12 @@ void TWinSerial::Watch(bool on)
     // Notifiers need the thread's event loop; without one, Wait does the waking.
     if (!on || !QAbstractEventDispatcher::instance())
         return;
-    readWatch_ = new QWinEventNotifier(readIo_.hEvent, this);
+    readWatch_ = new QWinEventNotifier(io_->Read.hEvent, this);
     connect(readWatch_, &QWinEventNotifier::activated, this, [this] {
         if (CollectRead())
             emit Arrived();
     });
-    writeWatch_ = new QWinEventNotifier(writeIo_.hEvent, this);
+    writeWatch_ = new QWinEventNotifier(io_->Write.hEvent, this);
     connect(writeWatch_, &QWinEventNotifier::activated, this, [this] { CollectWrite(); });
 }
 
@@ -203,7 +243,7 @@ void TWinSerial::StartRead()
     if (!IsOpen() || failed_ || readPending_)
         return;
     // Finished at once or later, the result comes through the event.
-    if (ReadFile(handle_, readBuffer_, sizeof readBuffer_, nullptr, &readIo_) || GetLastError() == ERROR_IO_PENDING)
+    if (ReadFile(handle_, io_->ReadBuffer, sizeof io_->ReadBuffer, nullptr, &io_->Read) || GetLastError() == ERROR_IO_PENDING)
         readPending_ = true;
     else
         Fail();
@@ -214,7 +254,7 @@ bool TWinSerial::CollectRead()
     bool arrived = false;
     for (int reads = 0; reads < MaxReadsPerTurn && readPending_; ++reads) {
         DWORD got = 0;
-        if (!GetOverlappedResult(handle_, &readIo_, &got, FALSE)) {
+        if (!GetOverlappedResult(handle_, &io_->Read, &got, FALSE)) {
             const DWORD error = GetLastError();
             if (error == ERROR_IO_INCOMPLETE)
                 break;
@@ -229,10 +269,10 @@ bool TWinSerial::CollectRead()
                 received_.remove(0, taken_);
                 taken_ = 0;
             }
-            received_.append(readBuffer_, qsizetype(got));
+            received_.append(io_->ReadBuffer, qsizetype(got));
             arrived = true;
         }
-        ResetEvent(readIo_.hEvent);
+        ResetEvent(io_->Read.hEvent);
         StartRead();
         // A read that ended without a byte: the new one waits on.
         if (got == 0)
@@ -251,9 +291,9 @@ void TWinSerial::StartWrite()
 {
     if (!IsOpen() || failed_ || writePending_ || outQueue_.isEmpty())
         return;
-    writing_ = outQueue_;
+    io_->Writing = outQueue_;
     outQueue_.clear();
-    if (WriteFile(handle_, writing_.constData(), DWORD(writing_.size()), nullptr, &writeIo_)
+    if (WriteFile(handle_, io_->Writing.constData(), DWORD(io_->Writing.size()), nullptr, &io_->Write)
         || GetLastError() == ERROR_IO_PENDING)
         writePending_ = true;
     else
@@ -265,7 +305,7 @@ void TWinSerial::CollectWrite()
     if (!writePending_)
         return;
     DWORD written = 0;
-    if (!GetOverlappedResult(handle_, &writeIo_, &written, FALSE)) {
+    if (!GetOverlappedResult(handle_, &io_->Write, &written, FALSE)) {
         const DWORD error = GetLastError();
         if (error == ERROR_IO_INCOMPLETE)
             return;
@@ -274,11 +314,11 @@ void TWinSerial::CollectWrite()
         return;
     }
     writePending_ = false;
-    ResetEvent(writeIo_.hEvent);
+    ResetEvent(io_->Write.hEvent);
     // What the device did not take goes first next time.
-    if (written < DWORD(writing_.size()))
-        outQueue_.prepend(writing_.mid(qsizetype(written)));
-    writing_.clear();
+    if (written < DWORD(io_->Writing.size()))
+        outQueue_.prepend(io_->Writing.mid(qsizetype(written)));
+    io_->Writing.clear();
     StartWrite();
 }
 
@@ -297,11 +337,7 @@ bool TWinSerial::Sleep(int msecs)
     if (!IsOpen())
         return true;
     HANDLE events[2];
-    DWORD count = 0;
-    if (readPending_)
-        events[count++] = readIo_.hEvent;
-    if (writePending_)
-        events[count++] = writeIo_.hEvent;
+    const DWORD count = PendingEvents(events);
     // Nothing pending only on a failed device: nothing to wait for.
     if (count > 0)
         WaitForMultipleObjects(count, events, FALSE, msecs < 0 ? INFINITE : DWORD(msecs));
@@ -336,11 +372,27 @@ void TWinSerial::DropOutput()
     if (!IsOpen() || !writePending_)
         return;
     PurgeComm(handle_, PURGE_TXABORT | PURGE_TXCLEAR);
+    // A write the driver does not end stays pending, its bytes kept for it;
+    // closing the port deals with it.
+    if (WaitForSingleObject(io_->Write.hEvent, StuckIoMs) != WAIT_OBJECT_0)
+        return;
     DWORD written = 0;
-    GetOverlappedResult(handle_, &writeIo_, &written, TRUE);
+    GetOverlappedResult(handle_, &io_->Write, &written, FALSE);
     writePending_ = false;
-    ResetEvent(writeIo_.hEvent);
-    writing_.clear();
+    ResetEvent(io_->Write.hEvent);
+    io_->Writing.clear();
+}
+
+bool TWinSerial::ReadModemLines(TModemLines &lines)
+{
+    DWORD status = 0;
+    if (!IsOpen() || !GetCommModemStatus(handle_, &status))
+        return false;
+    lines.Dsr = (status & MS_DSR_ON) != 0;
+    lines.Cts = (status & MS_CTS_ON) != 0;
+    lines.Dcd = (status & MS_RLSD_ON) != 0;
+    lines.Ri = (status & MS_RING_ON) != 0;
+    return true;
 }
 
 std::unique_ptr<TSerialDevice> CreateSerialDevice()

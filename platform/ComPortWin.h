@@ -8,12 +8,32 @@
 
 #include <qt_windows.h>
 
+#include <memory>
+
 class QWinEventNotifier;
+
+// What the system holds while a read or a write is pending: it writes into
+// these until the operation ends, however long the driver takes.
+struct TWinIo
+{
+    TWinIo();
+    ~TWinIo();
+    TWinIo(const TWinIo &) = delete;
+    TWinIo &operator=(const TWinIo &) = delete;
+
+    OVERLAPPED Read = {};
+    OVERLAPPED Write = {};
+    char ReadBuffer[4096] = {};
+    // The bytes of the write in flight.
+    QByteArray Writing;
+};
 
 // A COM port opened for overlapped I/O. While it is open one read is always
 // pending, so that arriving bytes and a failing device set an event: the
 // event loop wakes on it through a notifier, and a caller without an event
-// loop sleeps on it in Sleep.
+// loop sleeps on it in Sleep. No call waits for the driver without a bound:
+// closing a port whose driver will not give up a read takes at most
+// 2 * StuckIoMs.
 class TWinSerial final : public TSerialDevice
 {
     Q_OBJECT
@@ -28,6 +48,7 @@ public:
     void Close() override;
     bool IsOpen() const override { return handle_ != INVALID_HANDLE_VALUE; }
     int Handle() const override { return IsOpen() ? int(reinterpret_cast<qintptr>(handle_)) : -1; }
+    bool ReadModemLines(TModemLines &lines) override;
 
     // Hands bytes to the device after those already queued.
     void Write(const QByteArray &bytes) override;
@@ -42,9 +63,14 @@ public:
     qint64 Available() const override { return received_.size() - taken_; }
     char Take() override;
     // Bytes queued or on their way to the device.
-    qint64 Unsent() const override { return outQueue_.size() + (writePending_ ? writing_.size() : 0); }
+    qint64 Unsent() const override { return outQueue_.size() + (writePending_ ? io_->Writing.size() : 0); }
     void DropInput() override;
     void DropOutput() override;
+
+    // How long a cancelled read or write may take to end.
+    static constexpr DWORD StuckIoMs = 500;
+    // Operations the driver never ended, whose memory was left to it.
+    static int AbandonedIo();
 
 private:
     // ERROR_SUCCESS or why not.
@@ -55,17 +81,19 @@ private:
     void CollectWrite();
     void Fail();
     void Watch(bool on);
+    // The events of the pending read and write; how many there are.
+    DWORD PendingEvents(HANDLE (&events)[2]) const;
+    // Waits, at most ms, for the pending operations to end; false when one
+    // has not.
+    bool SettlePending(DWORD ms);
 
     HANDLE handle_ = INVALID_HANDLE_VALUE;
-    OVERLAPPED readIo_ = {};
-    OVERLAPPED writeIo_ = {};
+    std::unique_ptr<TWinIo> io_;
     bool readPending_ = false;
     bool writePending_ = false;
-    char readBuffer_[4096] = {};
     QByteArray received_;
     qsizetype taken_ = 0;
-    // The bytes of the write in flight, kept alive until it ends, and those after it.
-    QByteArray writing_;
+    // The bytes after the write in flight.
     QByteArray outQueue_;
     QWinEventNotifier *readWatch_ = nullptr;
     QWinEventNotifier *writeWatch_ = nullptr;

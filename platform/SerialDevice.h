@@ -6,6 +6,8 @@
 // systems do alike is TComPort's (ComPort.cpp) and the port list's
 // (SerialPorts.cpp); nothing else includes this.
 
+#include "ComPort.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QObject>
@@ -13,20 +15,6 @@
 #include <QString>
 
 #include <memory>
-
-// Why a device would not open, in terms both systems share.
-struct TOpenFailure
-{
-    enum class TCause { None, Missing, NotPermitted, Busy, Other };
-    TCause Cause = TCause::None;
-    // Other: QSerialPort's error number for the cause (on Windows the one it
-    // gives there) and the system's own words.
-    int Error = 0;
-    QString Text;
-    // NotPermitted: the device and the group whose members may open it.
-    QString Path;
-    QString Group;
-};
 
 // One serial device at 19200 baud, 8 data bits, no parity, one stop bit, no
 // flow control, with DTR and RTS raised where it has them. Nothing here
@@ -60,6 +48,9 @@ public:
     virtual void DropOutput() = 0;
     // The file descriptor (on Windows the handle); -1 when closed.
     virtual int Handle() const = 0;
+    // The modem lines as the adapter reports them; false on a closed device
+    // and where it reports none (a pseudo-terminal, some virtual ports).
+    virtual bool ReadModemLines(TModemLines &lines) = 0;
 
 signals:
     void Arrived();

@@ -1,9 +1,11 @@
 #include "ComPort.h"
 #include "Connection.h"
+#include "DeadlineWake.h"
 #include "SimulatorProcess.h"
 #include "SmIOList.h"
 #include "Transfer.h"
 
+#include <QAbstractEventDispatcher>
 #include <QtTest>
 
 #include <climits>
@@ -144,6 +146,24 @@ private slots:
             QCOMPARE(received, QByteArray(" M0098\r"));
         else
             QVERIFY(!received.endsWith('\r'));
+    }
+
+    // The wait's deadline wakes the event loop by itself: in a thread whose
+    // event loop has nothing else that could wake it (no timer, no port), a
+    // wait for more events still returns once the deadline has passed.
+    void deadlineWakesTheEventLoop()
+    {
+        bool expired = false;
+        const std::unique_ptr<QThread> thread(QThread::create([&expired] {
+            const QDeadlineTimer deadline(50);
+            const TDeadlineWake wake(deadline);
+            while (!deadline.hasExpired())
+                QAbstractEventDispatcher::instance()->processEvents(QEventLoop::WaitForMoreEvents);
+            expired = true;
+        }));
+        thread->start();
+        QVERIFY(thread->wait());
+        QVERIFY(expired);
     }
 
     // A thread with no event loop at all waits on the port alone.

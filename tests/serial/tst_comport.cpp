@@ -2,6 +2,7 @@
 #include "PortExchange.h"
 #include "Exceptions.h"
 #include "SimulatorProcess.h"
+#include "Unpermitted.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -552,41 +553,17 @@ private slots:
     {
         SimulatorProcess sim;
         QVERIFY(sim.start());
-        QString device = sim.devicePath();
-        if (::geteuid() != 0) {
-            // Not root: a device of somebody else's, if this machine has one.
-            device.clear();
-            for (const QString &name : QDir(QStringLiteral("/dev")).entryList({QStringLiteral("tty*")}, QDir::System)) {
-                const QByteArray path = QFile::encodeName(QStringLiteral("/dev/") + name);
-                if (::access(path.constData(), F_OK) == 0 && ::access(path.constData(), R_OK | W_OK) != 0) {
-                    device = QStringLiteral("/dev/") + name;
-                    break;
-                }
-            }
-            if (device.isEmpty())
-                QSKIP("no device here that this user may not open");
-        }
-        QProcess child;
-        child.setProgram(QCoreApplication::applicationFilePath());
-        child.setArguments({QStringLiteral("--open-as-child"), device});
-        if (::geteuid() == 0) {
-            child.setChildProcessModifier([] {
-                if (::setgid(65534) != 0 || ::setuid(65534) != 0)
-                    ::_exit(3);
-            });
-        }
-        child.start();
-        QVERIFY(child.waitForFinished(30000));
-        QCOMPARE(child.exitCode(), 0);
-        const QString message = QString::fromUtf8(child.readAllStandardOutput()).trimmed();
-        struct stat info = {};
-        QCOMPARE(::stat(QFile::encodeName(device).constData(), &info), 0);
-        const QString group = QString::fromLocal8Bit(::getgrgid(info.st_gid)->gr_name);
+        const QString device = Unpermitted::Device(sim.devicePath());
+        if (device.isEmpty())
+            QSKIP("no device here that this user may not open");
+        QByteArray output;
+        QVERIFY(Unpermitted::RunChild({QStringLiteral("--open-as-child"), device}, output));
+        const QString message = QString::fromUtf8(output).trimmed();
         QVERIFY2(message.startsWith(QStringLiteral("%1 Du har inte behörighet att öppna serieporten %2.")
                                         .arg(EPortPermission::Code)
                                         .arg(device)),
                  qPrintable(message));
-        QVERIFY2(message.contains(QStringLiteral("gruppen \"%1\"").arg(group)), qPrintable(message));
+        QVERIFY2(message.contains(QStringLiteral("gruppen \"%1\"").arg(Unpermitted::Group(device))), qPrintable(message));
     }
 
     void simulatorRefusesBadOptions_data()

@@ -4,17 +4,25 @@
 //   TORVIX_ANSWERING_PORT, TORVIX_ANSWERING_LOG  a simulator that answers
 //   TORVIX_SILENT_PORT, TORVIX_SILENT_LOG        one that never answers
 //   TORVIX_HANGUP_PORT                           one that hangs up after a frame
+//   TORVIX_HANGUP_PASS_PORT                      another, for a whole pass
 //   TORVIX_MISSING_PORT                          a COM port that does not exist
+//   TORVIX_<CAUSE>_PORT, TORVIX_<CAUSE>_LOG      one set up for a line check's
+//                                                finding: ECHO, FOREIGN, DROP
+// The pass against the silent one and the one that hangs up is what
+// scripts/windows-test runs again and again: each must end on its own.
 
 #include "ComPort.h"
 #include "PortExchange.h"
 #include "Exceptions.h"
+#include "LineCheck.h"
 #include "PointSet.h"
 #include "SerialPorts.h"
 #include "SmIOList.h"
 #include "Transfer.h"
 #include "Win1252.h"
 
+#include <QAbstractEventDispatcher>
+#include <QAbstractNativeEventFilter>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
@@ -62,6 +70,9 @@ bool WaitForFrames(const QString &log, int count)
     return true;
 }
 
+// A pass over past its reply's second by more than this is traced.
+constexpr qint64 PassMarginMs = 500;
+
 // Wine hands its pseudo-terminals to any number of holders; Windows's own
 // serial driver gives a port to one.
 bool UnderWine()
@@ -80,6 +91,61 @@ public:
     bool connected = false;
     QList<QByteArray> frames;
     QStringList messages;
+};
+
+// When the event loop woke and fell asleep during a wait, and the timer
+// messages it had, for a pass that took longer than it should; printed,
+// never asserted on.
+class WakeTrace : public QAbstractNativeEventFilter
+{
+public:
+    WakeTrace()
+    {
+        clock_.start();
+        QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
+        connections_ << QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, [this] { note("awake"); });
+        connections_ << QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, [this] { note("blocks"); });
+        dispatcher->installNativeEventFilter(this);
+    }
+    ~WakeTrace() override
+    {
+        QAbstractEventDispatcher::instance()->removeNativeEventFilter(this);
+        for (const QMetaObject::Connection &connection : connections_)
+            QObject::disconnect(connection);
+    }
+    WakeTrace(const WakeTrace &) = delete;
+    WakeTrace &operator=(const WakeTrace &) = delete;
+
+    bool nativeEventFilter(const QByteArray &, void *message, qintptr *) override
+    {
+        if (static_cast<const MSG *>(message)->message == WM_TIMER) {
+            ++timers_;
+            note("WM_TIMER");
+        }
+        return false;
+    }
+
+    void Report(const char *what, qint64 boundMs) const
+    {
+        const qint64 elapsed = clock_.elapsed();
+        qInfo("%s: %lld ms, %d wakes of the event loop, %d timer messages", what, elapsed, wakes_, timers_);
+        if (elapsed > boundMs)
+            qInfo("%s took longer than %lld ms; the event loop: %s", what, boundMs, qPrintable(events_.join(u' ')));
+    }
+
+private:
+    void note(const char *what)
+    {
+        if (qstrcmp(what, "awake") == 0)
+            ++wakes_;
+        events_ << QStringLiteral("%1 %2").arg(clock_.elapsed()).arg(QLatin1String(what));
+    }
+
+    QElapsedTimer clock_;
+    QStringList events_;
+    int wakes_ = 0;
+    int timers_ = 0;
+    QList<QMetaObject::Connection> connections_;
 };
 
 // A read of all 25 points over one port, as the window's command makes it.
@@ -120,6 +186,7 @@ private:
     QString silent = Setting("TORVIX_SILENT_PORT");
     QString silentLog = Setting("TORVIX_SILENT_LOG");
     QString hangUp = Setting("TORVIX_HANGUP_PORT");
+    QString hangUpPass = Setting("TORVIX_HANGUP_PASS_PORT");
     QString missing = Setting("TORVIX_MISSING_PORT");
 
 private slots:
@@ -237,9 +304,10 @@ private slots:
         ReadAll read(silent);
         QElapsedTimer clock;
         clock.start();
+        const WakeTrace trace;
         QCOMPARE(read.Run(), TPassResult::NoContact);
         const qint64 elapsed = clock.elapsed();
-        qInfo("no contact after %lld ms", elapsed);
+        trace.Report("no contact", read.transfer.ReplyTimeoutMs + PassMarginMs);
         // The first unanswered frame ends the pass, after its full second.
         QVERIFY(elapsed >= read.transfer.ReplyTimeoutMs);
         QCOMPARE(read.host.messages,
@@ -247,6 +315,62 @@ private slots:
         QVERIFY(WaitForFrames(silentLog, before + 1));
         QCOMPARE(ReceivedFrames(silentLog).mid(before), QList<QByteArray>{" RM\r"});
         QVERIFY(!read.port.Open());
+    }
+
+    // The controller hangs up under the pass: the pass ends there, once.
+    void hangUpEndsThePass()
+    {
+        if (hangUpPass.isEmpty())
+            QSKIP("no second simulator that hangs up (TORVIX_HANGUP_PASS_PORT)");
+        ReadAll read(hangUpPass);
+        const WakeTrace trace;
+        QCOMPARE(read.Run(), TPassResult::NoContact);
+        trace.Report("hang-up", read.transfer.ReplyTimeoutMs + PassMarginMs);
+        QCOMPARE(read.host.messages.size(), 1);
+        QVERIFY2(read.host.messages.at(0).contains(QStringLiteral("Förbindelsen bröts")), qPrintable(read.host.messages.at(0)));
+        QCOMPARE(read.host.frames.size(), 2);
+        QVERIFY(!read.port.Open());
+    }
+
+    // The line check on the COM ports that Wine can show: each finding from
+    // a simulator set up for it, and only read requests on its line.
+    void lineCheck_data()
+    {
+        QTest::addColumn<QString>("cause"); // the simulator's name in the settings; empty: the missing port
+        QTest::addColumn<int>("finding");
+        QTest::newRow("answers") << "ANSWERING" << int(TLineFinding::Answers);
+        QTest::newRow("nothing comes back") << "SILENT" << int(TLineFinding::NoReply);
+        QTest::newRow("echo") << "ECHO" << int(TLineFinding::Echo);
+        QTest::newRow("another device") << "FOREIGN" << int(TLineFinding::ForeignBytes);
+        QTest::newRow("answers lost") << "DROP" << int(TLineFinding::MarginalLine);
+        QTest::newRow("missing port") << QString() << int(TLineFinding::PortMissing);
+    }
+    void lineCheck()
+    {
+        QFETCH(QString, cause);
+        QFETCH(int, finding);
+        const QString port = cause.isEmpty() ? missing : qEnvironmentVariable(qPrintable(QStringLiteral("TORVIX_%1_PORT").arg(cause)));
+        const QString log = cause.isEmpty() ? QString() : qEnvironmentVariable(qPrintable(QStringLiteral("TORVIX_%1_LOG").arg(cause)));
+        if (port.isEmpty())
+            QSKIP("no simulator for this finding in the settings");
+        const int before = log.isEmpty() ? 0 : ReceivedFrames(log).size();
+        const TLineCheck check = CheckLine(port);
+        const QString text = LineCheckText(check).join(u'\n');
+        qInfo("%s: %s, %lld ms, modem lines %s", qPrintable(port), qPrintable(LineFindingKey(check.Finding)),
+              check.ElapsedMs, check.ModemLinesKnown ? "reported" : "not reported");
+        QVERIFY2(int(check.Finding) == finding, qPrintable(text));
+        if (log.isEmpty())
+            return;
+        QVERIFY2(text.contains(check.ModemLinesKnown ? QStringLiteral("Modemlinjerna: DSR")
+                                                     : QStringLiteral("adaptern rapporterar dem inte")),
+                 qPrintable(text));
+        QVERIFY(WaitForFrames(log, before + int(check.Exchanges.size())));
+        const QList<QByteArray> frames = ReceivedFrames(log).mid(before);
+        QCOMPARE(frames.size(), check.Exchanges.size());
+        for (int i = 0; i < frames.size(); ++i) {
+            QCOMPARE(frames.at(i), check.Exchanges.at(i).Sent);
+            QVERIFY(frames.at(i).size() == 4 && frames.at(i).startsWith(" R"));
+        }
     }
 
     void waitForCharGivesUpOnSilence()

@@ -401,6 +401,11 @@ private slots:
                                         << "okänd flagga \"--snabbt\"";
         QTest::newRow("option without its value") << QStringList() << QStringList{"read", "x", "-o"} << good << 1
                                                   << "en flagga saknar sitt värde";
+        QTest::newRow("diagnose without a port") << QStringList() << QStringList{"diagnose"} << good << 1
+                                                 << "användning: torvix-cli diagnose PORT [--json]";
+        QTest::newRow("option of another command, diagnose")
+            << QStringList() << QStringList{"diagnose", "x", "-o", "y"} << good << 1
+            << "flaggan --output passar inte till diagnose";
     }
     void failures()
     {
@@ -447,6 +452,88 @@ private slots:
                                          "annan port.\n")
                               .arg(sim.devicePath()));
         QVERIFY(sim.receivedFrames().isEmpty());
+    }
+
+    // One row per finding, the simulator set up to cause it: the text, the
+    // JSON and the exit code say the same, and only read requests go out.
+    void diagnose_data()
+    {
+        QTest::addColumn<QStringList>("simulator");
+        QTest::addColumn<QString>("port"); // PORT: the simulator's; HELD: the simulator's, held by another program
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("finding");
+        QTest::addColumn<QString>("summary"); // %1: the port
+        QTest::newRow("answers") << QStringList{} << "PORT" << 0 << "answers"
+                                 << "Styrsystemet svarar som det ska på %1.";
+        QTest::newRow("nothing comes back") << QStringList{"--silent"} << "PORT" << 2 << "no-reply"
+                                            << "Ingenting kommer tillbaka på %1.";
+        QTest::newRow("missing port") << QStringList{} << "/dev/ttyTorvixMissing0" << 3 << "port-missing"
+                                      << "Serieporten %1 finns inte.";
+        QTest::newRow("held port") << QStringList{} << "HELD" << 4 << "port-busy"
+                                   << "Serieporten %1 används av ett annat program.";
+        QTest::newRow("not a serial port") << QStringList{} << "/dev/null" << 6 << "port-failed"
+                                           << "Serieporten %1 kan inte öppnas.";
+        QTest::newRow("echo") << QStringList{"--echo", "--silent"} << "PORT" << 7 << "echo"
+                              << "Det som skickas på %1 kommer tillbaka som eko.";
+        QTest::newRow("another device") << QStringList{"--foreign", "4552524F520D0A"} << "PORT" << 8 << "foreign-bytes"
+                                        << "Det kommer tecken på %1, men aldrig ett svar från styrsystemet.";
+        QTest::newRow("answers lost") << QStringList{"--drop-every", "2"} << "PORT" << 9 << "marginal-line"
+                                      << "Styrsystemet svarar på %1, men förbindelsen är störd.";
+    }
+    void diagnose()
+    {
+        QFETCH(QStringList, simulator);
+        QFETCH(QString, port);
+        QFETCH(int, code);
+        QFETCH(QString, finding);
+        QFETCH(QString, summary);
+        SimulatorProcess sim(simulator);
+        QVERIFY(sim.start());
+        TComPort holder;
+        if (port == QLatin1String("HELD")) {
+            port = sim.devicePath();
+            holder.SetComName(port);
+            holder.SetOpen(true);
+        }
+        if (port == QLatin1String("PORT"))
+            port = sim.devicePath();
+
+        const Run text = cli({QStringLiteral("diagnose"), port});
+        QCOMPARE(text.code, code);
+        QVERIFY2(text.err.isEmpty(), qPrintable(text.err));
+        const QString out = QString::fromUtf8(text.out);
+        QVERIFY2(out.startsWith(summary.arg(port) + QStringLiteral("\n\nDet här såg Torvix:\n- ")), qPrintable(out));
+        QVERIFY2(out.contains(QStringLiteral("\nGör så här:\n- ")), qPrintable(out));
+
+        const Run json = cli({QStringLiteral("diagnose"), port, QStringLiteral("--json")});
+        QCOMPARE(json.code, code);
+        QJsonParseError error;
+        const QJsonObject result = QJsonDocument::fromJson(json.out, &error).object();
+        QVERIFY2(error.error == QJsonParseError::NoError, qPrintable(error.errorString()));
+        QCOMPARE(result.value(QStringLiteral("port")).toString(), port);
+        QCOMPARE(result.value(QStringLiteral("finding")).toString(), finding);
+        QCOMPARE(result.value(QStringLiteral("summary")).toString(), summary.arg(port));
+        for (const char *list : {"evidence", "advice"}) {
+            const QJsonArray lines = result.value(QLatin1String(list)).toArray();
+            QVERIFY2(!lines.isEmpty(), list);
+            for (const auto &line : lines)
+                QVERIFY2(line.isString() && !line.toString().isEmpty(), list);
+        }
+        const QJsonArray exchanges = result.value(QStringLiteral("exchanges")).toArray();
+        QCOMPARE(result.value(QStringLiteral("requests")).toInt(), exchanges.size());
+        QCOMPARE(exchanges.isEmpty(), code >= 3 && code <= 6);
+
+        // Only read requests, as many as the two runs reported.
+        sim.stop();
+        const QList<QByteArray> frames = sim.receivedFrames();
+        QList<QByteArray> sent;
+        for (const auto &exchange : exchanges)
+            sent << QByteArray::fromHex(exchange.toObject().value(QStringLiteral("sent")).toString().toLatin1());
+        const qsizetype textFrames = out.section(QStringLiteral("På linjen:\n"), 1).count(u'\n');
+        QCOMPARE(frames.size(), textFrames + sent.size());
+        QCOMPARE(frames.mid(textFrames), sent);
+        for (const QByteArray &frame : frames)
+            QVERIFY2(frame.size() == 4 && frame.startsWith(" R") && frame.endsWith('\r'), frame.toHex(' ').constData());
     }
 
     // Every write is preceded by a read kept as a copy; the journal holds

@@ -10,7 +10,8 @@ constexpr int HelpWidth = 79;
 
 const std::vector<TCliOption> Options = {
     {"output", 'o', "FIL", "skriv till FIL i stället för standard ut (record: PDF-filen)."},
-    {"json", 0, nullptr, "skriv JSON med råa och visade värden i stället för en parameterfil."},
+    {"json", 0, nullptr, "skriv JSON: med read de råa och visade värdena i stället för en parameterfil, med diagnose "
+                         "fyndet med det som sågs och råden."},
     {"verify", 0, nullptr, "läs tillbaka de skickade värdena och skriv ut varje nyckel som avviker."},
     {"quiet", 0, nullptr, "skriv inga rader när styrsystemet tog alla värden."},
     {"ignore-unknown", 0, nullptr,
@@ -40,6 +41,10 @@ const std::vector<TCliCommand> Commands = {
     {"record", 1, 1, nullptr, {"output", "installer", "site", "trace"}, "output",
      "record PORT -o FIL.pdf [--installer NAMN] [--site PLATS] [--trace FIL]",
      "Läser styrsystemet och skriver ett serviceprotokoll som PDF, med besökets ändringar."},
+    {"diagnose", 1, 1, nullptr, {"json"}, nullptr, "diagnose PORT [--json]",
+     "Felsöker förbindelsen när styrsystemet inte svarar: skickar bara några läsbegäranden och säger vad som "
+     "kom tillbaka och vad det tyder på (fel port, ingen kontakt, eko, en annan apparat, en störd linje), med "
+     "vad som bör göras. Avslutningskoden säger vad som hittades (se nedan)."},
     {"backups", 0, 0, nullptr, {}, nullptr, "backups", "Listar säkerhetskopiorna, senaste först."},
     {"log", 0, 0, nullptr, {"since"}, nullptr, "log [--since DATUM]", "Skriver ut ändringsloggen (tabbseparerad)."},
 };
@@ -158,6 +163,9 @@ QString CliHelpText()
         "3 serieporten kan inte öppnas, 4 write: styrsystemet tog inte alla värden,\n"
         "--verify eller diff hittade skillnader, 5 säkerhetskopian eller ändringsloggen\n"
         "kan inte skrivas eller läsas.\n"
+        "diagnose: 0 styrsystemet svarar, 2 inget svar alls, 3 porten finns inte,\n"
+        "4 porten används av ett annat program, 5 behörighet saknas, 6 porten kan inte\n"
+        "öppnas av annat skäl, 7 eko, 8 bara främmande tecken, 9 störd linje.\n"
         "\n"
         "Ett besök är ett styrsystem: det börjar när det läses första gången och varar\n"
         "så länge samma styrsystem svarar, med högst 8 timmar mellan kommandona, och\n"

@@ -8,6 +8,7 @@
 #include "ComPort.h"
 #include "Console.h"
 #include "Conversions.h"
+#include "Diagnose.h"
 #include "Exceptions.h"
 #include "ParameterMessages.h"
 #include "ParameterPoints.h"
@@ -567,6 +568,8 @@ int main(int argc, char *argv[])
         printError(problem);
         return Refused;
     }
+    if (command == QLatin1String("diagnose"))
+        return CommandDiagnose(parser, args);
     const QCommandLineOption output(QStringLiteral("output")), json(QStringLiteral("json")),
         verify(QStringLiteral("verify")), quiet(QStringLiteral("quiet")), ignoreUnknown(QStringLiteral("ignore-unknown")),
         since(QStringLiteral("since")), trace(QStringLiteral("trace")), probe(QStringLiteral("probe")),

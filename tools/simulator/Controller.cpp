@@ -111,6 +111,11 @@ QByteArray Controller::badPayload(const Point &point)
 Controller::Answer Controller::handle(const QByteArray &frame)
 {
     Answer answer;
+    if (!faults.foreign.isEmpty()) {
+        answer.send = true;
+        answer.bytes = faults.foreign;
+        return answer;
+    }
     // Like the program's receiver, the controller starts a frame afresh at
     // every space.
     const qsizetype start = frame.lastIndexOf(' ');
@@ -185,5 +190,16 @@ Controller::Answer Controller::handle(const QByteArray &frame)
         answer.bytes.prepend(Noise);
     if (faults.noiseAfter)
         answer.bytes.append(Noise);
+    const auto every = [this](int n) { return n > 0 && answered_ % n == 0; };
+    if (every(faults.dropEvery)) {
+        answer.send = false;
+        answer.bytes.clear();
+        answer.reason = "dropped";
+    } else if (every(faults.cutEvery)) {
+        // The line took the rest: a start, the code, a byte of the value, noise.
+        answer.bytes = answer.bytes.left(answer.bytes.indexOf(' ') + 3) + Noise.right(2);
+    } else if (every(faults.lateEvery)) {
+        answer.late = true;
+    }
     return answer;
 }

@@ -36,6 +36,12 @@ public:
         QSet<char> ignore;
         QSet<char> readOnly; // writes answered but not stored
         QSet<char> echoOnly; // writes answered with the value sent, which is not stored
+        // Another device on the line: every frame answered with these bytes.
+        QByteArray foreign;
+        // Of the answers, every Nth is lost, cut short, or sent late; 0: none.
+        int dropEvery = 0;
+        int cutEvery = 0;
+        int lateEvery = 0;
     };
 
     struct Answer
@@ -43,6 +49,7 @@ public:
         bool send = false;
         QByteArray bytes;  // what goes on the line, noise included
         QByteArray reason; // why nothing is sent
+        bool late = false; // to be sent after the line's second is over
     };
 
     Controller();

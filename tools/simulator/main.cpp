@@ -5,8 +5,10 @@
 // return, that one included), followed by either "TX <hex>" with the bytes
 // sent back or "SILENT <reason>" when it does not answer. Frames with an
 // unknown code or a bad shape get no answer, as a real controller would
-// simply not react. SIGINT and SIGTERM end it with exit code 0, and so does
-// a hang-up (--hang-up-after), which closes the line under the program.
+// simply not react. With --echo every chunk of bytes received is also sent
+// straight back and logged as "ECHO <hex>". SIGINT and SIGTERM end it with
+// exit code 0, and so does a hang-up (--hang-up-after), which closes the
+// line under the program.
 
 #include "Controller.h"
 
@@ -18,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/prctl.h>
@@ -120,6 +123,9 @@ struct Timing
     long byteDelayNs = 0;
     bool pace = false;
 };
+
+// A late answer comes this long after its frame, past the line's second.
+constexpr long LateMs = 1500;
 
 // 10 bits per byte at 19200 baud.
 constexpr long ByteTimeNs = 1000000000L * 10 / 19200;
@@ -295,8 +301,23 @@ int main(int argc, char *argv[])
                                    QStringLiteral("Preset a numeric point, e.g. M=001E."), QStringLiteral("CODE=HEX"));
     const QCommandLineOption versionText(QStringLiteral("version-text"),
                                          QStringLiteral("The version text (point V)."), QStringLiteral("TEXT"));
+    const QCommandLineOption echo(QStringLiteral("echo"),
+                                  QStringLiteral("Send every byte received straight back, as a loop-back plug or a "
+                                                 "half-duplex adapter does (with --silent nothing else comes)."));
+    const QCommandLineOption foreign(QStringLiteral("foreign"),
+                                     QStringLiteral("Be another device: answer every frame with these bytes."),
+                                     QStringLiteral("HEX"));
+    const QCommandLineOption dropEvery(QStringLiteral("drop-every"),
+                                       QStringLiteral("Lose every Nth answer on the line."), QStringLiteral("N"));
+    const QCommandLineOption cutEvery(QStringLiteral("cut-every"),
+                                      QStringLiteral("Cut every Nth answer short, ending in noise."), QStringLiteral("N"));
+    const QCommandLineOption lateEvery(
+        QStringLiteral("late-every"),
+        QStringLiteral("Send every Nth answer late, after the line's second (1.5 s after its frame)."),
+        QStringLiteral("N"));
     parser.addOptions({silent, stopAfter, hangUpAfter, byteDelay, replyDelay, pace, noise, noiseAfter, badHex, wrongCode, crOnly,
-                       crOnlyWrite, emptyReply, codeOnly, noEnd, ignore, readOnly, echoOnly, value, versionText});
+                       crOnlyWrite, emptyReply, codeOnly, noEnd, ignore, readOnly, echoOnly, value, versionText, echo,
+                       foreign, dropEvery, cutEvery, lateEvery});
     parser.process(app);
 
     Controller controller;
@@ -317,6 +338,26 @@ int main(int argc, char *argv[])
             return 2;
         }
     }
+    for (const auto &[option, every] : {std::pair{&dropEvery, &faults.dropEvery}, std::pair{&cutEvery, &faults.cutEvery},
+                                        std::pair{&lateEvery, &faults.lateEvery}}) {
+        if (!parser.isSet(*option))
+            continue;
+        bool ok = false;
+        *every = parser.value(*option).toInt(&ok);
+        if (!ok || *every < 1) {
+            std::fprintf(stderr, "torvix-simulator: bad count '%s'\n", qPrintable(parser.value(*option)));
+            return 2;
+        }
+    }
+    if (parser.isSet(foreign)) {
+        const QByteArray hex = parser.value(foreign).toLatin1();
+        faults.foreign = QByteArray::fromHex(hex);
+        if (faults.foreign.isEmpty() || faults.foreign.toHex().compare(hex, Qt::CaseInsensitive) != 0) {
+            std::fprintf(stderr, "torvix-simulator: bad bytes '%s'\n", hex.constData());
+            return 2;
+        }
+    }
+    const bool echoing = parser.isSet(echo);
     int hangUpAt = -1;
     if (parser.isSet(hangUpAfter)) {
         bool ok = false;
@@ -377,6 +418,11 @@ int main(int argc, char *argv[])
             std::perror("torvix-simulator: read");
             return 1;
         }
+        if (echoing) {
+            logLine("ECHO", QByteArray(buffer, got).toHex().toUpper());
+            if (!writeAll(line.master(), buffer, got))
+                break;
+        }
         for (ssize_t i = 0; i < got && !stopRequested; ++i) {
             frame.append(buffer[i]);
             if (buffer[i] != '\r')
@@ -397,6 +443,8 @@ int main(int argc, char *argv[])
                 logLine("SILENT", answer.reason);
                 continue;
             }
+            if (answer.late && !sleepFor(LateMs * 1000000L))
+                break;
             logLine("TX", answer.bytes.toHex().toUpper());
             send(line.master(), answer.bytes, timing);
         }
