@@ -11,7 +11,7 @@
 
 bool TFormMain::LarmMaskKnown() const
 {
-    const TSmIO *mask = Point(QStringLiteral("LarmMask"));
+    const TSmIO *mask = Point(LarmMaskTitle());
     return mask->ControllerKnown && !mask->UpdateRequest
            && (mask->FromController || (mask->WriteRequest && mask->ChangeSource == LedSource()));
 }
@@ -23,7 +23,7 @@ void TFormMain::LarmLedMouseDown(QObject *sender, TMouseButton button, TShiftSta
         if (LarmLeds.at(n) != sender)
             continue;
         // Bits set on an unknown mask would send zeros for every other alarm.
-        TSmIO *mask = Point(QStringLiteral("LarmMask"));
+        TSmIO *mask = Point(LarmMaskTitle());
         if (!LarmMaskKnown()) {
             // The LEDs show a file's mask that has not reached the controller.
             const bool fromFile = mask->ChangePending() && mask->ChangeSource != LedSource();

@@ -48,10 +48,10 @@ void TFormMain::VisaAndringar1Click(QObject *)
         ::ShowMessage(QStringLiteral("Ändringsloggen kan inte läsas:\n%1").arg(journal.Error));
         return;
     }
-    TChangesDialog dialog(journal.Changes, [this](const QString &name) {
+    TChangesDialog dialog(journal.Changes, [](const QString &name) {
         for (const TParameterKey &key : ParameterKeys())
             if (key.Key == name)
-                return KeyCaption(key);
+                return KeyLabel(key);
         return QString();
     }, this);
     if (ChangesDialogHook)

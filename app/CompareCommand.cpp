@@ -32,7 +32,7 @@ void TFormMain::compareWithFile(const TParameterFileResult &file, const QString 
         return;
 
     TCompareDialog dialog(file, CompareWithFile(*IOList, file.Values),
-                          [this](const TParameterKey &key) { return KeyCaption(key); }, this);
+                          KeyLabel, this);
     dialog.setWindowTitle(title);
     dialog.OnSend = [this, &file, &source](const QList<TKeyComparison> &differing) {
         QList<TParameterValue> values;

@@ -100,9 +100,9 @@ TFormMain::TFormMain(QWidget *owner) : QMainWindow(owner), ui(std::make_unique<U
     LarmBits = points.LarmBits;
     // Each point shows in its box, each alarm bit in its LED.
     for (int i = 0; i < Points.size(); ++i) {
-        if (const char *name = PointTable()[size_t(i)].EditName) {
+        if (const char *name = BoxName(Points.at(i)->Title)) {
             QLineEdit *box = findChild<QLineEdit *>(QLatin1String(name));
-            box->setAccessibleName(QString::fromUtf8(PointTable()[size_t(i)].Label));
+            box->setAccessibleName(QString::fromUtf8(PointRowOf(Points.at(i)->Title)->Label));
             BindBox(*Points.at(i), *box);
             boxes_.insert(Points.at(i), box);
         }
@@ -114,7 +114,7 @@ TFormMain::TFormMain(QWidget *owner) : QMainWindow(owner), ui(std::make_unique<U
         LarmLeds.append(led);
     }
     // A pending change shows as a bold group title; the rows keep their weight.
-    for (QGroupBox *group : {ui->GroupBox3, ui->Reglerparametrar, ui->GroupBox5, ui->GroupBox9}) {
+    for (QGroupBox *group : valueGroups()) {
         for (QWidget *row : group->findChildren<QWidget *>()) {
             QFont font = row->font();
             font.setBold(false);
@@ -194,6 +194,11 @@ TFormMain::~TFormMain()
 TSmIO *TFormMain::Point(const QString &title) const
 {
     return IOList->Find(title);
+}
+
+QList<QGroupBox *> TFormMain::valueGroups() const
+{
+    return {ui->GroupBox3, ui->Reglerparametrar, ui->GroupBox5, ui->GroupBox9};
 }
 
 TTransfer &TFormMain::Transfer()
@@ -364,24 +369,12 @@ void TFormMain::LaddaParametrar1Click(QObject *)
     visit_->SendValues(file.Values, QFileInfo(file.Path).fileName(), false);
 }
 
-QString TFormMain::KeyCaption(const TParameterKey &key) const
-{
-    const TSmIO *point = Point(key.PointTitle.toString());
-    if (QLineEdit *box = Box(point))
-        return box->accessibleName();
-    if (key.Key == u"LarmMask")
-        return QStringLiteral("Stanna vid larm (larmmask)");
-    return key.PointTitle.toString();
-}
-
 QString TFormMain::PointCaption(const TSmIO &point) const
 {
     const TParameterKey *key = ParameterKeyOf(point.Title);
     if (!key)
         return point.Title;
-    if (key->Key == u"LarmMask")
-        return QStringLiteral("Stanna vid larm (LarmMask)");
-    const QString caption = KeyCaption(*key);
+    const QString caption = KeyLabel(*key);
     const QString name = key->Key.toString();
     return caption == name ? name : QStringLiteral("%1 (%2)").arg(caption, name);
 }

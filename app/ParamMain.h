@@ -16,6 +16,7 @@ namespace Ui {
 class FormMain;
 }
 
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class TLed;
@@ -117,8 +118,6 @@ public:
     static QString StaleGroupEnding() { return QStringLiteral(" (?)"); }
     // The source of a change clicked on the alarm LEDs.
     static QString LedSource() { return QStringLiteral("lysdiod"); }
-    // The name a parameter-file key has in the window: its row label.
-    QString KeyCaption(const TParameterKey &key) const;
     // A point as messages name it: its row label, with the file's key where
     // that differs ("Önskad Temp (TempSet)").
     QString PointCaption(const TSmIO &point) const;
@@ -178,6 +177,8 @@ private:
     bool Aborted() const override { return closing_; }
 
     void setCommandsEnabled(bool enabled);
+    // The group boxes that hold the values, the alarm LEDs' last.
+    QList<QGroupBox *> valueGroups() const;
     // Each box shows whether its value is the controller's: confirmed,
     // read earlier but not by the last pass (grey), or not confirmed
     // (a change waiting to be sent, or one sent without confirmation).

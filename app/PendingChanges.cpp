@@ -35,7 +35,7 @@ bool TFormMain::SettleChanges()
     for (const TSmIO *point : pending) {
         QString value = PointValueText(*point, point->Value());
         // A mask says more as the alarms that changed.
-        if (point->Title == u"LarmMask" && point->ControllerKnown) {
+        if (point->Title == LarmMaskTitle() && point->ControllerKnown) {
             QStringList alarms;
             for (int bit = 0; bit < 8; ++bit) {
                 if (((point->Value() ^ point->ControllerValue) >> bit & 1) == 0)
@@ -85,11 +85,11 @@ void TFormMain::showPendingChanges()
 
     // Each group shows, in bold with a star, that it holds a change not sent yet.
     const QList<TSmIO *> changes = PendingChanges(*IOList);
-    for (QGroupBox *group : {ui->GroupBox3, ui->Reglerparametrar, ui->GroupBox5, ui->GroupBox9}) {
+    for (QGroupBox *group : valueGroups()) {
         bool changed = false;
         for (const TSmIO *point : changes) {
             const bool here = Box(point) ? group->isAncestorOf(Box(point))
-                                                 : group == ui->GroupBox9 && point->Title == u"LarmMask";
+                                                 : group == ui->GroupBox9 && point->Title == LarmMaskTitle();
             changed = changed || here;
         }
         if (!group->property("baseTitle").isValid())

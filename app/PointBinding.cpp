@@ -46,6 +46,49 @@ private:
 
 } // namespace
 
+const char *BoxName(const QString &pointTitle)
+{
+    static const struct
+    {
+        const char *title;
+        const char *box;
+    } boxes[] = {{"T1", "Edit7"},
+                 {"T2", "Edit8"},
+                 {"T2B", "Edit9"},
+                 {"T3", "Edit10"},
+                 {"T4", "Edit11"},
+                 {"T6", "Edit13"},
+                 {"T7", "Edit14"},
+                 {"T8", "Edit15"},
+                 {"VMax", "Edit16"},
+                 {"VTill", "Edit17"},
+                 {"EEN_FelInnanLarm", "EditFelInnanLarm"},
+                 {"EETempSet", "EditTempSetpoint"},
+                 {"EEPulsKvotMax", "EditPulskvotMax"},
+                 {"EEPulsKvotMin", "EditPulskvotMin"},
+                 {"EEReduceringstid", "EditReduceringsTid"},
+                 {"EEReduceringsprocent", "EditReduceringsProcent"},
+                 {"EEDriftTid", "EditDriftTid"},
+                 {"EEDriftGrans", "EditDriftGrans"},
+                 {"K-Värde Nämnare", "EditPN"},
+                 {"K-Värde Täljare", "EditPT"},
+                 {"Integrator", "EditIntegrator"},
+                 {"Version", "EditVersion"},
+                 {"EELarmTemp", "EditLarmTemp"},
+                 {"EEMaxtid", "EditMaxTid"}};
+    for (const auto &entry : boxes)
+        if (pointTitle == QString::fromUtf8(entry.title))
+            return entry.box;
+    return nullptr;
+}
+
+const std::array<const char *, 8> &LarmLedNames()
+{
+    static const std::array<const char *, 8> names{
+        {"Led30", "Led31", "Led32", "Led33", "Led34", "Led35", "Led36", "Led37"}};
+    return names;
+}
+
 void BindBox(TSmIO &point, QLineEdit &box)
 {
     QObject::connect(&point, &TSmIO::Displayed, &box, Guarded([&box](const QString &text) { box.setText(text); }));

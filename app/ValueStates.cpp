@@ -66,7 +66,7 @@ void TFormMain::showMaskState()
 {
     // The LEDs keep their colours; the doubt is told in their tooltips and
     // their group's title, as a grey box's is in its tooltip.
-    const TSmIO *mask = Point(QStringLiteral("LarmMask"));
+    const TSmIO *mask = Point(LarmMaskTitle());
     const bool stale = mask->HasValue && mask->FromController && mask->UpdateRequest;
     const QString note =
         stale ? QStringLiteral("Inte läst vid senaste försöket: larmmasken kan vara inaktuell.") : QString();

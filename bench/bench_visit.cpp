@@ -57,7 +57,7 @@ QList<TParameterValue> valuesFor(int variant)
 {
     QList<TParameterValue> values;
     for (const TParameterKey &key : ParameterKeys()) {
-        const qint32 raw = key.PointTitle == u"LarmMask" ? 0x10 + variant : 20 + variant;
+        const qint32 raw = key.PointTitle == LarmMaskTitle() ? 0x10 + variant : 20 + variant;
         values.append({key.Key.toString(), key.PointTitle.toString(), raw});
     }
     return values;

@@ -81,7 +81,7 @@ QList<TSmIO *> DiscardChanges(TSmIOList &list)
 
 QString ControllerVersion(TSmIOList &list)
 {
-    const TSmIO *version = list.Find(QStringLiteral("Version"));
+    const TSmIO *version = list.Find(VersionTitle());
     return version && version->FromController ? version->TextValue : QString();
 }
 

@@ -11,7 +11,7 @@ TPointSet CreatePoints(QObject *owner, TSmIOList &list)
             point->Scale = row.Scale;
         list.AddIO(point);
         set.Points.append(point);
-        if (qstrcmp(row.Title, "LarmMask") == 0) {
+        if (LarmMaskTitle() == QString::fromUtf8(row.Title)) {
             for (int n = 0; n < 8; ++n) {
                 auto *bit = new TSmBit(point, QString(), n);
                 point->AddBit(bit);

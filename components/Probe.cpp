@@ -6,7 +6,7 @@
 TProbeOutcome ProbeController(const QString &device)
 {
     TConnection controller(device);
-    TSmIO *version = controller.Point(QStringLiteral("Version"));
+    TSmIO *version = controller.Point(VersionTitle());
     TProbeOutcome outcome;
     try {
         if (controller.Session().Read({version}) != TPassResult::Completed) {

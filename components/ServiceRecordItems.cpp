@@ -1,6 +1,7 @@
 #include "ServiceRecord.h"
 
 #include "Conversions.h"
+#include "ParameterKeys.h"
 #include "PointTable.h"
 #include "SmIOList.h"
 
@@ -75,7 +76,7 @@ QList<TServiceRecord::Item> TServiceRecord::Items(TSmIOList &list) const
     QList<Item> out;
     out.append({Item::Title, QStringLiteral("Serviceprotokoll"), {}, {}});
 
-    TSmIO *version = list.Find(QStringLiteral("Version"));
+    TSmIO *version = list.Find(VersionTitle());
     const QString versionText = version && version->FromController ? version->TextValue : TServiceRecord::NotRead();
     out.append({Item::Meta, QStringLiteral("Datum"), record.When.toString(QStringLiteral("yyyy-MM-dd HH:mm")), {}});
     out.append({Item::Meta, QStringLiteral("Styrsystem"), QStringLiteral("Kalo40, programversion ") + versionText, {}});
@@ -104,7 +105,7 @@ QList<TServiceRecord::Item> TServiceRecord::Items(TSmIOList &list) const
     }
 
     out.append({Item::Heading, QStringLiteral("Larmhantering: stanna vid larm"), {}, {}});
-    TSmIO *mask = list.Find(QStringLiteral("LarmMask"));
+    TSmIO *mask = list.Find(LarmMaskTitle());
     const bool maskRead = mask && mask->ControllerKnown;
     if (!maskRead)
         notRead.append(QStringLiteral("Larmhantering"));
@@ -137,12 +138,10 @@ QList<TServiceRecord::Item> TServiceRecord::Items(TSmIOList &list) const
         for (const TPointRow &row : PointTable()) {
             if (!row.Key || change.Key != QLatin1String(row.Key))
                 continue;
-            if (!row.Label)
-                label = QStringLiteral("%1 (Stanna vid larm)").arg(change.Key);
-            else if (change.Key != QString::fromUtf8(row.Label))
+            if (change.Key != QString::fromUtf8(row.Label))
                 label = QStringLiteral("%1 (%2)").arg(change.Key, QString::fromUtf8(row.Label));
         }
-        const QString what = change.Key == u"LarmMask" ? alarmChange(change.Before, change.After)
+        const QString what = change.Key == ParameterKeyOf(LarmMaskTitle())->Key ? alarmChange(change.Before, change.After)
                                                         : QStringLiteral("%1 → %2").arg(change.Before, change.After);
         out.append({Item::Text,
                     QStringLiteral("%1: %2, kl. %3").arg(label, what, change.When.toString(QStringLiteral("HH:mm"))),

@@ -218,7 +218,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const TPointSet set = CreatePoints(owner.get(), *list);
     for (int i = 0; i < set.Points.size(); ++i) {
         TSmIO *point = set.Points.at(i);
-        if (!PointTable()[size_t(i)].EditName)
+        // The mask shows in LEDs, every other point in a box.
+        if (point->Title == LarmMaskTitle())
             continue;
         boxes[point] = QStringLiteral("***");
         QObject::connect(point, &TSmIO::Displayed, [point](const QString &text) { boxes[point] = text; });

@@ -36,6 +36,12 @@ const std::array<TParameterKey, 24> &ParameterKeys()
     return made.table;
 }
 
+QString KeyLabel(const TParameterKey &key)
+{
+    const TPointRow *row = PointRowOf(key.PointTitle.toString());
+    return row ? QString::fromUtf8(row->Label) : key.PointTitle.toString();
+}
+
 const TParameterKey *ParameterKeyOf(const QString &pointTitle)
 {
     for (const TParameterKey &key : ParameterKeys())

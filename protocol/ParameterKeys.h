@@ -31,3 +31,6 @@ const std::array<TParameterKey, 24> &ParameterKeys();
 
 // The key that feeds a point, or none ("Version" has none).
 const TParameterKey *ParameterKeyOf(const QString &pointTitle);
+
+// What the window calls a key's point ("Önskad Temp" for TempSet).
+QString KeyLabel(const TParameterKey &key);

@@ -46,34 +46,31 @@ const std::array<TPointRow, 25> &PointTable()
 {
     constexpr double t = TimeScale;
     static const std::array<TPointRow, 25> table{{
-        {"T1", 'M', sWord, In, t, "T1", 0, "Edit7", "T1", "s (Startdos Skruv/rotor)"},
-        {"T2", 'N', sWord, In, t, "T2", 1, "Edit8", "T2", "s (Uppstart, RotorTill/ körs 4 ggr med T2B)"},
-        {"T2B", 'Q', sWord, In, t, "T2B", 2, "Edit9", "T2B", "s (Uppstart, Rotor Från)"},
-        {"T3", 'O', sWord, In, t, "T3", 3, "Edit10", "T3", "s (Uppstart, Tid mellan varmluft och Rotor"},
-        {"T4", 'P', sWord, In, t, "T4", 4, "Edit11", "T4", "s (Rotor till innan andra varmluftspulsen)"},
-        {"T6", '5', sWord, In, t, "Periodtid", 5, "Edit13", "Period", "s"},
-        {"T7", 'S', sWord, In, t, "T7", 6, "Edit14", "T7", "s (Tid innan återstart kan ske)"},
-        {"T8", 'T', sWord, In, t, "T8", 7, "Edit15", "T8", "s (Tid som fläkt och rotor går efter termostatfrånslag)"},
-        {"VMax", 'R', sWord, In, t, "VMax", 8, "Edit16", "VMax",
-         "s (Maxtid som varmluft får köras innan låga detekterad)"},
-        {"VTill", '9', sWord, In, t, "VTill", 9, "Edit17", "VTill", "s (Tid som varmluft går efter låga detekterad)"},
-        {"EEN_FelInnanLarm", 'K', sByte, In, 1.0, "N_FelInnanLarm", 12, "EditFelInnanLarm", "Max antal startförsök",
-         "ggr"},
-        {"EETempSet", 'U', sWord, In, 1.0, "TempSet", 17, "EditTempSetpoint", "Önskad Temp", "°C"},
-        {"EEPulsKvotMax", '1', sByte, In, 1.0, "PulsKvotMax", 13, "EditPulskvotMax", "PulskvotMax", "%"},
-        {"EEPulsKvotMin", '2', sByte, In, 1.0, "PulsKvotMin", 14, "EditPulskvotMin", "PulskvotMin", "%"},
-        {"EEReduceringstid", '3', sWord, In, t, "Reduceringstid", 10, "EditReduceringsTid", "Reduceringstid", "s"},
-        {"EEReduceringsprocent", '4', sByte, In, 1.0, "Reduceringsprocent", 11, "EditReduceringsProcent",
-         "Reduceringsproc.", "%"},
-        {"EEDriftTid", '7', sWord, In, 1.0, "DriftTid", 15, "EditDriftTid", "Drifttid", "minuter"},
-        {"EEDriftGrans", '8', sWord, In, 1.0, "DriftGrans", 16, "EditDriftGrans", "Driftgräns", "minuter(0=Av)"},
-        {"K-Värde Nämnare", 'b', sByte, In, 1.0, "PN", 19, "EditPN", "K-Värde Nämnare", ""},
-        {"K-Värde Täljare", 'c', sByte, In, 1.0, "PT", 18, "EditPT", "K-Värde Täljare", ""},
-        {"Integrator", 'd', sWord, In, 1.0, "Integrator", 20, "EditIntegrator", "Ti.Integrator", ""},
-        {"Version", 'V', sString, In, 1.0, nullptr, -1, "EditVersion", "Program Version", ""},
-        {"LarmMask", 'g', sByte, Out, 1.0, "LarmMask", 21, nullptr, nullptr, ""},
-        {"EELarmTemp", 'h', sWord, In, 1.0, "LarmTemp", 22, "EditLarmTemp", "LarmTemperatur", "°C"},
-        {"EEMaxtid", 'i', sWord, In, 1.0, "MaxTid", 23, "EditMaxTid", "MaxTid/Körning", "minuter"},
+        {"T1", 'M', sWord, In, t, "T1", 0, "T1", "s (Startdos Skruv/rotor)"},
+        {"T2", 'N', sWord, In, t, "T2", 1, "T2", "s (Uppstart, RotorTill/ körs 4 ggr med T2B)"},
+        {"T2B", 'Q', sWord, In, t, "T2B", 2, "T2B", "s (Uppstart, Rotor Från)"},
+        {"T3", 'O', sWord, In, t, "T3", 3, "T3", "s (Uppstart, Tid mellan varmluft och Rotor"},
+        {"T4", 'P', sWord, In, t, "T4", 4, "T4", "s (Rotor till innan andra varmluftspulsen)"},
+        {"T6", '5', sWord, In, t, "Periodtid", 5, "Period", "s"},
+        {"T7", 'S', sWord, In, t, "T7", 6, "T7", "s (Tid innan återstart kan ske)"},
+        {"T8", 'T', sWord, In, t, "T8", 7, "T8", "s (Tid som fläkt och rotor går efter termostatfrånslag)"},
+        {"VMax", 'R', sWord, In, t, "VMax", 8, "VMax", "s (Maxtid som varmluft får köras innan låga detekterad)"},
+        {"VTill", '9', sWord, In, t, "VTill", 9, "VTill", "s (Tid som varmluft går efter låga detekterad)"},
+        {"EEN_FelInnanLarm", 'K', sByte, In, 1.0, "N_FelInnanLarm", 12, "Max antal startförsök", "ggr"},
+        {"EETempSet", 'U', sWord, In, 1.0, "TempSet", 17, "Önskad Temp", "°C"},
+        {"EEPulsKvotMax", '1', sByte, In, 1.0, "PulsKvotMax", 13, "PulskvotMax", "%"},
+        {"EEPulsKvotMin", '2', sByte, In, 1.0, "PulsKvotMin", 14, "PulskvotMin", "%"},
+        {"EEReduceringstid", '3', sWord, In, t, "Reduceringstid", 10, "Reduceringstid", "s"},
+        {"EEReduceringsprocent", '4', sByte, In, 1.0, "Reduceringsprocent", 11, "Reduceringsproc.", "%"},
+        {"EEDriftTid", '7', sWord, In, 1.0, "DriftTid", 15, "Drifttid", "minuter"},
+        {"EEDriftGrans", '8', sWord, In, 1.0, "DriftGrans", 16, "Driftgräns", "minuter(0=Av)"},
+        {"K-Värde Nämnare", 'b', sByte, In, 1.0, "PN", 19, "K-Värde Nämnare", ""},
+        {"K-Värde Täljare", 'c', sByte, In, 1.0, "PT", 18, "K-Värde Täljare", ""},
+        {"Integrator", 'd', sWord, In, 1.0, "Integrator", 20, "Ti.Integrator", ""},
+        {"Version", 'V', sString, In, 1.0, nullptr, -1, "Program Version", ""},
+        {"LarmMask", 'g', sByte, Out, 1.0, "LarmMask", 21, "Stanna vid larm", ""},
+        {"EELarmTemp", 'h', sWord, In, 1.0, "LarmTemp", 22, "LarmTemperatur", "°C"},
+        {"EEMaxtid", 'i', sWord, In, 1.0, "MaxTid", 23, "MaxTid/Körning", "minuter"},
     }};
     return table;
 }
@@ -84,6 +81,16 @@ const TPointRow *PointRowOf(const QString &title)
         if (title == QString::fromUtf8(row.Title))
             return &row;
     return nullptr;
+}
+
+QString LarmMaskTitle()
+{
+    return QStringLiteral("LarmMask");
+}
+
+QString VersionTitle()
+{
+    return QStringLiteral("Version");
 }
 
 const std::array<TCaptionGroup, 3> &ParameterGroups()
@@ -105,13 +112,6 @@ const std::array<const char *, 8> &AlarmNames()
 {
     static const std::array<const char *, 8> names{{"Förregling", "Uraskning", "Pellets Slut", "IngenLågaDet.",
                                                     "Maxtemperatur", "Rökdetektor", "Ej definerat", "Ej definierat"}};
-    return names;
-}
-
-const std::array<const char *, 8> &LarmLedNames()
-{
-    static const std::array<const char *, 8> names{
-        {"Led30", "Led31", "Led32", "Led33", "Led34", "Led35", "Led36", "Led37"}};
     return names;
 }
 

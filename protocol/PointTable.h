@@ -25,8 +25,7 @@ struct TPointRow
     double Scale;
     const char *Key;      // its key in a parameter file, or nullptr ("Version")
     int KeyOrder;         // its place among the file's keys
-    const char *EditName; // the window's value box, or nullptr
-    const char *Label;    // the row label (UTF-8), or nullptr
+    const char *Label;    // what the window calls it (UTF-8)
     const char *Unit;     // the unit label (UTF-8), "" when none
 };
 
@@ -35,6 +34,10 @@ const std::array<TPointRow, 25> &PointTable();
 
 // The row of a point's title, or none.
 const TPointRow *PointRowOf(const QString &title);
+
+// The points that code names on its own, by their titles.
+QString LarmMaskTitle(); // the alarms that stop the burner, shown by the LEDs
+QString VersionTitle();  // the controller's program version, a text
 
 // How the window presents the parameters: its groups from top to bottom, and
 // in each the rows as they stand. A service record lists them the same way.
@@ -51,10 +54,8 @@ struct TCaptionGroup
 };
 const std::array<TCaptionGroup, 3> &ParameterGroups();
 
-// The alarm-mask bits 0 to 7 by the names the window gives them, and the
-// window's LEDs that show them.
+// The alarm-mask bits 0 to 7 by the names the window gives them.
 const std::array<const char *, 8> &AlarmNames();
-const std::array<const char *, 8> &LarmLedNames();
 
 // The text a point shows for a raw value: a signed point's low 16 bits as a
 // signed number, a scaled one in its unit rounded up to two decimals with

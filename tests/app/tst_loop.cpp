@@ -277,6 +277,7 @@ private slots:
             QCOMPARE(table->item(tempSet, TCompareDialog::FileColumn)->toolTip(), QString());
             QCOMPARE(table->item(t1, TCompareDialog::MarkColumn)->text(), QString());
             QCOMPARE(table->item(tempSet, TCompareDialog::CaptionColumn)->text(), QStringLiteral("Önskad Temp"));
+            QCOMPARE(table->item(mask, TCompareDialog::CaptionColumn)->text(), QStringLiteral("Stanna vid larm"));
             QCOMPARE(table->item(tempSet, TCompareDialog::ControllerColumn)->text(), QStringLiteral("70"));
             QCOMPARE(table->item(tempSet, TCompareDialog::FileColumn)->text(), QStringLiteral("71"));
             QCOMPARE(table->item(tempSet, TCompareDialog::MarkColumn)->text(), QStringLiteral("≠"));

@@ -83,7 +83,7 @@ bool handbook(const QString &folder, SimulatorProcess &simulator)
         TParameterFileResult values = ReadParameterFile(path);
         values.Path = QStringLiteral("C:\\Users\\Anna\\Documents\\Storgatan 1.Txt");
         TCompareDialog compare(values, CompareWithFile(*window->IOList, values.Values),
-                               [&window](const TParameterKey &key) { return window->KeyCaption(key); }, window.get());
+                               KeyLabel, window.get());
         compare.show();
         made = save(compare, at("jamfor.png")) && made;
     }
