@@ -28,8 +28,10 @@ void TFormMain::SparaParametrar1Click(QObject *)
     if (path.isEmpty())
         return;
 
-    QStringList leftOut, unconfirmed;
-    const QList<TParameterValue> values = ConfirmedValues(*IOList, &leftOut, &unconfirmed);
+    const TConfirmedValues confirmed = ConfirmedValues(*IOList);
+    const QList<TParameterValue> &values = confirmed.Values;
+    const QStringList &leftOut = confirmed.LeftOut;
+    const QStringList &unconfirmed = confirmed.Unconfirmed;
     if (values.isEmpty()) {
         ::ShowMessage(QStringLiteral("Inga värden är lästa från styrsystemet, så det finns inget att spara. "
                                    "Läs först med \"Styrsystem ==> Formulär\"."));

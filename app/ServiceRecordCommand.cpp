@@ -48,10 +48,10 @@ void TFormMain::Serviceprotokoll1Click(QObject *)
         RecordDialog->FileName = QStringLiteral("serviceprotokoll-%1.pdf").arg(record.When.toString(QStringLiteral("yyyy-MM-dd")));
     if (!RecordDialog->Execute(this))
         return;
-    QString error;
     const QString shownPath = QDir::toNativeSeparators(RecordDialog->FileName);
-    if (!record.WritePdf(RecordDialog->FileName, *IOList, error)) {
-        ::ShowMessage(QStringLiteral("Serviceprotokollet kunde inte sparas:\n%1\n%2").arg(shownPath, error));
+    const TOutcome written = record.WritePdf(RecordDialog->FileName, *IOList);
+    if (!written.Ok()) {
+        ::ShowMessage(QStringLiteral("Serviceprotokollet kunde inte sparas:\n%1\n%2").arg(shownPath, written.Error));
         return;
     }
     ui->StatusBar1->showMessage(QStringLiteral("Serviceprotokollet är sparat i %1.").arg(shownPath), StatusMessageMs);

@@ -113,11 +113,10 @@ void import(int runs)
 
         // The journal alone: as many lines, and the sync at the command's end.
         TJournal lines;
-        QString error;
         start = Clock::now();
         for (const TChange &change : report.Journaled)
-            lines.Append(change, error);
-        lines.Close(error);
+            lines.Append(change);
+        lines.Close();
         journal.push_back(secondsSince(start));
     }
     std::printf("import of 24 keys at 19200 baud: %7.2f ms, minimal program %7.2f ms: ratio %.3f (%d of %d failed)\n",

@@ -50,71 +50,76 @@ QString RestoreSource(const QString &copyPath)
     return QStringLiteral("återställning (%1)").arg(QFileInfo(copyPath).fileName());
 }
 
-bool SaveBackup(const QList<TParameterValue> &values, const QString &port, const QString &version,
-                const QString &site, TBackup &saved, QString &error)
+TSavedCopy SaveBackup(const QList<TParameterValue> &values, const QString &port, const QString &version,
+                      const QString &site)
 {
+    TSavedCopy saved;
     const QString path = BackupFolder();
     const QString notAFolder = QFileInfo(path).isSymLink() ? QStringLiteral("det är en länk") : QString();
     if (!notAFolder.isEmpty() || !QDir().mkpath(path)) {
-        error = QStringLiteral("mappen %1 kan inte skapas%2")
-                    .arg(QDir::toNativeSeparators(path), notAFolder.isEmpty() ? QString() : QStringLiteral(": ") + notAFolder);
-        return false;
+        saved.Error = QStringLiteral("mappen %1 kan inte skapas%2")
+                          .arg(QDir::toNativeSeparators(path),
+                               notAFolder.isEmpty() ? QString() : QStringLiteral(": ") + notAFolder);
+        return saved;
     }
     const QDir folder(path);
     RemoveLeftovers(path, MakingPrefix);
-    saved.When = QDateTime::currentDateTime();
-    saved.Port = StoredText(port);
-    saved.Version = StoredText(version);
-    saved.Site = StoredText(site);
+    TBackup &copy = saved.Copy;
+    copy.When = QDateTime::currentDateTime();
+    copy.Port = StoredText(port);
+    copy.Version = StoredText(version);
+    copy.Site = StoredText(site);
 
-    QStringList comments = SavedFileComments(saved.Port, saved.Version);
+    QStringList comments = SavedFileComments(copy.Port, copy.Version);
     comments.first() = CopyTitle;
-    comments[1] = QStringLiteral("Datum: ") + saved.When.toString(TimeFormat);
-    if (!saved.Site.isEmpty())
-        comments.append(QStringLiteral("Anläggning: ") + saved.Site);
+    comments[1] = QStringLiteral("Datum: ") + copy.When.toString(TimeFormat);
+    if (!copy.Site.isEmpty())
+        comments.append(QStringLiteral("Anläggning: ") + copy.Site);
     // Written whole under a name of its own, then given the first free name
     // of its second: a copy's name never shows a half-written file, and no
     // other program's copy can take it or be replaced by it.
-    const QString making = folder.filePath(MakingPrefix + QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".tmp"));
-    if (!WriteFileSafely(making, FormatParameterFile(comments, values), error)) {
+    const QString making =
+        folder.filePath(MakingPrefix + QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".tmp"));
+    if (!WriteFileSafely(making, FormatParameterFile(comments, values), saved.Error)) {
         QFile::remove(making);
-        return false;
+        return saved;
     }
-    const QString stem = QStringLiteral("kopia-") + saved.When.toString(QStringLiteral("yyyy-MM-dd-HHmmss"));
+    const QString stem = QStringLiteral("kopia-") + copy.When.toString(QStringLiteral("yyyy-MM-dd-HHmmss"));
     for (int n = 1;; ++n) {
         const QString name = n == 1 ? stem + QStringLiteral(".Txt") : QStringLiteral("%1-%2.Txt").arg(stem).arg(n);
         const QString notAFile = NotARegularFile(folder.filePath(name));
         bool taken = false;
-        if (notAFile.isEmpty() && PublishNewFile(making, folder.filePath(name), taken, error)) {
-            saved.Path = folder.filePath(name);
-            saved.Sequence = n;
-            return true;
+        QString why;
+        if (notAFile.isEmpty() && PublishNewFile(making, folder.filePath(name), taken, why)) {
+            copy.Path = folder.filePath(name);
+            copy.Sequence = n;
+            return saved;
         }
         if (!taken && notAFile.isEmpty()) {
             QFile::remove(making);
-            return false;
+            saved.Error = why;
+            return saved;
         }
     }
 }
 
-bool ReadBackupInfo(const QString &path, TBackup *info)
+std::optional<TBackup> ReadBackupInfo(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return false;
+        return std::nullopt;
     // The comments stand first; a few kilobytes hold them.
     const QStringList lines = TIniFile::DecodeText(file.read(4096)).split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
     if (lines.isEmpty() || lines.first() != QStringLiteral("; ") + CopyTitle)
-        return false;
-    if (info) {
-        info->Path = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
-        info->When = QDateTime::fromString(commentValue(lines, QStringLiteral("Datum")), TimeFormat);
-        info->Port = commentValue(lines, QStringLiteral("Serieport"));
-        info->Version = commentValue(lines, QStringLiteral("Styrsystemets version"));
-        info->Site = commentValue(lines, QStringLiteral("Anläggning"));
-        info->Sequence = sequenceOf(path);
-    }
-    return true;
+        return std::nullopt;
+    TBackup info;
+    info.Path = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+    info.When = QDateTime::fromString(commentValue(lines, QStringLiteral("Datum")), TimeFormat);
+    info.Port = commentValue(lines, QStringLiteral("Serieport"));
+    info.Version = commentValue(lines, QStringLiteral("Styrsystemets version"));
+    info.Site = commentValue(lines, QStringLiteral("Anläggning"));
+    info.Sequence = sequenceOf(path);
+    return info;
 }
 
 QList<TBackup> ListBackups()
@@ -122,9 +127,10 @@ QList<TBackup> ListBackups()
     QList<TBackup> backups;
     const QDir folder(BackupFolder());
     for (const QFileInfo &entry : folder.entryInfoList({QStringLiteral("*.Txt")}, QDir::Files)) {
-        TBackup backup;
-        if (!entry.isSymLink() && ReadBackupInfo(entry.filePath(), &backup))
-            backups.append(backup);
+        if (entry.isSymLink())
+            continue;
+        if (const std::optional<TBackup> backup = ReadBackupInfo(entry.filePath()))
+            backups.append(*backup);
     }
     std::sort(backups.begin(), backups.end(), [](const TBackup &a, const TBackup &b) {
         if (a.When != b.When)

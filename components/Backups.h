@@ -7,6 +7,8 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 // Copies of a controller's values made before anything is written to it,
 // in the user's data folder, shared by the window and torvix-cli.
 
@@ -24,17 +26,24 @@ struct TBackup
 
 QString BackupFolder();
 
+// A copy saved, or why it could not be.
+struct TSavedCopy
+{
+    TBackup Copy;
+    QString Error;
+    bool Ok() const { return Error.isEmpty(); }
+};
+
 // Saves the values as a copy under a name no other copy has or can take
-// meanwhile, whole or not at all; false with the reason when it cannot be
-// written.
-bool SaveBackup(const QList<TParameterValue> &values, const QString &port, const QString &version,
-                const QString &site, TBackup &saved, QString &error);
+// meanwhile, whole or not at all.
+TSavedCopy SaveBackup(const QList<TParameterValue> &values, const QString &port, const QString &version,
+                      const QString &site);
 
 // The copies in the folder, newest first.
 QList<TBackup> ListBackups();
 
-// Whether the file is a copy made by Torvix; info gets what its first lines say.
-bool ReadBackupInfo(const QString &path, TBackup *info = nullptr);
+// What the first lines of a copy made by Torvix say; none for any other file.
+std::optional<TBackup> ReadBackupInfo(const QString &path);
 
 // The source of a change that restores a copy, as the journal names it.
 QString RestoreSource(const QString &copyPath);

@@ -83,8 +83,7 @@ bool ParseChangeLine(const QByteArray &line, TChange &change)
 
 TJournal::~TJournal()
 {
-    QString ignored;
-    Close(ignored);
+    Close();
 }
 
 QString TJournal::failure(const QString &why) const
@@ -92,22 +91,18 @@ QString TJournal::failure(const QString &why) const
     return QStringLiteral("%1\n%2").arg(QDir::toNativeSeparators(ChangeJournalPath()), why);
 }
 
-bool TJournal::Open(QString &error)
+TOutcome TJournal::Open()
 {
     if (IsOpen())
-        return true;
+        return {};
     const QString path = ChangeJournalPath();
     const QString folder = QFileInfo(path).absolutePath();
-    if (!QDir().mkpath(folder)) {
-        error = QStringLiteral("%1\nmappen kan inte skapas").arg(QDir::toNativeSeparators(folder));
-        return false;
-    }
+    if (!QDir().mkpath(folder))
+        return TOutcome::Failed(QStringLiteral("%1\nmappen kan inte skapas").arg(QDir::toNativeSeparators(folder)));
     RemoveLeftovers(folder, MakingPrefix);
     const QString notAFile = NotARegularFile(path);
-    if (!notAFile.isEmpty()) {
-        error = failure(notAFile);
-        return false;
-    }
+    if (!notAFile.isEmpty())
+        return TOutcome::Failed(failure(notAFile));
     if (!QFileInfo::exists(path)) {
         // Made whole under another name first, then named, so that a journal
         // never lacks its start; a program that named one first has won.
@@ -115,13 +110,11 @@ bool TJournal::Open(QString &error)
                                                                  QUuid::createUuid().toString(QUuid::WithoutBraces));
         QString why;
         bool taken = false;
-        if (!WriteFileSafely(making, ByteOrderMark + ChangeJournalHeader().toUtf8() + '\n', why)
-            || (!PublishNewFile(making, path, taken, why) && !taken)) {
-            QFile::remove(making);
-            error = failure(why);
-            return false;
-        }
+        const bool made = WriteFileSafely(making, ByteOrderMark + ChangeJournalHeader().toUtf8() + '\n', why)
+                          && (PublishNewFile(making, path, taken, why) || taken);
         QFile::remove(making);
+        if (!made)
+            return TOutcome::Failed(failure(why));
     }
     // A line cut short by a program that stopped gets its end first.
     QFile old(path);
@@ -130,44 +123,39 @@ bool TJournal::Open(QString &error)
         lineEndOwed_ = !old.read(1).startsWith('\n');
     old.close();
     QString why;
-    if (!file_.Open(path, why)) {
-        error = failure(why);
-        return false;
-    }
+    if (!file_.Open(path, why))
+        return TOutcome::Failed(failure(why));
     written_ = false;
-    return true;
+    return {};
 }
 
-bool TJournal::Append(const TChange &change, QString &error)
+TOutcome TJournal::Append(const TChange &change)
 {
-    QString why;
-    if (!IsOpen() && !Open(why)) {
-        error = why;
-        return false;
+    if (!IsOpen()) {
+        const TOutcome opened = Open();
+        if (!opened.Ok())
+            return opened;
     }
     QByteArray line = ChangeLine(change).toUtf8() + '\n';
     if (lineEndOwed_)
         line.prepend('\n');
-    if (!file_.Append(line, why)) {
-        error = failure(why);
-        return false;
-    }
+    QString why;
+    if (!file_.Append(line, why))
+        return TOutcome::Failed(failure(why));
     lineEndOwed_ = false;
     written_ = true;
-    return true;
+    return {};
 }
 
-bool TJournal::Close(QString &error)
+TOutcome TJournal::Close()
 {
     if (!IsOpen())
-        return true;
+        return {};
     QString why;
     const bool synced = !written_ || file_.Sync(why);
     file_.Close();
     written_ = false;
-    if (!synced)
-        error = failure(why);
-    return synced;
+    return synced ? TOutcome() : TOutcome::Failed(failure(why));
 }
 
 qint64 TJournal::Size()
@@ -181,21 +169,17 @@ qint64 TJournal::Size()
 TJournalReader::TJournalReader() = default;
 TJournalReader::~TJournalReader() = default;
 
-bool TJournalReader::Open(QString &error)
+TOutcome TJournalReader::Open()
 {
     const QString path = ChangeJournalPath();
     const QString notAFile = NotARegularFile(path);
-    if (!notAFile.isEmpty()) {
-        error = QStringLiteral("%1\n%2").arg(QDir::toNativeSeparators(path), notAFile);
-        return false;
-    }
+    if (!notAFile.isEmpty())
+        return TOutcome::Failed(QStringLiteral("%1\n%2").arg(QDir::toNativeSeparators(path), notAFile));
     if (!QFileInfo::exists(path))
-        return true;
+        return {};
     file_ = std::make_unique<QFile>(path);
-    if (!file_->open(QIODevice::ReadOnly)) {
-        error = QStringLiteral("%1\n%2").arg(QDir::toNativeSeparators(path), file_->errorString());
-        return false;
-    }
+    if (!file_->open(QIODevice::ReadOnly))
+        return TOutcome::Failed(QStringLiteral("%1\n%2").arg(QDir::toNativeSeparators(path), file_->errorString()));
     size_ = file_->size();
     if (size_ > 0) {
         // Mapped, so that finding a day reads a few pages, not the whole file.
@@ -208,7 +192,7 @@ bool TJournalReader::Open(QString &error)
         }
     }
     first_ = size_ >= 3 && QByteArray::fromRawData(data_, 3) == ByteOrderMark ? 3 : 0;
-    return true;
+    return {};
 }
 
 qint64 TJournalReader::lineEnd(qint64 start) const
@@ -267,7 +251,8 @@ TJournalRead ReadChanges(qint64 from)
 {
     TJournalRead read;
     TJournalReader reader;
-    if (!reader.Open(read.Error))
+    read.Error = reader.Open().Error;
+    if (!read.Ok())
         return read;
     if (from > reader.Size()) {
         read.Error = QStringLiteral("%1\nden är kortare än när besöket började: den har ändrats eller tagits bort "

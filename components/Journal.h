@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Outcome.h"
 #include "SafeFile.h"
 
 #include <QByteArray>
@@ -54,12 +55,12 @@ public:
     TJournal(const TJournal &) = delete;
     TJournal &operator=(const TJournal &) = delete;
 
-    // False with why in error (the path and the system's words).
-    bool Open(QString &error);
+    // A failure says why: the path and the system's words.
+    TOutcome Open();
     bool IsOpen() const { return file_.IsOpen(); }
-    bool Append(const TChange &change, QString &error);
-    // Syncs and closes; false with why when the lines may not be on the disk.
-    bool Close(QString &error);
+    TOutcome Append(const TChange &change);
+    // Syncs and closes; fails when the lines may not be on the disk.
+    TOutcome Close();
 
     // The journal's size now: where the next line goes. 0 when there is none.
     static qint64 Size();
@@ -92,8 +93,8 @@ public:
     TJournalReader(const TJournalReader &) = delete;
     TJournalReader &operator=(const TJournalReader &) = delete;
 
-    // False with why; a journal that does not exist opens empty.
-    bool Open(QString &error);
+    // A journal that does not exist opens empty.
+    TOutcome Open();
     qint64 Size() const { return size_; }
     // The place of the first change made on that day or later.
     qint64 FindDay(const QDate &day) const;

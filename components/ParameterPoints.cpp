@@ -31,21 +31,21 @@ QList<TSmIO *> ApplyParameterValues(TSmIOList &list, const QList<TParameterValue
     return queued;
 }
 
-QList<TParameterValue> ConfirmedValues(TSmIOList &list, QStringList *leftOut, QStringList *unconfirmed)
+TConfirmedValues ConfirmedValues(TSmIOList &list)
 {
-    QList<TParameterValue> values;
+    TConfirmedValues confirmed;
     for (const TParameterKey &key : ParameterKeys()) {
         const QString title = key.PointTitle.toString();
         const TSmIO *point = list.Find(title);
         if (point && point->ControllerKnown && !ParameterText(key, point->ControllerValue).isEmpty()) {
-            values.append({key.Key.toString(), title, point->ControllerValue});
-            if (unconfirmed && !point->FromController)
-                unconfirmed->append(key.Key.toString());
-        } else if (leftOut) {
-            leftOut->append(key.Key.toString());
+            confirmed.Values.append({key.Key.toString(), title, point->ControllerValue});
+            if (!point->FromController)
+                confirmed.Unconfirmed.append(key.Key.toString());
+        } else {
+            confirmed.LeftOut.append(key.Key.toString());
         }
     }
-    return values;
+    return confirmed;
 }
 
 QList<TSmIO *> PendingChanges(TSmIOList &list)

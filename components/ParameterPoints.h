@@ -17,11 +17,14 @@ class TSmIOList;
 QList<TSmIO *> ApplyParameterValues(TSmIOList &list, const QList<TParameterValue> &values, const QString &source);
 
 // The values the controller confirmed, in key order, for saving: every key
-// whose point's controller value is known and can be carried by a file. The
-// keys left out are added to leftOut; the keys whose point holds a change not
-// confirmed yet (the file has the controller's value) to unconfirmed.
-QList<TParameterValue> ConfirmedValues(TSmIOList &list, QStringList *leftOut = nullptr,
-                                       QStringList *unconfirmed = nullptr);
+// whose point's controller value is known and can be carried by a file.
+struct TConfirmedValues
+{
+    QList<TParameterValue> Values;
+    QStringList LeftOut;     // the keys without such a value
+    QStringList Unconfirmed; // the keys whose point holds a change not confirmed (the file has the controller's value)
+};
+TConfirmedValues ConfirmedValues(TSmIOList &list);
 
 // The points holding a change of the user's that waits to be sent, in list order.
 QList<TSmIO *> PendingChanges(TSmIOList &list);

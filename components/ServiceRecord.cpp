@@ -180,14 +180,12 @@ void TServiceRecord::Paint(QPagedPaintDevice &device, TSmIOList &list) const
     footer(page);
 }
 
-bool TServiceRecord::WritePdf(const QString &path, TSmIOList &list, QString &error) const
+TOutcome TServiceRecord::WritePdf(const QString &path, TSmIOList &list) const
 {
     // Through a temporary file: an old record stays whole if this one fails.
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        error = file.errorString();
-        return false;
-    }
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return TOutcome::Failed(file.errorString());
     {
         QPdfWriter writer(&file);
         writer.setPageSize(QPageSize(QPageSize::A4));
@@ -197,9 +195,7 @@ bool TServiceRecord::WritePdf(const QString &path, TSmIOList &list, QString &err
         writer.setCreator(QStringLiteral("Torvix"));
         Paint(writer, list);
     }
-    if (file.error() != QFileDevice::NoError || !file.commit()) {
-        error = file.errorString();
-        return false;
-    }
-    return true;
+    if (file.error() != QFileDevice::NoError || !file.commit())
+        return TOutcome::Failed(file.errorString());
+    return {};
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Journal.h"
+#include "Outcome.h"
 
 #include <QDateTime>
 #include <QString>
@@ -45,8 +46,8 @@ struct TServiceRecord
     // Draws the record on a paged device (a PDF writer or a printer).
     void Paint(QPagedPaintDevice &device, TSmIOList &list) const;
 
-    // Writes the record as a PDF file; false with a reason when it cannot.
-    bool WritePdf(const QString &path, TSmIOList &list, QString &error) const;
+    // Writes the record as a PDF file.
+    TOutcome WritePdf(const QString &path, TSmIOList &list) const;
 
     static QString NotRead() { return QStringLiteral("ej läst"); }
 };

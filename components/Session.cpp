@@ -59,7 +59,7 @@ TPassResult TSession::SendAndReadBack(const QList<TSmIO *> &points, QList<TWrite
     return RunPass();
 }
 
-TSession::TCopyRead TSession::ReadForCopy(QString &why)
+TSession::TCopyRead TSession::ReadForCopy()
 {
     QList<TSmIO *> points;
     QHash<TSmIO *, bool> flags;
@@ -90,34 +90,29 @@ TSession::TCopyRead TSession::ReadForCopy(QString &why)
     } restore{*this, points, flags};
     transfer_.KeepPendingWrites = true;
 
+    using TState = TCopyRead::TState;
     TPassResult result = TPassResult::Completed;
     try {
         result = transfer_.TransferPoints();
     } catch (const ESerialError &) {
         throw;
     } catch (const Exception &error) {
-        why = error.Message();
-        return TCopyRead::NotRead;
+        return {TState::NotRead, error.Message()};
     }
     const TPassReport &report = transfer_.Report();
-    if (result == TPassResult::Aborted) {
-        why.clear();
-        return TCopyRead::Stopped;
-    }
-    if (result != TPassResult::Completed) {
-        why = TTransfer::NoContactMessage() + QStringLiteral("\n\n") + report.Detail;
-        return TCopyRead::NotRead;
-    }
+    if (result == TPassResult::Aborted)
+        return {TState::Stopped, QString()};
+    if (result != TPassResult::Completed)
+        return {TState::NotRead, TTransfer::NoContactMessage() + QStringLiteral("\n\n") + report.Detail};
     QStringList missing;
     for (const TParameterKey &key : ParameterKeys()) {
         TSmIO *point = list_.Find(key.PointTitle.toString());
         if (!report.Read.contains(point))
             missing << key.Key.toString();
     }
-    if (!missing.isEmpty()) {
-        why = QStringLiteral("Styrsystemet svarade utan värde för %1.").arg(missing.join(QStringLiteral(", ")));
-        return TCopyRead::NotRead;
-    }
+    if (!missing.isEmpty())
+        return {TState::NotRead,
+                QStringLiteral("Styrsystemet svarade utan värde för %1.").arg(missing.join(QStringLiteral(", ")))};
     restore.keep = true;
-    return TCopyRead::Read;
+    return {TState::Read, QString()};
 }

@@ -34,11 +34,15 @@ public:
 
     // Reads every point afresh, each change of the user's left waiting, in
     // one pass of its own (not RunPass), as a copy of the controller's values
-    // needs. Anything but Read says why in why (nothing when the host
-    // stopped the pass), and the points' read flags are then as they were.
-    // A port that cannot be opened throws, as a pass does.
-    enum class TCopyRead { Read, NotRead, Stopped };
-    TCopyRead ReadForCopy(QString &why);
+    // needs. Anything but Read says why (nothing when the host stopped the
+    // pass), and the points' read flags are then as they were. A port that
+    // cannot be opened throws, as a pass does.
+    struct TCopyRead
+    {
+        enum class TState { Read, NotRead, Stopped } State = TState::NotRead;
+        QString Why;
+    };
+    TCopyRead ReadForCopy();
 
     TComPort &Port() { return port_; }
 

@@ -100,16 +100,14 @@ TVisitState TVisitState::Load()
     return state;
 }
 
-bool TVisitState::Save(QString &error) const
+TOutcome TVisitState::Save() const
 {
     const QString path = Path();
     const QString folder = QFileInfo(path).absolutePath();
     const QString notAFile = NotARegularFile(path);
-    if (!notAFile.isEmpty() || !QDir().mkpath(folder)) {
-        error = QStringLiteral("%1\n%2").arg(QDir::toNativeSeparators(path),
-                                             notAFile.isEmpty() ? QStringLiteral("mappen kan inte skapas") : notAFile);
-        return false;
-    }
+    if (!notAFile.isEmpty() || !QDir().mkpath(folder))
+        return TOutcome::Failed(QStringLiteral("%1\n%2").arg(
+            QDir::toNativeSeparators(path), notAFile.isEmpty() ? QStringLiteral("mappen kan inte skapas") : notAFile));
     RemoveLeftovers(folder, QFileInfo(path).fileName() + u'.');
     QSettings kept(path, QSettings::IniFormat);
     kept.beginGroup(VisitGroup);
@@ -123,9 +121,8 @@ bool TVisitState::Save(QString &error) const
     kept.endGroup();
     kept.sync();
     if (kept.status() == QSettings::NoError)
-        return true;
-    error = QStringLiteral("%1\nfilen kan inte skrivas").arg(QDir::toNativeSeparators(path));
-    return false;
+        return {};
+    return TOutcome::Failed(QStringLiteral("%1\nfilen kan inte skrivas").arg(QDir::toNativeSeparators(path)));
 }
 
 bool TVisitState::SameApartFromLast(const TVisitState &other) const
@@ -188,32 +185,31 @@ TCommandReport TVisit::endCommand(size_t index)
     if (!open_.empty())
         return report;
     // The command is over: its lines on the disk, the visit kept for the next.
-    QString error;
-    if (!journal_.Close(error) && report.JournalFailure.isEmpty())
-        report.JournalFailure = QStringLiteral("Ändringsloggen kunde inte sparas på disken:\n%1").arg(error);
+    const TOutcome closed = journal_.Close();
+    if (!closed.Ok() && report.JournalFailure.isEmpty())
+        report.JournalFailure = QStringLiteral("Ändringsloggen kunde inte sparas på disken:\n%1").arg(closed.Error);
     if (visit_.IsValid() && command.touched) {
         visit_.Last = Clock();
         visit_.Controller = known_;
         visit_.Port = session_.Port().ComName();
-        error = keepVisit();
-        if (!error.isEmpty() && report.JournalFailure.isEmpty())
-            report.JournalFailure = QStringLiteral("Besöket kunde inte sparas:\n%1").arg(error);
+        const TOutcome kept = keepVisit();
+        if (!kept.Ok() && report.JournalFailure.isEmpty())
+            report.JournalFailure = QStringLiteral("Besöket kunde inte sparas:\n%1").arg(kept.Error);
     }
     emit CommandEnded(report);
     return report;
 }
 
-QString TVisit::keepVisit()
+TOutcome TVisit::keepVisit()
 {
     // A few minutes more or less do not decide a pause of hours: a command
     // that changed nothing else costs no write to the disk.
     if (visit_.SameApartFromLast(kept_) && kept_.Last.isValid() && kept_.Last.secsTo(visit_.Last) < 10 * 60)
-        return QString();
-    QString error;
-    if (!visit_.Save(error))
-        return error;
-    kept_ = visit_;
-    return QString();
+        return {};
+    const TOutcome saved = visit_.Save();
+    if (saved.Ok())
+        kept_ = visit_;
+    return saved;
 }
 
 TCommandReport TVisit::finished(const TOpenCommand &command) const
@@ -291,9 +287,10 @@ TPassResult TVisit::passInside()
 
 bool TVisit::ensureCopy()
 {
-    QString error;
-    if (!journal_.Open(error)) {
-        const QString why = QStringLiteral("Ändringsloggen kan inte skrivas, så ingenting har skickats:\n%1").arg(error);
+    const TOutcome opened = journal_.Open();
+    if (!opened.Ok()) {
+        const QString why =
+            QStringLiteral("Ändringsloggen kan inte skrivas, så ingenting har skickats:\n%1").arg(opened.Error);
         forEachOpen([&why](TOpenCommand &command) {
             command.report.Any = true;
             command.report.JournalFailure = why;
@@ -311,10 +308,9 @@ bool TVisit::ensureCopy()
     }
 
     fullRead_ = true;
-    QString why;
-    TSession::TCopyRead read = TSession::TCopyRead::NotRead;
+    TSession::TCopyRead read;
     try {
-        read = session_.ReadForCopy(why);
+        read = session_.ReadForCopy();
     } catch (const ENoPortSelected &) {
         passEnded(session_.Transfer().Report(), QStringLiteral("ingen serieport vald"));
         throw;
@@ -344,10 +340,10 @@ bool TVisit::ensureCopy()
             command.report.NotSent = notSent;
         });
     };
-    if (read == TSession::TCopyRead::Stopped)
+    if (read.State == TSession::TCopyRead::TState::Stopped)
         return false;
-    if (read != TSession::TCopyRead::Read) {
-        failed(why);
+    if (read.State != TSession::TCopyRead::TState::Read) {
+        failed(read.Why);
         // The copy's reading lost the contact: the command did too.
         if (session_.Transfer().Report().End == TPassEnd::NoContact)
             forEachOpen([](TOpenCommand &command) { command.report.End = TPassEnd::NoContact; });
@@ -369,13 +365,14 @@ bool TVisit::ensureCopy()
         return false;
     }
 
-    TBackup copy;
-    if (!SaveBackup(ConfirmedValues(list_), session_.Port().ComName(), visit_.Controller.Version, visit_.Site, copy,
-                    error)) {
+    const TSavedCopy saved =
+        SaveBackup(ConfirmedValues(list_).Values, session_.Port().ComName(), visit_.Controller.Version, visit_.Site);
+    if (!saved.Ok()) {
         forEachOpen([](TOpenCommand &command) { command.report.CopyNotSaved = true; });
-        failed(QStringLiteral("Kopian kunde inte sparas:\n%1\n%2").arg(QDir::toNativeSeparators(copy.Path), error));
+        failed(QStringLiteral("Kopian kunde inte sparas i\n%1\n%2").arg(QDir::toNativeSeparators(BackupFolder()), saved.Error));
         return false;
     }
+    const TBackup &copy = saved.Copy;
     copyValid_ = true;
     copyPort_ = session_.Port().ComName();
     waitingSinceLoss_.clear();
@@ -556,9 +553,9 @@ TChange TVisit::changeOf(const TSmIO &point, const QString &before, const QStrin
 
 void TVisit::journal(const TChange &change)
 {
-    QString error;
-    if (!journal_.Append(change, error)) {
-        const QString why = QStringLiteral("Ändringsloggen kan inte skrivas, så ingenting mer skickas:\n%1").arg(error);
+    const TOutcome added = journal_.Append(change);
+    if (!added.Ok()) {
+        const QString why = QStringLiteral("Ändringsloggen kan inte skrivas, så ingenting mer skickas:\n%1").arg(added.Error);
         forEachOpen([&why](TOpenCommand &command) {
             if (command.report.JournalFailure.isEmpty())
                 command.report.JournalFailure = why;

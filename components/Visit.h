@@ -3,6 +3,7 @@
 #include "Backups.h"
 #include "Exceptions.h"
 #include "Journal.h"
+#include "Outcome.h"
 #include "Transfer.h"
 
 #include <QDateTime>
@@ -53,7 +54,7 @@ struct TVisitState
     static QString Path();
     // The visit kept, or an invalid one where none is kept or it cannot be read.
     static TVisitState Load();
-    bool Save(QString &error) const;
+    TOutcome Save() const;
 };
 
 // What one command did, once every answer of it is in: only what the
@@ -242,7 +243,7 @@ private:
     TVisitState kept_;
     // Keeps the visit where it changed, or where its latest command was long
     // enough ago that the pause matters.
-    QString keepVisit();
+    TOutcome keepVisit();
     TJournal journal_;
     QString journalFailure_;
     std::vector<TOpenCommand> open_;

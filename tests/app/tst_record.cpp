@@ -188,8 +188,8 @@ private slots:
         record.Notes = notes.join(u'\n');
         record.When = QDateTime(QDate(2026, 12, 15), QTime(10, 0));
         const QString path = rig->dir.filePath(QStringLiteral("sidor.pdf"));
-        QString error;
-        QVERIFY2(record.WritePdf(path, *rig->form->IOList, error), qPrintable(error));
+        const TOutcome written = record.WritePdf(path, *rig->form->IOList);
+        QVERIFY2(written.Ok(), qPrintable(written.Error));
 
         QProcess process;
         process.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});

@@ -58,13 +58,13 @@ private slots:
     void writtenAndReadBack()
     {
         TJournal journal;
-        QString error;
-        QVERIFY2(journal.Open(error), qPrintable(error));
+        const TOutcome opened = journal.Open();
+        QVERIFY2(opened.Ok(), qPrintable(opened.Error));
         TChange odd = change(QStringLiteral("2026-12-15 23:59:59"), QStringLiteral("TempSet"), QStringLiteral("72"));
         odd.Version = QStringLiteral("Kalo40\tv2.3\r\n");
         odd.Source = QStringLiteral("återställning (kopia.Txt)");
-        QVERIFY(journal.Append(odd, error));
-        QVERIFY(journal.Close(error));
+        QVERIFY(journal.Append(odd).Ok());
+        QVERIFY(journal.Close().Ok());
         const QByteArray bytes = fileBytes(ChangeJournalPath());
         QVERIFY(bytes.startsWith("\xEF\xBB\xBF" + ChangeJournalHeader().toUtf8() + '\n'));
         QCOMPARE(bytes.count('\n'), 2);
@@ -85,9 +85,8 @@ private slots:
     {
         writeBytes(ChangeJournalPath(), ChangeJournalHeader().toUtf8() + "\n2026-12-15 10:00:00\t/dev/ttyUSB0\tv\tT1\t1\t2\tx\n2026-12-15 10:0");
         TJournal journal;
-        QString error;
-        QVERIFY(journal.Append(change(QStringLiteral("2026-12-15 10:01:00"), QStringLiteral("PT"), QStringLiteral("5")), error));
-        QVERIFY(journal.Close(error));
+        QVERIFY(journal.Append(change(QStringLiteral("2026-12-15 10:01:00"), QStringLiteral("PT"), QStringLiteral("5"))).Ok());
+        QVERIFY(journal.Close().Ok());
         const TJournalRead read = ReadChanges();
         QCOMPARE(read.Changes.size(), 2);
         QCOMPARE(read.Changes.at(0).Key, QStringLiteral("T1"));
@@ -111,13 +110,12 @@ private slots:
         QFETCH(QDate, day);
         QFETCH(QStringList, keys);
         TJournal journal;
-        QString error;
         const QList<QPair<QString, QString>> lines{{"2026-12-10 08:00:00", "A"}, {"2026-12-10 09:00:00", "B"},
                                                    {"2026-12-10 23:59:59", "C"}, {"2026-12-11 00:00:00", "D"},
                                                    {"2026-12-11 12:00:00", "E"}, {"2026-12-13 07:00:00", "F"}};
         for (const auto &line : lines)
-            QVERIFY(journal.Append(change(line.first, line.second, QStringLiteral("2")), error));
-        QVERIFY(journal.Close(error));
+            QVERIFY(journal.Append(change(line.first, line.second, QStringLiteral("2"))).Ok());
+        QVERIFY(journal.Close().Ok());
         // A line from elsewhere in the middle is passed over.
         QFile file(ChangeJournalPath());
         QVERIFY(file.open(QIODevice::Append));
@@ -125,7 +123,7 @@ private slots:
         file.close();
 
         TJournalReader reader;
-        QVERIFY(reader.Open(error));
+        QVERIFY(reader.Open().Ok());
         QStringList found;
         reader.ForEach(reader.FindDay(day), [&found](const TChange &c) {
             found << c.Key;
@@ -181,9 +179,9 @@ private slots:
         QVERIFY(old.open(QIODevice::ReadWrite));
         QVERIFY(old.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
         old.close();
-        TBackup copy;
-        QString error;
-        QVERIFY(SaveBackup({}, QStringLiteral("/dev/ttyUSB0"), QStringLiteral("v"), QString(), copy, error));
+        const TSavedCopy saved = SaveBackup({}, QStringLiteral("/dev/ttyUSB0"), QStringLiteral("v"), QString());
+        QVERIFY(saved.Ok());
+        const TBackup &copy = saved.Copy;
         QVERIFY(!QFile::exists(stale));
         QVERIFY(QFile::exists(fresh));
         const QStringList left = QDir(BackupFolder()).entryList(QDir::Files | QDir::Hidden);

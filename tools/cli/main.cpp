@@ -333,9 +333,9 @@ int commandRecord(Session &session, const QString &output, const QString &instal
     const TVisitChanges changes = session.Visit().Changes();
     record.Changes = changes.Changes;
     record.ChangesError = changes.Error;
-    QString error;
-    if (!record.WritePdf(output, session.List(), error))
-        throw Failure{Refused, QStringLiteral("%1 kan inte skrivas: %2").arg(output, error)};
+    const TOutcome written = record.WritePdf(output, session.List());
+    if (!written.Ok())
+        throw Failure{Refused, QStringLiteral("%1 kan inte skrivas: %2").arg(output, written.Error)};
     if (!changes.Ok())
         throw Failure{NotKept, QStringLiteral("Ändringsloggen kan inte läsas, så protokollet visar inte besökets "
                                               "ändringar:\n%1")
@@ -351,7 +351,7 @@ int commandRead(Session &session, const QString &output, bool json)
         bytes = QJsonDocument(readJson(session)).toJson();
     else
         bytes = FormatParameterFile(SavedFileComments(session.Device(), ControllerVersion(session.List())),
-                                    ConfirmedValues(session.List()));
+                                    ConfirmedValues(session.List()).Values);
     if (output.isEmpty() || output == QLatin1String("-")) {
         if (!WriteStandardOutput(bytes))
             throw Failure{Refused, QStringLiteral("Standard ut kan inte skrivas.")};
@@ -433,7 +433,7 @@ int commandWrite(Session &session, const QString &path, bool verify, bool quiet,
     // A copy goes back as the way back: only what differs now, named as a restore.
     QList<TParameterValue> values = file.Values;
     QString source = QFileInfo(file.Path).fileName();
-    if (ReadBackupInfo(file.Path)) {
+    if (ReadBackupInfo(file.Path).has_value()) {
         source = RestoreSource(file.Path);
         values = DifferingValues(session.List(), file.Values);
         if (values.isEmpty()) {
@@ -478,9 +478,9 @@ int commandLog(const QString &since)
     // Read as it is printed, from the first line of the day on: a long
     // journal costs no more than the lines asked for.
     TJournalReader journal;
-    QString error;
-    if (!journal.Open(error))
-        throw Failure{NotKept, QStringLiteral("Ändringsloggen kan inte läsas:\n%1").arg(error)};
+    const TOutcome opened = journal.Open();
+    if (!opened.Ok())
+        throw Failure{NotKept, QStringLiteral("Ändringsloggen kan inte läsas:\n%1").arg(opened.Error)};
     printLine(ChangeJournalHeader());
     journal.ForEach(from.isValid() ? journal.FindDay(from) : 0, [&from](const TChange &change) {
         if (!from.isValid() || change.When.date() >= from)
