@@ -135,6 +135,7 @@ double runCli(const QString &dataHome, const QStringList &arguments)
     for (const QString &argument : arguments)
         owned.push_back(argument.toUtf8());
     std::vector<char *> argv;
+    argv.reserve(owned.size() + 1);
     for (QByteArray &argument : owned)
         argv.push_back(argument.data());
     argv.push_back(nullptr);
@@ -164,7 +165,7 @@ bool writeHistory(const QString &dataHome)
         return false;
     QByteArray bytes = "\xEF\xBB\xBF" + ChangeJournalHeader().toUtf8() + '\n';
     QDateTime when(QDate(QDate::currentDate().year() - 1, 1, 1), QTime(8, 0));
-    while (bytes.size() < 50 * 1024 * 1024) {
+    while (bytes.size() < qsizetype(50) * 1024 * 1024) {
         bytes += ChangeLine({when, QStringLiteral("/dev/ttyUSB0"), QStringLiteral("Kalo40-v2.3"),
                              QStringLiteral("TempSet"), QStringLiteral("70"), QStringLiteral("72"),
                              QStringLiteral("parametrar.Txt")})

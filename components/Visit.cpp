@@ -84,7 +84,7 @@ TOutcome TVisit::keepVisit()
 {
     // A few minutes more or less do not decide a pause of hours: a command
     // that changed nothing else costs no write to the disk.
-    if (visit_.SameApartFromLast(kept_) && kept_.Last.isValid() && kept_.Last.secsTo(visit_.Last) < 10 * 60)
+    if (visit_.SameApartFromLast(kept_) && kept_.Last.isValid() && kept_.Last.secsTo(visit_.Last) < qint64(10) * 60)
         return {};
     const TOutcome saved = visit_.Save();
     if (saved.Ok())

@@ -90,10 +90,8 @@ void TVisit::settleRead(TSmIO &point)
         return;
     const QString key = PointKeyName(point);
     const QString now = shown(point, point.ControllerValue);
-    const auto waited = awaiting_.constFind(&point);
-    if (waited != awaiting_.cend()) {
-        const TWriteOutcome write = *waited;
-        awaiting_.erase(waited);
+    if (awaiting_.contains(&point)) {
+        const TWriteOutcome write = awaiting_.take(&point);
         if (point.ControllerValue == write.Sent) {
             if (!write.BeforeKnown || write.Before != write.Sent) {
                 journal(changeOf(point, write.BeforeKnown ? shown(point, write.Before) : QStringLiteral("okänt"), now,

@@ -54,7 +54,7 @@ QString NotARegularFile(const QString &path)
 
 void RemoveLeftovers(const QString &folder, const QString &prefix)
 {
-    const QDateTime stale = QDateTime::currentDateTimeUtc().addSecs(-10 * 60);
+    const QDateTime stale = QDateTime::currentDateTimeUtc().addSecs(qint64(-10) * 60);
     const QDir dir(folder);
     for (const QFileInfo &entry : dir.entryInfoList({prefix + u'*'}, QDir::Files | QDir::Hidden | QDir::System)) {
         if (!entry.isSymLink() && entry.lastModified().toUTC() < stale)

@@ -28,7 +28,7 @@ class TestCliVisits : public QObject
 
     QString file(const QString &name, const QByteArray &content)
     {
-        const QString path = dir.filePath(name);
+        QString path = dir.filePath(name);
         QFile out(path);
         if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
             return QString();
