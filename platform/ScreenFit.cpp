@@ -72,10 +72,9 @@ private:
         window_->setMinimumSize(window_->minimumSize().boundedTo(inner.size()));
         if (window_->size() != inner.size())
             window_->resize(inner.size());
-        // Qt places the frame it knows of.
-        const QPoint position = inner.topLeft() - QPoint(reported.left(), reported.top());
-        if (window_->pos() != position)
-            window_->move(position);
+        // Qt places the frame it knows of. Placed even where it is, so that
+        // Qt does not place it again as it maps it, nor the next time it shows.
+        window_->move(inner.topLeft() - QPoint(reported.left(), reported.top()));
     }
 
     QWidget *window_;
