@@ -42,23 +42,39 @@ private:
             return;
         // The frame is known once the window has been mapped; before that,
         // its parent's, or room for a caption bar and borders.
-        QMargins frame(4, 32, 4, 4);
-        const QWidget *parent = window_->parentWidget() ? window_->parentWidget()->window() : nullptr;
+        const QMargins guess(4, 32, 4, 4);
+        QMargins reported = guess;
+        const QWidget *owner = window_->parentWidget() ? window_->parentWidget()->window() : nullptr;
+        const QWidget *framed = owner;
         if (window_->isVisible() && window_->frameGeometry() != window_->geometry())
-            parent = window_;
-        if (parent && parent->isVisible() && parent->frameGeometry() != parent->geometry()) {
-            const QRect outer = parent->frameGeometry(), inner = parent->geometry();
-            frame = QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
-                             outer.bottom() - inner.bottom());
+            framed = window_;
+        if (framed && framed->isVisible() && framed->frameGeometry() != framed->geometry()) {
+            const QRect outer = framed->frameGeometry(), inner = framed->geometry();
+            reported = QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                                outer.bottom() - inner.bottom());
         }
-        const QRect placed = FitInside(window_->geometry().marginsAdded(frame), screen->availableGeometry());
+        // Qt takes the side and bottom borders for Windows 10's invisible
+        // ones and leaves them out of the frame; Wine draws them. Room for
+        // them all the same.
+        const QMargins frame(std::max(reported.left(), guess.left()), reported.top(),
+                             std::max(reported.right(), guess.right()), std::max(reported.bottom(), guess.bottom()));
+        const QRect available = screen->availableGeometry();
+        QRect wanted = window_->geometry().marginsAdded(frame);
+        // Where Qt placed it, it goes over the middle of its owner once it
+        // fits (Qt puts one too large for the screen at its edge).
+        if (owner && owner->isVisible() && !window_->testAttribute(Qt::WA_Moved)) {
+            wanted.setSize(wanted.size().boundedTo(available.size()));
+            wanted.moveCenter(owner->frameGeometry().center());
+        }
+        const QRect placed = FitInside(wanted, available);
         const QRect inner = placed.marginsRemoved(frame);
         // The layout's smallest size must give way too.
         window_->setMinimumSize(window_->minimumSize().boundedTo(inner.size()));
         if (window_->size() != inner.size())
             window_->resize(inner.size());
-        if (window_->pos() != placed.topLeft())
-            window_->move(placed.topLeft());
+        // Qt places the frame it knows of. Placed even where it is, so that
+        // Qt does not place it again as it maps it, nor the next time it shows.
+        window_->move(inner.topLeft() - QPoint(reported.left(), reported.top()));
     }
 
     QWidget *window_;

@@ -201,6 +201,13 @@ private slots:
                                 .arg(window->frameGeometry().y())
                                 .arg(available.width())
                                 .arg(available.height())));
+        // Across the middle of the window it belongs to, as far as the screen
+        // lets it (give or take the room kept for borders the system may not report).
+        const QRect frame = window->frameGeometry();
+        const int middle = std::clamp(form->frameGeometry().center().x() - frame.width() / 2, available.left(),
+                                      available.left() + available.width() - frame.width());
+        QVERIFY2(qAbs(frame.left() - middle) <= 4,
+                 qPrintable(QStringLiteral("at %1, not %2").arg(frame.left()).arg(middle)));
         // Nothing squeezed below what it needs to show.
         QVERIFY(window->width() >= window->minimumSizeHint().width());
         QVERIFY(window->height() >= window->minimumSizeHint().height());
