@@ -108,6 +108,9 @@ struct TLineCheckSettings
 // opened is a finding like the others.
 TLineCheck CheckLine(const QString &device, const TLineCheckSettings &settings = {});
 
+// The words of a check: its summary, its evidence and its advice, made from
+// its finding and figures.
+void DescribeLineCheck(TLineCheck &check);
 // The finding's name in the check's JSON ("no-reply", "echo" ...).
 QString LineFindingKey(TLineFinding finding);
 // The check as text: the summary, then what was seen and what to do.
