@@ -1,0 +1,137 @@
+#include "CliSession.h"
+
+#include "Console.h"
+#include "Exceptions.h"
+#include "SmIOList.h"
+#include "TorvixVersion.h"
+#include "TrafficLog.h"
+
+#include <QDateTime>
+
+QString OneLine(const QString &message)
+{
+    QString joined;
+    for (const QString &raw : message.split(u'\n')) {
+        const QString line = raw.trimmed();
+        if (line.isEmpty())
+            continue;
+        if (!joined.isEmpty()) {
+            const QChar last = joined.back();
+            joined += last == u'.' || last == u':' || last == u'!' || last == u'?' || last == u')'
+                          ? QStringLiteral(" ")
+                          : QStringLiteral(" \u2013 ");
+        }
+        joined += line;
+    }
+    return joined;
+}
+
+void PrintError(const QString &message)
+{
+    WriteText(stderr, QStringLiteral("torvix-cli: ") + OneLine(message) + u'\n');
+}
+
+void PrintLine(const QString &line)
+{
+    WriteText(stdout, line + u'\n');
+}
+
+CliHost::CliHost() : progress_(StandardErrorIsTerminal()) {}
+
+void CliHost::ShowFrame(const QByteArray &frame)
+{
+    if (!progress_ || frame.size() < 3)
+        return;
+    ++sent_;
+    WriteText(stderr, QStringLiteral("\r%1 %2 … %3/%4 ").arg(verb_, QChar::fromLatin1(frame.at(2))).arg(sent_).arg(total_));
+}
+
+void CliHost::StartPass(const QString &verb, int frames)
+{
+    verb_ = verb;
+    total_ = frames;
+    sent_ = 0;
+}
+
+void CliHost::EndPass()
+{
+    if (progress_ && sent_ > 0)
+        WriteText(stderr, QStringLiteral("\r\033[K"));
+}
+
+CliSession::CliSession(const QString &device, const QString &tracePath) : controller_(device, &host_)
+{
+    QObject::connect(&controller_.Visit(), &TVisit::CommandEnded, [this](const TCommandReport &report) { last_ = report; });
+    if (tracePath.isEmpty())
+        return;
+    trace_ = std::make_unique<QFile>(tracePath);
+    if (!trace_->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
+        throw Failure{Refused, QStringLiteral("Spårfilen kan inte skrivas: %1 (%2)").arg(tracePath, trace_->errorString())};
+    trace_->write(QStringLiteral("Torvix %1, trafik på %2, %3\n")
+                      .arg(QStringLiteral(TORVIX_VERSION), device,
+                           QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd")))
+                      .toUtf8());
+    controller_.Session().Transfer().OnTraffic = [this](TTrafficDirection direction, const QByteArray &bytes) {
+        const TTrafficEntry entry{QDateTime::currentDateTime(), direction, bytes};
+        trace_->write(TTrafficLog::Line(entry).toUtf8() + '\n');
+        trace_->flush();
+    };
+}
+
+TCommandReport CliSession::Run(const QString &verb, const std::function<TCommandReport()> &command)
+{
+    open(verb);
+    error_.clear();
+    last_ = TCommandReport();
+    try {
+        command();
+    } catch (const EJournalError &) {
+        // In the report, as JournalFailure.
+    } catch (const Exception &error) {
+        error_ = error.Message();
+    }
+    host_.EndPass();
+    return last_;
+}
+
+void CliSession::ReadAll()
+{
+    const TCommandReport report = Run(QStringLiteral("Läser"), [this] { return Visit().ReadAll(); });
+    Check(report);
+    if (report.End != TPassEnd::Completed)
+        throw Failure{NoContact, failureText(report)};
+}
+
+void CliSession::Check(const TCommandReport &report)
+{
+    if (!report.JournalFailure.isEmpty())
+        throw Failure{NotKept, report.JournalFailure};
+}
+
+QString CliSession::failureText(const TCommandReport &report)
+{
+    if (!error_.isEmpty())
+        return QStringLiteral("Fel i svaret från styrsystemet: %1").arg(error_);
+    return QStringLiteral("Ingen kontakt med styrsystemet på %1. Kontrollera kabeln och att rätt serieport används. %2")
+        .arg(Device(), report.Detail);
+}
+
+void CliSession::open(const QString &verb)
+{
+    int frames = 0;
+    for (const TSmIO *point : controller_.Points())
+        frames += point->UpdateRequest || point->WriteRequest ? 1 : 0;
+    try {
+        controller_.Port().SetOpen(true);
+    } catch (const Exception &error) {
+        QString why = error.Message();
+        // The port layer's English gets a Swedish line on what to do.
+        if (const auto *serial = dynamic_cast<const ESerialError *>(&error)) {
+            const QString advice = SerialAdvice(*serial, TAdviceFor::CommandLine);
+            if (!advice.isEmpty())
+                why += (why.endsWith(u'.') ? QStringLiteral(" ") : QStringLiteral(". ")) + advice;
+        }
+        throw Failure{PortFailed, QStringLiteral("Serieporten %1 kan inte öppnas: %2").arg(Device(), why)};
+    }
+    host_.StartPass(verb, frames);
+}

@@ -1,0 +1,90 @@
+#pragma once
+
+// What every command of torvix-cli stands on: its exit codes, its one-line
+// messages, and the controller behind a port with the visit's use cases.
+
+#include "Connection.h"
+#include "Transfer.h"
+#include "Visit.h"
+
+#include <QFile>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+enum ExitCode { Success = 0, Refused = 1, NoContact = 2, PortFailed = 3, Differences = 4, NotKept = 5 };
+
+// Ends the command with a code and one line on standard error.
+struct Failure
+{
+    ExitCode code;
+    QString message;
+};
+
+// One line, whatever the message's own layout. A line that ends without a
+// stop of its own (a file's path, a value) stays apart from what follows.
+QString OneLine(const QString &message);
+void PrintError(const QString &message);
+void PrintLine(const QString &line);
+
+// The pass's partner: progress on a terminal, the no-contact message kept
+// for the exit code rather than shown.
+class CliHost : public TTransferHost
+{
+public:
+    CliHost();
+    void SetConnected(bool on) override { connected_ = on; }
+    bool Connected() const override { return connected_; }
+    void ShowFrame(const QByteArray &frame) override;
+    void ShowMessage(const QString &) override {}
+
+    void StartPass(const QString &verb, int frames);
+    void EndPass();
+
+private:
+    bool connected_ = false;
+    bool progress_;
+    QString verb_;
+    int total_ = 0;
+    int sent_ = 0;
+};
+
+// The controller behind one port, and the visit's use cases run as
+// commands: a port that cannot be opened, a copy or a journal that cannot be
+// kept each end the command with a code of its own.
+class CliSession
+{
+public:
+    // With a trace file, every frame sent and received is written to it.
+    CliSession(const QString &device, const QString &tracePath);
+
+    TSmIOList &List() { return controller_.List(); }
+    TVisit &Visit() { return controller_.Visit(); }
+    QString Device() { return controller_.Port().ComName(); }
+
+    // One use case of the visit; what it did, however it ended. A reply that
+    // cannot be read ends it as the report's End says; the journal's
+    // failure is the caller's to report once it has said what was done.
+    TCommandReport Run(const QString &verb, const std::function<TCommandReport()> &command);
+
+    // Reads every point; a read that did not end well ends the command.
+    void ReadAll();
+
+    // A journal, a copy or a visit that could not be kept ends the command.
+    static void Check(const TCommandReport &report);
+
+    // Why a command ended early, naming the point and what came.
+    QString failureText(const TCommandReport &report);
+
+private:
+    // Opened before the command so that a port that cannot be opened has
+    // its own exit code; the progress counts the frames flagged.
+    void open(const QString &verb);
+
+    CliHost host_;
+    TConnection controller_;
+    std::unique_ptr<QFile> trace_;
+    QString error_;
+    TCommandReport last_;
+};

@@ -1,0 +1,307 @@
+// The commands of torvix-cli, each over the visit's use cases.
+
+#include "Commands.h"
+
+#include "Backups.h"
+#include "CliSession.h"
+#include "Console.h"
+#include "Conversions.h"
+#include "ParameterMessages.h"
+#include "ParameterPoints.h"
+#include "Probe.h"
+#include "SafeFile.h"
+#include "SerialPorts.h"
+#include "ServiceRecord.h"
+#include "SmIOList.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace {
+
+// A file the command may use; with ignoreUnknown, keys the file names that
+// Torvix does not know are left out instead of refusing the file.
+TParameterFileResult checkedFile(const QString &path, bool ignoreUnknown)
+{
+    TParameterFileResult file = ReadParameterFile(path);
+    if (!file.Ok())
+        throw Failure{Refused, ParameterFileMessage(file)};
+    if (file.UnknownKeys.isEmpty())
+        return file;
+    if (!ignoreUnknown)
+        throw Failure{Refused, QStringLiteral("Parameterfilen har nycklar som Torvix inte känner till:\n%1\nFilen "
+                                              "används inte; med --ignore-unknown hoppas de nycklarna över.")
+                                   .arg(UnknownKeysText(file))};
+    WriteText(stderr, QStringLiteral("torvix-cli: okända nycklar hoppas över: %1\n")
+                          .arg(OneLine(UnknownKeysText(file))));
+    return file;
+}
+
+// The keys whose value the controller did not give, though it answered.
+QStringList missingKeys(CliSession &session)
+{
+    QStringList missing;
+    TThreadList<TSmIO>::Locked items(session.List().Items);
+    for (TSmIO *point : *items)
+        if (!point->FromController)
+            missing.append(PointKeyName(*point));
+    return missing;
+}
+
+QString shownRaw(const TSmIO &point, qint32 raw)
+{
+    return ShownText(point.Type, point.Scale, raw);
+}
+
+QJsonObject readJson(CliSession &session)
+{
+    QJsonArray points;
+    TThreadList<TSmIO>::Locked items(session.List().Items);
+    for (TSmIO *point : *items) {
+        QJsonObject entry{{QStringLiteral("title"), point->Title},
+                          {QStringLiteral("code"), QString(QLatin1Char(point->MsgCode))}};
+        if (!point->FromController) {
+            // Never a value the controller did not send.
+            entry.insert(point->Type == sString ? QStringLiteral("text") : QStringLiteral("raw"), QJsonValue::Null);
+            entry.insert(QStringLiteral("status"), QStringLiteral("styrsystemet svarade utan värde"));
+        } else if (point->Type == sString) {
+            entry.insert(QStringLiteral("text"), point->TextValue);
+        } else {
+            entry.insert(QStringLiteral("raw"), point->Value());
+            entry.insert(QStringLiteral("shown"), ShownText(point->Type, point->Scale, point->Value()));
+        }
+        if (const TParameterKey *key = ParameterKeyOf(point->Title))
+            entry.insert(QStringLiteral("key"), key->Key.toString());
+        points.append(entry);
+    }
+    return {{QStringLiteral("port"), session.Device()},
+            {QStringLiteral("time"), QDateTime::currentDateTime().toString(Qt::ISODate)},
+            {QStringLiteral("version"), ControllerVersion(session.List())},
+            {QStringLiteral("points"), points}};
+}
+
+} // namespace
+
+int CommandPorts(bool probe, const QStringList &named)
+{
+    QList<QPair<QString, QString>> ports = AvailableSerialPorts();
+    if (!named.isEmpty()) {
+        QList<QPair<QString, QString>> chosen;
+        for (const QString &device : named) {
+            QString description;
+            for (const auto &port : ports)
+                if (port.first == device)
+                    description = port.second;
+            chosen.append({device, description});
+        }
+        ports = chosen;
+    }
+    QString found;
+    for (const auto &port : ports) {
+        if (!probe) {
+            PrintLine(port.first + u'\t' + port.second);
+            continue;
+        }
+        // Every port is asked, so that the list says what each one is.
+        const TProbeOutcome outcome = ProbeController(port.first);
+        PrintLine(port.first + u'\t' + port.second + u'\t'
+                  + (outcome.Answered ? QStringLiteral("styrsystemet svarar: ") + outcome.Detail
+                                      : QStringLiteral("hoppas över: ") + outcome.Detail));
+        if (outcome.Answered && found.isEmpty())
+            found = port.first;
+    }
+    if (!probe)
+        return Success;
+    if (found.isEmpty())
+        throw Failure{NoContact, QStringLiteral("Inget styrsystem svarade på någon serieport.")};
+    PrintLine(QStringLiteral("Styrsystemet svarar på %1").arg(found));
+    return Success;
+}
+
+int CommandRecord(CliSession &session, const QString &output, const QString &installer, const QString &site)
+{
+    session.Visit().SetSite(site);
+    session.ReadAll();
+    TServiceRecord record;
+    record.Installer = installer;
+    record.Site = session.Visit().Site();
+    record.Port = session.Device();
+    record.When = QDateTime::currentDateTime();
+    const TVisitChanges changes = session.Visit().Changes();
+    record.Changes = changes.Changes;
+    record.ChangesError = changes.Error;
+    const TOutcome written = record.WritePdf(output, session.List());
+    if (!written.Ok())
+        throw Failure{Refused, QStringLiteral("%1 kan inte skrivas: %2").arg(output, written.Error)};
+    if (!changes.Ok())
+        throw Failure{NotKept, QStringLiteral("Ändringsloggen kan inte läsas, så protokollet visar inte besökets "
+                                              "ändringar:\n%1")
+                                   .arg(changes.Error)};
+    return Success;
+}
+
+int CommandRead(CliSession &session, const QString &output, bool json)
+{
+    session.ReadAll();
+    QByteArray bytes;
+    if (json)
+        bytes = QJsonDocument(readJson(session)).toJson();
+    else
+        bytes = FormatParameterFile(SavedFileComments(session.Device(), ControllerVersion(session.List())),
+                                    ConfirmedValues(session.List()).Values);
+    if (output.isEmpty() || output == QLatin1String("-")) {
+        if (!WriteStandardOutput(bytes))
+            throw Failure{Refused, QStringLiteral("Standard ut kan inte skrivas.")};
+    } else {
+        QString error;
+        if (!WriteFileSafely(output, bytes, error))
+            throw Failure{Refused, QStringLiteral("%1 kan inte skrivas: %2").arg(output, error)};
+    }
+    // What the file lacks is said, and the backup is not called complete.
+    const QStringList missing = missingKeys(session);
+    if (!missing.isEmpty())
+        throw Failure{NoContact, QStringLiteral("Styrsystemet svarade utan värde för %1; %2 saknas i %3.")
+                                     .arg(missing.join(QStringLiteral(", ")),
+                                          missing.size() == 1 ? QStringLiteral("det") : QStringLiteral("de"),
+                                          json ? QStringLiteral("JSON-utdata (\"raw\": null)")
+                                               : QStringLiteral("filen"))};
+    return Success;
+}
+
+namespace {
+
+// Every key of the file whose value the controller does not hold, one line each.
+int reportDifferences(const QList<TKeyComparison> &rows, const QString &fileWord)
+{
+    int differing = 0;
+    for (const TKeyComparison &row : rows) {
+        if (!row.Differs())
+            continue;
+        ++differing;
+        const QString controller = row.Known() ? ShownValue(*row.Key, row.ControllerValue()) : QStringLiteral("okänt");
+        PrintLine(QStringLiteral("%1: styrsystemet %2, %3 %4")
+                      .arg(row.Key->Key.toString(), controller, fileWord, ShownValue(*row.Key, row.FileValue)));
+    }
+    return differing == 0 ? Success : Differences;
+}
+
+// One line a key: the value before, the value sent, and what became of it.
+QString writeLine(const TWriteOutcome &write)
+{
+    const TSmIO &point = *write.Point;
+    QString how;
+    switch (write.State) {
+    case TWriteState::Taken:
+        how = QStringLiteral("taget");
+        break;
+    case TWriteState::NotTaken:
+        how = QStringLiteral("inte taget, styrsystemet har %1").arg(shownRaw(point, write.Held));
+        break;
+    case TWriteState::Unconfirmed:
+        how = QStringLiteral("obekräftat, svaret saknade värdet");
+        break;
+    case TWriteState::Unanswered:
+        how = QStringLiteral("inget svar, kan ha nått styrsystemet");
+        break;
+    case TWriteState::NotSent:
+        how = QStringLiteral("inte skickat");
+        break;
+    }
+    return QStringLiteral("%1: %2 → %3 (%4)")
+        .arg(PointKeyName(point), write.BeforeKnown ? shownRaw(point, write.Before) : QStringLiteral("okänt"),
+             shownRaw(point, write.Sent), how);
+}
+
+} // namespace
+
+int CommandWrite(CliSession &session, const QString &path, bool verify, bool quiet, const QString &site,
+                 bool ignoreUnknown)
+{
+    const TParameterFileResult file = checkedFile(path, ignoreUnknown);
+    // The controller's values first, kept as a copy: nothing is written to a
+    // controller of which there is no copy, and the lines say what each key was.
+    session.Visit().SetSite(site);
+    const TCommandReport copied = session.Run(QStringLiteral("Läser"), [&session] { return session.Visit().MakeCopy(); });
+    if (!copied.CopyFailure.isEmpty())
+        throw Failure{copied.CopyNotSaved ? NotKept : NoContact,
+                      QStringLiteral("Ingen säkerhetskopia kunde göras, så ingenting har skickats. ") + copied.CopyFailure};
+    CliSession::Check(copied);
+    if (copied.End != TPassEnd::Completed || copied.Copy.Path.isEmpty())
+        throw Failure{NoContact, QStringLiteral("Ingen säkerhetskopia kunde göras, så ingenting har skickats. ")
+                                     + session.failureText(copied)};
+    if (!quiet)
+        PrintLine(QStringLiteral("Säkerhetskopia: ") + QDir::toNativeSeparators(copied.Copy.Path));
+
+    // A copy goes back as the way back: only what differs now, named as a restore.
+    QList<TParameterValue> values = file.Values;
+    QString source = QFileInfo(file.Path).fileName();
+    if (ReadBackupInfo(file.Path).has_value()) {
+        source = RestoreSource(file.Path);
+        values = DifferingValues(session.List(), file.Values);
+        if (values.isEmpty()) {
+            if (!quiet)
+                PrintLine(QStringLiteral("Styrsystemet har redan kopians alla värden."));
+            return Success;
+        }
+    }
+    const TCommandReport report = session.Run(verify ? QStringLiteral("Skriver och kontrollerar") : QStringLiteral("Skriver"),
+                                              [&] { return session.Visit().SendValues(values, source, verify); });
+    // Each key as the controller's latest word has it, however the command ended.
+    if (!quiet || !report.AllTaken())
+        for (const TWriteOutcome &write : report.Writes)
+            PrintLine(writeLine(write));
+    CliSession::Check(report);
+    if (report.End != TPassEnd::Completed)
+        throw Failure{NoContact, session.failureText(report)};
+    // The reading back has had its say in the lines above; here each key the
+    // controller does not hold is named once more against the file.
+    if (verify)
+        reportDifferences(CompareWithFile(session.List(), file.Values), QStringLiteral("skickat"));
+    return report.AllTaken() ? Success : Differences;
+}
+
+int CommandBackups()
+{
+    for (const TBackup &backup : ListBackups())
+        PrintLine(QStringList{backup.When.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), backup.Port, backup.Version,
+                              backup.Site, backup.Path}
+                      .join(u'\t'));
+    return Success;
+}
+
+int CommandLog(const QString &since)
+{
+    QDate from;
+    if (!since.isEmpty()) {
+        from = QDate::fromString(since, Qt::ISODate);
+        if (!from.isValid())
+            throw Failure{Refused, QStringLiteral("--since vill ha ett datum som 2026-12-15, inte \"%1\".").arg(since)};
+    }
+    // Read as it is printed, from the first line of the day on: a long
+    // journal costs no more than the lines asked for.
+    TJournalReader journal;
+    const TOutcome opened = journal.Open();
+    if (!opened.Ok())
+        throw Failure{NotKept, QStringLiteral("Ändringsloggen kan inte läsas:\n%1").arg(opened.Error)};
+    PrintLine(ChangeJournalHeader());
+    journal.ForEach(from.isValid() ? journal.FindDay(from) : 0, [&from](const TChange &change) {
+        if (!from.isValid() || change.When.date() >= from)
+            PrintLine(ChangeLine(change));
+        return true;
+    });
+    return Success;
+}
+
+int CommandDiff(CliSession &session, const QString &path, bool ignoreUnknown)
+{
+    const TParameterFileResult file = checkedFile(path, ignoreUnknown);
+    session.ReadAll();
+    const int code = reportDifferences(CompareWithFile(session.List(), file.Values), QStringLiteral("filen"));
+    if (code == Success)
+        PrintLine(QStringLiteral("Inga skillnader."));
+    return code;
+}
