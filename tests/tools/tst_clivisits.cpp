@@ -93,7 +93,7 @@ private slots:
             << QStringList{"TempSet: 70 → 75 (fil.Txt)", "T1: 9,97 → 12 (fil.Txt)"};
         QTest::newRow("across midnight")
             << QStringList{"clock 2026-12-15 23:59:30", "plug", "write 0 TempSet=75", "clock 2026-12-16 00:02:00",
-                           "write 0 T1=12"}
+                           "write 0 T1=12", "clock 2026-12-16 00:03:00"}
             << "TempSet (Önskad Temp): 70 → 75, kl. 23:59 T1: 9,97 → 12, kl. 00:02"
             << QStringList{"TempSet: 70 → 75 (fil.Txt)", "T1: 9,97 → 12 (fil.Txt)"};
         QTest::newRow("answered with the value sent, kept the old one")
@@ -121,6 +121,9 @@ private slots:
             if (what == u"plug") {
                 QVERIFY(adapter.Plug(words));
             } else if (what == u"clock") {
+                // Every later run starts at this time again: the record needs a
+                // clock of its own after the last write, or the visit's last
+                // command would lie in its future.
                 at.under = QStringList{QStringLiteral("faketime"), words.join(u' ')};
                 at.extra.insert(QStringLiteral("FAKETIME_DONT_FAKE_MONOTONIC"), QStringLiteral("1"));
             } else if (what == u"write") {
