@@ -11,6 +11,7 @@
 #include "ParameterFile.h"
 #include "SimulatorProcess.h"
 #include "SmIOList.h"
+#include "TestFiles.h"
 #include "ui_ParamMain.h"
 
 #include <QFile>
@@ -99,12 +100,7 @@ public:
 
     QString writeFile(const QByteArray &content, const QString &name = QStringLiteral("parametrar.Txt"))
     {
-        QString path = dir.filePath(name);
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return QString();
-        file.write(content);
-        return path;
+        return WriteTestFile(dir.filePath(name), content);
     }
 
     // The file the next file dialog chooses.

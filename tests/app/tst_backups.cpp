@@ -52,12 +52,6 @@ class TestBackups : public QObject
         return QString::fromUtf8(text.readAllStandardOutput()).simplified();
     }
 
-    static QByteArray fileBytes(const QString &path)
-    {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
-
     QList<QByteArray> writesAfter(int from)
     {
         QList<QByteArray> writes;
@@ -96,7 +90,7 @@ private slots:
         const TParameterFileResult copy = ReadParameterFile(copies.at(0).Path);
         QVERIFY(copy.Ok());
         QCOMPARE(copy.Values.size(), 24);
-        QVERIFY(fileBytes(copies.at(0).Path).contains("\r\nTempSet=72\r\n"));
+        QVERIFY(FileBytes(copies.at(0).Path).contains("\r\nTempSet=72\r\n"));
         // Named after the command's result, which it does not hide.
         const QString status = rig->form->StatusText->text();
         QVERIFY2(status.startsWith(QStringLiteral("1 värde skrivet till styrsystemet kl. ")), qPrintable(status));
@@ -172,7 +166,7 @@ private slots:
         QCOMPARE(changes.at(1).Source, TFormMain::LedSource());
 
         // A spreadsheet opens it: UTF-8, tab-separated, a header first.
-        const QStringList lines = QString::fromUtf8(fileBytes(ChangeJournalPath())).split(u'\n', Qt::SkipEmptyParts);
+        const QStringList lines = QString::fromUtf8(FileBytes(ChangeJournalPath())).split(u'\n', Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), 3);
         QCOMPARE(lines.at(0), ChangeJournalHeader());
         QCOMPARE(lines.at(2).count(u'\t'), 6);

@@ -21,12 +21,6 @@ const QList<QByteArray> ThreeWrites{" WM00B7\r", " WU0048\r", " Wg3F\r"};
 
 enum State { Plain, Stale, Waiting, Unconfirmed };
 
-QByteArray fileBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 } // namespace
 
 Q_DECLARE_METATYPE(State)
@@ -185,7 +179,7 @@ private slots:
             return true;
         };
         form.ui->SparaParametrar1->trigger();
-        const QByteArray file = fileBytes(path);
+        const QByteArray file = FileBytes(path);
         if (saved.isEmpty())
             QVERIFY2(!file.contains("TempSet="), file.constData());
         else

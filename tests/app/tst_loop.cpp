@@ -17,16 +17,6 @@
 #include <csignal>
 #include <sys/resource.h>
 
-namespace {
-
-QByteArray fileBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
-
-} // namespace
-
 class TestLoop : public QObject
 {
     Q_OBJECT
@@ -117,7 +107,7 @@ private slots:
         const QString path = rig->dir.filePath(QStringLiteral("backup.Txt"));
         saveTo(path);
         QVERIFY2(rig->shown.isEmpty(), rig->shown.isEmpty() ? "" : qPrintable(rig->shown.at(0).text));
-        const QByteArray saved = fileBytes(path);
+        const QByteArray saved = FileBytes(path);
         QVERIFY(saved.contains("\r\n[Parametrar]\r\nT1=0,07\r\n"));
         QVERIFY(saved.contains("\r\nVMax=1187,841\r\n"));
         QVERIFY(saved.contains("; Serieport: " + rig->sim->devicePath().toLatin1() + "\r\n"));
@@ -195,7 +185,7 @@ private slots:
         QVERIFY(rig->startSimulator());
         rig->readAll();
         const QString path = rig->writeFile("[Parametrar]\r\nT1=10\r\n", QStringLiteral("gammal.Txt"));
-        const QByteArray before = fileBytes(path);
+        const QByteArray before = FileBytes(path);
         rlimit old = {};
         QCOMPARE(::getrlimit(RLIMIT_FSIZE, &old), 0);
         rlimit small = old;
@@ -208,7 +198,7 @@ private slots:
         QCOMPARE(rig->shown.size(), 1);
         QVERIFY2(rig->shown.at(0).text.startsWith(QStringLiteral("Parameterfilen kunde inte sparas")),
                  qPrintable(rig->shown.at(0).text));
-        QCOMPARE(fileBytes(path), before);
+        QCOMPARE(FileBytes(path), before);
         QCOMPARE(QDir(rig->dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("gammal.Txt")});
     }
 

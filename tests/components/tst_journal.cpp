@@ -5,6 +5,7 @@
 #include "Journal.h"
 #include "SafeFile.h"
 #include "Settings.h"
+#include "TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,20 +13,6 @@
 #include <QtTest>
 
 namespace {
-
-QByteArray fileBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-}
 
 TChange change(const QString &when, const QString &key, const QString &after)
 {
@@ -36,7 +23,7 @@ TChange change(const QString &when, const QString &key, const QString &after)
 // A copy as Torvix writes it (Windows-1252), dated by its first lines.
 void writeCopy(const QString &name, const QString &when)
 {
-    writeBytes(BackupFolder() + u'/' + name,
+    WriteTestFile(BackupFolder() + u'/' + name,
                QStringLiteral("; Säkerhetskopia av styrsystemets värden, gjord av Torvix före en skrivning\r\n"
                               "; Datum: %1\r\n[Parametrar]\r\nTempSet=70\r\n")
                    .arg(when)
@@ -65,7 +52,7 @@ private slots:
         odd.Source = QStringLiteral("återställning (kopia.Txt)");
         QVERIFY(journal.Append(odd).Ok());
         QVERIFY(journal.Close().Ok());
-        const QByteArray bytes = fileBytes(ChangeJournalPath());
+        const QByteArray bytes = FileBytes(ChangeJournalPath());
         QVERIFY(bytes.startsWith("\xEF\xBB\xBF" + ChangeJournalHeader().toUtf8() + '\n'));
         QCOMPARE(bytes.count('\n'), 2);
 
@@ -83,7 +70,7 @@ private slots:
     // without the mark, is read as well.
     void lineCutShort()
     {
-        writeBytes(ChangeJournalPath(), ChangeJournalHeader().toUtf8() + "\n2026-12-15 10:00:00\t/dev/ttyUSB0\tv\tT1\t1\t2\tx\n2026-12-15 10:0");
+        WriteTestFile(ChangeJournalPath(), ChangeJournalHeader().toUtf8() + "\n2026-12-15 10:00:00\t/dev/ttyUSB0\tv\tT1\t1\t2\tx\n2026-12-15 10:0");
         TJournal journal;
         QVERIFY(journal.Append(change(QStringLiteral("2026-12-15 10:01:00"), QStringLiteral("PT"), QStringLiteral("5"))).Ok());
         QVERIFY(journal.Close().Ok());
@@ -155,15 +142,15 @@ private slots:
         QTemporaryDir dir;
         const QString made = dir.filePath(QStringLiteral("ny.tmp"));
         const QString name = dir.filePath(QStringLiteral("kopia.Txt"));
-        writeBytes(name, "första");
-        writeBytes(made, "andra");
+        WriteTestFile(name, "första");
+        WriteTestFile(made, "andra");
         bool taken = false;
         QString error;
         QVERIFY(!PublishNewFile(made, name, taken, error));
         QVERIFY(taken);
-        QCOMPARE(fileBytes(name), QByteArray("första"));
+        QCOMPARE(FileBytes(name), QByteArray("första"));
         QVERIFY(PublishNewFile(made, dir.filePath(QStringLiteral("kopia-2.Txt")), taken, error));
-        QCOMPARE(fileBytes(dir.filePath(QStringLiteral("kopia-2.Txt"))), QByteArray("andra"));
+        QCOMPARE(FileBytes(dir.filePath(QStringLiteral("kopia-2.Txt"))), QByteArray("andra"));
         QVERIFY(!QFile::exists(made));
     }
 
@@ -173,8 +160,8 @@ private slots:
     {
         const QString stale = BackupFolder() + QStringLiteral("/.kopia-gammal.tmp");
         const QString fresh = BackupFolder() + QStringLiteral("/.kopia-ny.tmp");
-        writeBytes(stale, "halv");
-        writeBytes(fresh, "halv");
+        WriteTestFile(stale, "halv");
+        WriteTestFile(fresh, "halv");
         QFile old(stale);
         QVERIFY(old.open(QIODevice::ReadWrite));
         QVERIFY(old.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));

@@ -1,6 +1,7 @@
 #include "ComPort.h"
 #include "Connection.h"
 #include "DeadlineWake.h"
+#include "RecordingHost.h"
 #include "SimulatorProcess.h"
 #include "SmIOList.h"
 #include "Transfer.h"
@@ -12,22 +13,6 @@
 #include <thread>
 
 namespace {
-
-// A host without a window, as a command-line tool has it.
-class Host : public TTransferHost
-{
-public:
-    void SetConnected(bool on) override { connected = on; }
-    bool Connected() const override { return connected; }
-    void ShowFrame(const QByteArray &frame) override { frames << frame; }
-    void ShowMessage(const QString &message) override { messages << message; }
-    bool Aborted() const override { return aborted; }
-
-    bool connected = false;
-    bool aborted = false;
-    QList<QByteArray> frames;
-    QStringList messages;
-};
 
 // One pass's world: the points, the port, the host and the pass itself.
 struct Rig
@@ -47,7 +32,7 @@ struct Rig
     }
     QList<TSmIO *> points() const { return controller.Points(); }
 
-    Host host;
+    RecordingHost host;
     TConnection controller{QString(), &host};
     TComPort &port = controller.Port();
     TTransfer &transfer = controller.Session().Transfer();

@@ -6,6 +6,7 @@
 #include "CommandTable.h"
 #include "ParameterFile.h"
 #include "SimulatorProcess.h"
+#include "TestFiles.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -38,12 +39,7 @@ class TestCli : public QObject
 
     QString write(const QString &name, const QByteArray &content)
     {
-        QString path = dir.filePath(name);
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return QString();
-        file.write(content);
-        return path;
+        return WriteTestFile(dir.filePath(name), content);
     }
 
     static QList<QByteArray> writesOf(SimulatorProcess &sim)

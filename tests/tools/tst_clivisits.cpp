@@ -6,6 +6,7 @@
 #include "Backups.h"
 #include "CliRun.h"
 #include "Journal.h"
+#include "TestFiles.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -28,12 +29,7 @@ class TestCliVisits : public QObject
 
     QString file(const QString &name, const QByteArray &content)
     {
-        QString path = dir.filePath(name);
-        QFile out(path);
-        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return QString();
-        out.write(content);
-        return path;
+        return WriteTestFile(dir.filePath(name), content);
     }
 
     // The journal's lines as "key before → after (source)", read as Torvix reads them.

@@ -41,8 +41,6 @@ struct TServiceRecord
     // the paper sees, for checking.
     QStringList Lines(TSmIOList &list) const;
 
-    // The drawing takes Qt Gui (library torvix_record); the rest does not.
-
     // Draws the record on a paged device (a PDF writer or a printer).
     void Paint(QPagedPaintDevice &device, TSmIOList &list) const;
 

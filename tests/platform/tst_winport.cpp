@@ -12,10 +12,11 @@
 // scripts/windows-test runs again and again: each must end on its own.
 
 #include "ComPort.h"
-#include "PortExchange.h"
 #include "Exceptions.h"
 #include "LineCheck.h"
 #include "PointSet.h"
+#include "PortExchange.h"
+#include "RecordingHost.h"
 #include "SerialPorts.h"
 #include "SmIOList.h"
 #include "Transfer.h"
@@ -79,19 +80,6 @@ bool UnderWine()
 {
     return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
 }
-
-class Host : public TTransferHost
-{
-public:
-    void SetConnected(bool on) override { connected = on; }
-    bool Connected() const override { return connected; }
-    void ShowFrame(const QByteArray &frame) override { frames << frame; }
-    void ShowMessage(const QString &message) override { messages << message; }
-
-    bool connected = false;
-    QList<QByteArray> frames;
-    QStringList messages;
-};
 
 // When the event loop woke and fell asleep during a wait, and the timer
 // messages it had, for a pass that took longer than it should; printed,
@@ -170,7 +158,7 @@ struct ReadAll
     TSmIOList list{&owner};
     QList<TSmIO *> points;
     TComPort port;
-    Host host;
+    RecordingHost host;
     TTransfer transfer{list, port, host};
 };
 

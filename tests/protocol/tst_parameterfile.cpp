@@ -2,6 +2,7 @@
 #include "KeySuggestion.h"
 #include "ParameterFile.h"
 #include "ParameterMessages.h"
+#include "TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -47,13 +48,9 @@ private:
     // Writes the lines as Windows-1252 text with CR LF line ends.
     QString write(const QByteArray &text, const QString &name = QStringLiteral("param.Txt"))
     {
-        QString path = dir_.filePath(name);
-        QFile file(path);
         QByteArray bytes = text;
         bytes.replace("\n", "\r\n");
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
-            qFatal("cannot write %s", qPrintable(path));
-        return path;
+        return WriteTestFile(dir_.filePath(name), bytes);
     }
 
 private slots:

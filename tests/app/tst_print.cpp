@@ -1,6 +1,6 @@
 // The service record printed from the window's "Skriv ut" on a real
 // printer: a CUPS server of the test's own with a PDF printer
-// (tests/print/with-pdf-printer starts it and names it in TORVIX_PRINTER,
+// (tests/app/with-pdf-printer starts it and names it in TORVIX_PRINTER,
 // the folder of the printed files in TORVIX_PRINT_OUTPUT), the printed file
 // read back with pdftotext. The Windows build runs under Wine, which hands
 // the job to the same CUPS server; there the controller is a simulator on
@@ -80,7 +80,7 @@ private slots:
         QTest::failOnWarning(QRegularExpression(QStringLiteral("crossed Qt's event handling")));
         printer_ = qEnvironmentVariable("TORVIX_PRINTER");
         if (printer_.isEmpty())
-            QSKIP("no printer of the test's own: run through tests/print/with-pdf-printer");
+            QSKIP("no printer of the test's own: run through tests/app/with-pdf-printer");
         output_.setPath(qEnvironmentVariable("TORVIX_PRINT_OUTPUT"));
         QVERIFY2(output_.exists(), qPrintable(output_.path()));
 #ifdef Q_OS_WIN
