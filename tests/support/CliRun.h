@@ -19,7 +19,7 @@ struct CliPlace
 {
     QString dataHome; // XDG_DATA_HOME: the data folder is dataHome/Torvix
     QString locale = QStringLiteral("sv_SE.UTF-8");
-    // A program torvix-cli runs under (faketime, prlimit, setpriv ...), with its arguments.
+    // A program torvix-cli runs under (prlimit, setpriv ...), with its arguments.
     QStringList under;
     QProcessEnvironment extra;
 };

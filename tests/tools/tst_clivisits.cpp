@@ -119,8 +119,11 @@ private slots:
             } else if (what == u"clock") {
                 // Every later run starts at this time again: the record needs a
                 // clock of its own after the last write, or the visit's last
-                // command would lie in its future.
-                at.under = QStringList{QStringLiteral("faketime"), words.join(u' ')};
+                // command would lie in its future. The library without its
+                // wrapper program: nothing shared between the runs.
+                QVERIFY2(QFileInfo::exists(QStringLiteral(TORVIX_LIBFAKETIME)), "libfaketime is missing");
+                at.extra.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(TORVIX_LIBFAKETIME));
+                at.extra.insert(QStringLiteral("FAKETIME"), u'@' + words.join(u' '));
                 at.extra.insert(QStringLiteral("FAKETIME_DONT_FAKE_MONOTONIC"), QStringLiteral("1"));
             } else if (what == u"write") {
                 const int code = words.takeFirst().toInt();
