@@ -10,7 +10,9 @@
 // small margin).
 
 #include "ComPort.h"
+#include "Connection.h"
 #include "LineCheck.h"
+#include "Median.h"
 #include "PointSet.h"
 #include "SimulatorProcess.h"
 #include "SmIOList.h"
@@ -26,27 +28,6 @@
 
 namespace {
 
-class Host : public TTransferHost
-{
-public:
-    void SetConnected(bool on) override { connected_ = on; }
-    bool Connected() const override { return connected_; }
-    void ShowFrame(const QByteArray &) override {}
-    void ShowMessage(const QString &) override {}
-
-private:
-    bool connected_ = false;
-};
-
-double median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
 // One read of every point, as "Styrsystem ==> Formulär" and torvix-cli read
 // make it; however it ends.
 double fullRead(const QString &device)
@@ -57,7 +38,7 @@ double fullRead(const QString &device)
     TComPort port;
     port.SetComName(device);
     port.PromptForPort = false;
-    Host host;
+    TQuietHost host;
     TTransfer transfer(list, port, host);
     QElapsedTimer clock;
     clock.start();

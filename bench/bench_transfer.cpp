@@ -18,6 +18,7 @@
 #include "MinimalLine.h"
 #include "ComPort.h"
 #include "Connection.h"
+#include "Median.h"
 #include "ParamMain.h"
 #include "PointSet.h"
 #include "SimulatorProcess.h"
@@ -90,15 +91,6 @@ struct Cost
         return {std::chrono::duration<double>(to.at - from.at).count(), to.processor - from.processor};
     }
 };
-
-double median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
 
 // The list order of the read requests.
 QByteArray pointCodes()

@@ -14,6 +14,7 @@
 #include "Connection.h"
 #include "Frames.h"
 #include "Journal.h"
+#include "Median.h"
 #include "MinimalLine.h"
 #include "ParameterFile.h"
 #include "SimulatorProcess.h"
@@ -40,15 +41,6 @@ using Clock = std::chrono::steady_clock;
 double secondsSince(Clock::time_point start)
 {
     return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-double median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 // Two files' worth of values for every key, each unlike the other and the

@@ -10,6 +10,7 @@
 #include "ParamMain.h"
 #include "ParameterFile.h"
 #include "SimulatorProcess.h"
+#include "SimulatorWrites.h"
 #include "SmIOList.h"
 #include "TestFiles.h"
 #include "ui_ParamMain.h"
@@ -89,14 +90,7 @@ public:
     }
 
     // The write commands the simulator received, in order.
-    QList<QByteArray> writes()
-    {
-        QList<QByteArray> result;
-        for (const QByteArray &frame : sim->receivedFrames())
-            if (frame.startsWith(" W"))
-                result << frame;
-        return result;
-    }
+    QList<QByteArray> writes() { return WritesOf(*sim); }
 
     QString writeFile(const QByteArray &content, const QString &name = QStringLiteral("parametrar.Txt"))
     {

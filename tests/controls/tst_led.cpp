@@ -127,21 +127,7 @@ void TestLed::repaint()
     QFETCH(bool, repaints);
 
     TLed led;
-    led.show();
-    PaintCounter paints(&led);
-    QVERIFY(QTest::qWaitForWindowExposed(&led));
-    QTRY_VERIFY(paints.Count() > 0);
-    QCoreApplication::processEvents();
-    const int before = paints.Count();
-
-    action(led);
-    if (repaints) {
-        QTRY_VERIFY(paints.Count() > before);
-    } else {
-        QCoreApplication::processEvents();
-        QCoreApplication::processEvents();
-        QCOMPARE(paints.Count(), before);
-    }
+    CheckRepaint(led, action, repaints);
 }
 
 void TestLed::wholeWhenScaled_data()

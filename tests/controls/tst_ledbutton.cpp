@@ -549,21 +549,7 @@ void TestLedButton::repaintOnWrite()
     TLedButton button;
     button.SetCaptionRow1(QStringLiteral("Pump"));
     button.SetCaptionRow2(QStringLiteral("Till"));
-    button.show();
-    PaintCounter paints(&button);
-    QVERIFY(QTest::qWaitForWindowExposed(&button));
-    QTRY_VERIFY(paints.Count() > 0);
-    QCoreApplication::processEvents();
-    const int before = paints.Count();
-
-    action(button);
-    if (repaints) {
-        QTRY_VERIFY(paints.Count() > before);
-    } else {
-        QCoreApplication::processEvents();
-        QCoreApplication::processEvents();
-        QCOMPARE(paints.Count(), before);
-    }
+    CheckRepaint(button, action, repaints);
 }
 
 void TestLedButton::penBrushNotifications()

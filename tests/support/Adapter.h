@@ -5,6 +5,7 @@
 // a link of that name to the simulator it was plugged into last.
 
 #include "SimulatorProcess.h"
+#include "SimulatorWrites.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -40,13 +41,3 @@ private:
     QString path_;
     std::vector<std::unique_ptr<SimulatorProcess>> sims_;
 };
-
-// The write commands a controller received, in order.
-inline QList<QByteArray> WritesOf(SimulatorProcess &sim)
-{
-    QList<QByteArray> writes;
-    for (const QByteArray &frame : sim.receivedFrames())
-        if (frame.startsWith(" W"))
-            writes << frame;
-    return writes;
-}

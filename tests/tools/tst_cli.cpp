@@ -6,6 +6,7 @@
 #include "CommandTable.h"
 #include "ParameterFile.h"
 #include "SimulatorProcess.h"
+#include "SimulatorWrites.h"
 #include "TestFiles.h"
 
 #include <QDir>
@@ -40,15 +41,6 @@ class TestCli : public QObject
     QString write(const QString &name, const QByteArray &content)
     {
         return WriteTestFile(dir.filePath(name), content);
-    }
-
-    static QList<QByteArray> writesOf(SimulatorProcess &sim)
-    {
-        QList<QByteArray> writes;
-        for (const QByteArray &frame : sim.receivedFrames())
-            if (frame.startsWith(" W"))
-                writes << frame;
-        return writes;
     }
 
 private slots:
@@ -90,9 +82,9 @@ private slots:
                                                                 "TempSet: styrsystemet 70, filen 72\n"));
         const Run restore = cli({QStringLiteral("write"), second.devicePath(), backup, QStringLiteral("--verify")});
         QCOMPARE(restore.code, 0);
-        QCOMPARE(writesOf(second).size(), 24);
-        QVERIFY(writesOf(second).contains(" WU0048\r"));
-        QVERIFY(writesOf(second).contains(" WR46CD\r"));
+        QCOMPARE(WritesOf(second).size(), 24);
+        QVERIFY(WritesOf(second).contains(" WU0048\r"));
+        QVERIFY(WritesOf(second).contains(" WR46CD\r"));
         const Run after = cli({QStringLiteral("diff"), second.devicePath(), backup});
         QCOMPARE(after.code, 0);
         QCOMPARE(QString::fromUtf8(after.out), QStringLiteral("Inga skillnader.\n"));
@@ -230,7 +222,7 @@ private slots:
             QVERIFY2(run.err.isEmpty(), qPrintable(run.err));
         else
             QVERIFY2(run.err.contains(error), qPrintable(run.err));
-        QCOMPARE(writesOf(sim).size(), writes);
+        QCOMPARE(WritesOf(sim).size(), writes);
 
         // What a read could not get is missing from what it wrote, never made up.
         if (arguments.contains(QStringLiteral("-o"))) {
@@ -310,7 +302,7 @@ private slots:
         // writes, or diff's first read, are named here.
         const QList<QByteArray> received = sim.receivedFrames();
         if (arguments.at(0) == QLatin1String("write"))
-            QCOMPARE(writesOf(sim), frames);
+            QCOMPARE(WritesOf(sim), frames);
         else
             QCOMPARE(received.mid(0, frames.size()), frames);
         if (frames.isEmpty())
@@ -590,7 +582,7 @@ private slots:
         const int before = int(sim.receivedFrames().size());
         const Run restore = cli({QStringLiteral("write"), sim.devicePath(), copy, QStringLiteral("--quiet")});
         QCOMPARE(restore.code, 0);
-        QCOMPARE(writesOf(sim).mid(3), (QList<QByteArray>{" WM0098\r", " Wg3F\r"}));
+        QCOMPARE(WritesOf(sim).mid(3), (QList<QByteArray>{" WM0098\r", " Wg3F\r"}));
         QCOMPARE(sim.receivedFrames().size(), before + 27);
         const Run again = cli({QStringLiteral("diff"), sim.devicePath(), copy});
         QCOMPARE(again.code, 0);
@@ -612,7 +604,7 @@ private slots:
         QVERIFY2(run.err.contains(QStringLiteral("Ingen säkerhetskopia kunde göras, så ingenting har skickats. "
                                                  "Styrsystemet svarade utan värde för LarmTemp.")),
                  qPrintable(run.err));
-        QVERIFY(writesOf(sim).isEmpty());
+        QVERIFY(WritesOf(sim).isEmpty());
     }
 
     void helpAndVersion()
