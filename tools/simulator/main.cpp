@@ -9,204 +9,30 @@
 // straight back and logged as "ECHO <hex>". SIGINT and SIGTERM end it with
 // exit code 0, and so does a hang-up (--hang-up-after), which closes the
 // line under the program.
+//
+// Here: the options, and the loop that hands frames to the Controller and
+// its answers to the Line.
 
 #include "Controller.h"
+#include "Line.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <utility>
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/prctl.h>
-#include <ctime>
-#include <termios.h>
-#include <unistd.h>
 
 namespace {
 
-volatile sig_atomic_t stopRequested = 0;
-// The mask in force while waiting: SIGINT and SIGTERM are let through only
-// there, so a signal can never slip in between a check and a wait.
-sigset_t waitMask;
-
-void onStopSignal(int)
-{
-    stopRequested = 1;
-}
-
-void installSignals()
-{
-    struct sigaction action = {};
-    action.sa_handler = onStopSignal;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-    std::signal(SIGPIPE, SIG_IGN);
-
-    sigset_t stops;
-    sigemptyset(&stops);
-    sigaddset(&stops, SIGINT);
-    sigaddset(&stops, SIGTERM);
-    sigprocmask(SIG_BLOCK, &stops, &waitMask);
-    sigdelset(&waitMask, SIGINT);
-    sigdelset(&waitMask, SIGTERM);
-}
-
-// Sleeps, or returns false at once when asked to stop.
-bool sleepFor(long nanoseconds)
-{
-    if (nanoseconds <= 0)
-        return !stopRequested;
-    timespec span = {nanoseconds / 1000000000L, nanoseconds % 1000000000L};
-    ppoll(nullptr, 0, &span, &waitMask);
-    return !stopRequested;
-}
-
-// Sleeps until an absolute time on the monotonic clock, so that pacing
-// does not drift by the scheduler's slack byte after byte.
-bool sleepUntil(const timespec &when)
-{
-    while (!stopRequested) {
-        timespec now;
-        clock_gettime(CLOCK_MONOTONIC, &now);
-        const long left = (when.tv_sec - now.tv_sec) * 1000000000L + (when.tv_nsec - now.tv_nsec);
-        if (left <= 0)
-            return true;
-        timespec span = {left / 1000000000L, left % 1000000000L};
-        ppoll(nullptr, 0, &span, &waitMask);
-    }
-    return false;
-}
-
-void advance(timespec &t, long nanoseconds)
-{
-    t.tv_nsec += nanoseconds;
-    t.tv_sec += t.tv_nsec / 1000000000L;
-    t.tv_nsec %= 1000000000L;
-}
-
-bool writeAll(int fd, const char *data, qsizetype size)
-{
-    while (size > 0) {
-        if (stopRequested)
-            return false;
-        const ssize_t written = ::write(fd, data, size_t(size));
-        if (written > 0) {
-            data += written;
-            size -= written;
-            continue;
-        }
-        if (written < 0 && errno != EAGAIN && errno != EINTR)
-            return false;
-        // The program is not reading: wait until the line takes more.
-        pollfd watch = {fd, POLLOUT, 0};
-        ppoll(&watch, 1, nullptr, &waitMask);
-    }
-    return true;
-}
+// A late answer comes this long after its frame, past the line's second.
+constexpr long LateMs = 1500;
 
 void logLine(const char *tag, const QByteArray &text)
 {
     std::printf("%s %s\n", tag, text.constData());
     std::fflush(stdout);
 }
-
-struct Timing
-{
-    long replyDelayNs = 0;
-    long byteDelayNs = 0;
-    bool pace = false;
-};
-
-// A late answer comes this long after its frame, past the line's second.
-constexpr long LateMs = 1500;
-
-// 10 bits per byte at 19200 baud.
-constexpr long ByteTimeNs = 1000000000L * 10 / 19200;
-
-bool send(int fd, const QByteArray &bytes, const Timing &timing)
-{
-    if (!sleepFor(timing.replyDelayNs))
-        return false;
-    if (timing.byteDelayNs == 0 && !timing.pace)
-        return writeAll(fd, bytes.constData(), bytes.size());
-    timespec due;
-    clock_gettime(CLOCK_MONOTONIC, &due);
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        // A paced byte arrives when its last bit has been on the line.
-        if (timing.pace) {
-            advance(due, ByteTimeNs);
-            if (!sleepUntil(due))
-                return false;
-        }
-        if (!writeAll(fd, bytes.constData() + i, 1))
-            return false;
-        if (i + 1 < bytes.size() && !sleepFor(timing.byteDelayNs))
-            return false;
-        if (timing.byteDelayNs > 0)
-            clock_gettime(CLOCK_MONOTONIC, &due);
-    }
-    return true;
-}
-
-class PseudoTerminal
-{
-public:
-    ~PseudoTerminal()
-    {
-        if (slave_ >= 0)
-            ::close(slave_);
-        if (master_ >= 0)
-            ::close(master_);
-    }
-
-    bool open()
-    {
-        master_ = posix_openpt(O_RDWR | O_NOCTTY);
-        if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0)
-            return fail("posix_openpt");
-        const char *name = ptsname(master_);
-        if (!name)
-            return fail("ptsname");
-        path_ = name;
-        // Held for the whole run: when the program closes its side between
-        // passes, the master then sees neither EIO nor a hang-up.
-        slave_ = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
-        if (slave_ < 0)
-            return fail("open slave");
-        termios settings = {};
-        if (tcgetattr(slave_, &settings) != 0)
-            return fail("tcgetattr");
-        cfmakeraw(&settings);
-        cfsetispeed(&settings, B19200);
-        cfsetospeed(&settings, B19200);
-        if (tcsetattr(slave_, TCSANOW, &settings) != 0)
-            return fail("tcsetattr");
-        fcntl(master_, F_SETFD, FD_CLOEXEC);
-        fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
-        return true;
-    }
-
-    int master() const { return master_; }
-    const QByteArray &path() const { return path_; }
-
-private:
-    static bool fail(const char *what)
-    {
-        std::fprintf(stderr, "torvix-simulator: %s: %s\n", what, std::strerror(errno));
-        return false;
-    }
-
-    int master_ = -1;
-    int slave_ = -1;
-    QByteArray path_;
-};
 
 bool codeArgument(const QString &text, const Controller &controller, char &code)
 {
@@ -240,6 +66,60 @@ bool milliseconds(const QString &text, long &nanoseconds)
     }
     nanoseconds = long(value) * 1000000L;
     return true;
+}
+
+// Until a stop signal or a hang-up; the exit code.
+int serve(const Line &line, Controller &controller, const Timing &timing, bool echoing, int hangUpAt)
+{
+    QByteArray frame;
+    int frames = 0;
+    char buffer[256];
+    while (!stopRequested()) {
+        if (line.waitForInput() < 0) {
+            if (errno == EINTR)
+                continue;
+            std::perror("torvix-simulator: ppoll");
+            return 1;
+        }
+        const ssize_t got = line.read(buffer, sizeof buffer);
+        if (got < 0) {
+            if (errno == EAGAIN || errno == EINTR)
+                continue;
+            std::perror("torvix-simulator: read");
+            return 1;
+        }
+        if (echoing) {
+            logLine("ECHO", QByteArray(buffer, got).toHex().toUpper());
+            if (!line.write(buffer, got))
+                break;
+        }
+        for (ssize_t i = 0; i < got && !stopRequested(); ++i) {
+            frame.append(buffer[i]);
+            if (buffer[i] != '\r')
+                continue;
+            logLine("RX", frame.toHex().toUpper());
+            // On a real line the request itself took this long to arrive.
+            if (timing.pace && !sleepFor(long(frame.size()) * ByteTimeNs))
+                break;
+            if (hangUpAt >= 0 && frames++ == hangUpAt) {
+                if (sleepFor(timing.replyDelayNs))
+                    logLine("SILENT", "hang-up");
+                // Leaving closes both sides of the pseudo-terminal.
+                return 0;
+            }
+            const Controller::Answer answer = controller.handle(frame);
+            frame.clear();
+            if (!answer.send) {
+                logLine("SILENT", answer.reason);
+                continue;
+            }
+            if (answer.late && !sleepFor(LateMs * 1000000L))
+                break;
+            logLine("TX", answer.bytes.toHex().toUpper());
+            line.send(answer.bytes, timing);
+        }
+    }
+    return 0;
 }
 
 } // namespace
@@ -329,7 +209,7 @@ int main(int argc, char *argv[])
     faults.noiseAfter = parser.isSet(noiseAfter);
     timing.pace = parser.isSet(pace);
     if (timing.pace)
-        prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+        tightenTimerSlack();
     if (parser.isSet(stopAfter)) {
         bool ok = false;
         faults.stopAfter = parser.value(stopAfter).toInt(&ok);
@@ -393,61 +273,12 @@ int main(int argc, char *argv[])
     if (parser.isSet(versionText))
         controller.setText('V', parser.value(versionText).toLatin1());
 
+
     installSignals();
-    PseudoTerminal line;
+    Line line;
     if (!line.open())
         return 1;
     std::printf("%s\n", line.path().constData());
     std::fflush(stdout);
-
-    QByteArray frame;
-    int frames = 0;
-    char buffer[256];
-    while (!stopRequested) {
-        pollfd watch = {line.master(), POLLIN, 0};
-        if (ppoll(&watch, 1, nullptr, &waitMask) < 0) {
-            if (errno == EINTR)
-                continue;
-            std::perror("torvix-simulator: ppoll");
-            return 1;
-        }
-        const ssize_t got = ::read(line.master(), buffer, sizeof buffer);
-        if (got < 0) {
-            if (errno == EAGAIN || errno == EINTR)
-                continue;
-            std::perror("torvix-simulator: read");
-            return 1;
-        }
-        if (echoing) {
-            logLine("ECHO", QByteArray(buffer, got).toHex().toUpper());
-            if (!writeAll(line.master(), buffer, got))
-                break;
-        }
-        for (ssize_t i = 0; i < got && !stopRequested; ++i) {
-            frame.append(buffer[i]);
-            if (buffer[i] != '\r')
-                continue;
-            logLine("RX", frame.toHex().toUpper());
-            // On a real line the request itself took this long to arrive.
-            if (timing.pace && !sleepFor(long(frame.size()) * ByteTimeNs))
-                break;
-            if (hangUpAt >= 0 && frames++ == hangUpAt) {
-                if (sleepFor(timing.replyDelayNs))
-                    logLine("SILENT", "hang-up");
-                // Leaving closes both sides of the pseudo-terminal.
-                return 0;
-            }
-            const Controller::Answer answer = controller.handle(frame);
-            frame.clear();
-            if (!answer.send) {
-                logLine("SILENT", answer.reason);
-                continue;
-            }
-            if (answer.late && !sleepFor(LateMs * 1000000L))
-                break;
-            logLine("TX", answer.bytes.toHex().toUpper());
-            send(line.master(), answer.bytes, timing);
-        }
-    }
-    return 0;
+    return serve(line, controller, timing, echoing, hangUpAt);
 }
