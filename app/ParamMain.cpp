@@ -54,6 +54,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
 TFormMain *FormMain = nullptr;
 
@@ -99,12 +100,12 @@ TFormMain::TFormMain(QWidget *owner) : QMainWindow(owner), ui(std::make_unique<U
     Points = points.Points;
     LarmBits = points.LarmBits;
     // Each point shows in its box, each alarm bit in its LED.
-    for (int i = 0; i < Points.size(); ++i) {
-        if (const char *name = BoxName(Points.at(i)->Title)) {
+    for (TSmIO *point : std::as_const(Points)) {
+        if (const char *name = BoxName(point->Title)) {
             QLineEdit *box = findChild<QLineEdit *>(QLatin1String(name));
-            box->setAccessibleName(QString::fromUtf8(PointRowOf(Points.at(i)->Title)->Label));
-            BindBox(*Points.at(i), *box);
-            boxes_.insert(Points.at(i), box);
+            box->setAccessibleName(QString::fromUtf8(PointRowOf(point->Title)->Label));
+            BindBox(*point, *box);
+            boxes_.insert(point, box);
         }
     }
     for (int n = 0; n < LarmBits.size(); ++n) {

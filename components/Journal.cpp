@@ -132,7 +132,7 @@ TOutcome TJournal::Open()
 TOutcome TJournal::Append(const TChange &change)
 {
     if (!IsOpen()) {
-        const TOutcome opened = Open();
+        TOutcome opened = Open();
         if (!opened.Ok())
             return opened;
     }

@@ -86,7 +86,7 @@ TOutcome TVisit::keepVisit()
     // that changed nothing else costs no write to the disk.
     if (visit_.SameApartFromLast(kept_) && kept_.Last.isValid() && kept_.Last.secsTo(visit_.Last) < qint64(10) * 60)
         return {};
-    const TOutcome saved = visit_.Save();
+    TOutcome saved = visit_.Save();
     if (saved.Ok())
         kept_ = visit_;
     return saved;

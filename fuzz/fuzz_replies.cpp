@@ -216,8 +216,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     auto *list = new TSmIOList(owner.get());
     list->OnIOChange = TIOChangeEvent(&counter, &ChangeCounter::Changed);
     const TPointSet set = CreatePoints(owner.get(), *list);
-    for (int i = 0; i < set.Points.size(); ++i) {
-        TSmIO *point = set.Points.at(i);
+    for (TSmIO *point : set.Points) {
         // The mask shows in LEDs, every other point in a box.
         if (point->Title == LarmMaskTitle())
             continue;
