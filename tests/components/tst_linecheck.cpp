@@ -11,6 +11,9 @@
 #include <QtTest>
 
 #include <cstdio>
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 Q_DECLARE_METATYPE(TLineFinding)
 
@@ -29,6 +32,19 @@ struct Facts
     bool stray = false;
     bool lineLost = false;
 };
+
+// How many bytes wait on the line to be read, without reading them.
+int waitingBytes(const QString &device)
+{
+    const int fd = ::open(QFile::encodeName(device).constData(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    int count = 0;
+    if (::ioctl(fd, FIONREAD, &count) != 0)
+        count = -1;
+    ::close(fd);
+    return count;
+}
 
 } // namespace
 
@@ -167,6 +183,9 @@ private slots:
             QVERIFY(sim.waitForHandled(1));
             port.SetOpen(false);
         }
+        // The simulator logs its answer before it writes it: on a busy
+        // machine the bytes could still be on their way when the check listens.
+        QTRY_VERIFY(waitingBytes(sim.devicePath()) >= 8);
         const TLineCheck check = CheckLine(sim.devicePath());
         QCOMPARE(check.Unprompted, QByteArray("$GPGGA\r\n"));
         QCOMPARE(check.Finding, TLineFinding::ForeignBytes);
