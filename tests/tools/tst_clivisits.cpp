@@ -117,6 +117,9 @@ private slots:
             if (what == u"plug") {
                 QVERIFY(adapter.Plug(words));
             } else if (what == u"clock") {
+#ifdef TORVIX_NO_FAKE_CLOCK
+                QSKIP("libfaketime cannot be preloaded beside the sanitizers' runtime; tst_visit covers midnight");
+#endif
                 // Every later run starts at this time again: the record needs a
                 // clock of its own after the last write, or the visit's last
                 // command would lie in its future. The library without its
