@@ -16,8 +16,6 @@
 
 namespace {
 
-constexpr int DescriptionRole = Qt::UserRole + 1;
-
 // The open list names each device's adapter too; the field shows the device alone.
 class PortEntryDelegate : public QStyledItemDelegate
 {
@@ -28,7 +26,7 @@ protected:
     void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
     {
         QStyledItemDelegate::initStyleOption(option, index);
-        option->text = SerialPortEntryText({index.data(Qt::DisplayRole).toString(), index.data(DescriptionRole).toString()});
+        option->text = SerialPortEntryText({index.data(Qt::DisplayRole).toString(), index.data(TComSelectForm::DescriptionRole).toString()});
     }
 };
 

@@ -36,6 +36,8 @@ public:
     // The device of the chosen entry, or the text typed in.
     QString SelectedDevice() const;
 
+    // Each entry holds its device as text and data, its adapter's name here.
+    static constexpr int DescriptionRole = Qt::UserRole + 1;
     QComboBox *PortList() const { return portList_; }
     // The name of the listed port whose device the field holds; empty for
     // a device typed in that the list does not have.

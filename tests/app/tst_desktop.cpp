@@ -363,11 +363,17 @@ private slots:
 
         QString shownDevice;
         QStringList lines;
+        // The chooser's own list: ports that come and go on the machine
+        // between two listings do not count.
+        QList<QPair<QString, QString>> listed;
         auto *watch = new QTimer(form.get());
         connect(watch, &QTimer::timeout, form.get(), [&, watch] {
             if (auto *chooser = qobject_cast<TComSelectForm *>(QApplication::activeModalWidget())) {
                 watch->stop();
                 shownDevice = chooser->SelectedDevice();
+                const QComboBox *list = chooser->PortList();
+                for (int i = 0; i < list->count(); ++i)
+                    listed.append({list->itemText(i), list->itemData(i, TComSelectForm::DescriptionRole).toString()});
                 for (const QLabel *label : chooser->findChildren<QLabel *>())
                     lines << label->text();
                 chooser->reject();
@@ -376,11 +382,10 @@ private slots:
         watch->start(10);
         form->ui->ButtonUpdateAll->click();
         if (offered == QLatin1String("LIKELY")) {
-            const QList<QPair<QString, QString>> ports = AvailableSerialPorts();
-            const int likely = LikelyPortIndex(ports);
+            const int likely = LikelyPortIndex(listed);
             QVERIFY(likely >= 0);
-            QCOMPARE(shownDevice, ports.at(likely).first);
-            QVERIFY(SerialPortKind(ports.at(likely)) != TPortKind::BuiltIn);
+            QCOMPARE(shownDevice, listed.at(likely).first);
+            QVERIFY(SerialPortKind(listed.at(likely)) != TPortKind::BuiltIn);
         } else {
             QCOMPARE(shownDevice, real(offered));
         }
