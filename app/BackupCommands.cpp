@@ -12,6 +12,7 @@
 #include "ParameterFile.h"
 #include "ParameterMessages.h"
 #include "SmIOList.h"
+#include "Store.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -42,10 +43,10 @@ void TFormMain::AterstallKopia1Click(QObject *)
 
 void TFormMain::VisaAndringar1Click(QObject *)
 {
-    // An unreadable journal is not an empty one.
-    const TJournalRead journal = ReadChanges();
+    // An unreadable story is not an empty one.
+    const TChangesRead journal = ReadChanges();
     if (!journal.Ok()) {
-        ::ShowMessage(QStringLiteral("Ändringsloggen kan inte läsas:\n%1").arg(journal.Error));
+        ::ShowMessage(QStringLiteral("Besökets historik kan inte läsas:\n%1").arg(journal.Error));
         return;
     }
     TChangesDialog dialog(journal.Changes, [](const QString &name) {

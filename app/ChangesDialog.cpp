@@ -2,6 +2,7 @@
 
 #include "Application.h"
 #include "ScreenFit.h"
+#include "Store.h"
 
 #include <QDialogButtonBox>
 #include <QDir>
@@ -67,8 +68,9 @@ TChangesDialog::TChangesDialog(const QList<TChange> &changes, const std::functio
     auto *intro = new QLabel(changes.isEmpty()
                                  ? QStringLiteral("Inga ändringar är gjorda med Torvix ännu.")
                                  : QStringLiteral("Varje värde som styrsystemet har tagit emot, senaste först. "
-                                                  "Loggen finns i %1.")
-                                       .arg(QDir::toNativeSeparators(ChangeJournalPath())),
+                                                  "Historiken finns i %1, en kopia att öppna i ett kalkylprogram i %2.")
+                                       .arg(QDir::toNativeSeparators(TStore::Path()),
+                                            QDir::toNativeSeparators(TStore::ExportPath())),
                              this);
     intro->setWordWrap(true);
     intro->setTextInteractionFlags(Qt::TextSelectableByMouse);

@@ -5,6 +5,8 @@
 
 #include "ui_ParamMain.h"
 
+#include "Application.h"
+#include "Backups.h"
 #include "CompareDialog.h"
 #include "FileQuestions.h"
 #include "ParameterFile.h"
@@ -30,6 +32,17 @@ void TFormMain::compareWithFile(const TParameterFileResult &file, const QString 
     const TCommandReport read = visit_->ReadAll();
     if (read.End != TPassEnd::Completed || !read.CopyFailure.isEmpty())
         return;
+    // A copy of another controller goes back to this one only when the user says so.
+    if (const std::optional<TBackup> copy = ReadBackupInfo(file.Path)) {
+        if (!visit_->CopyIsOfThisController(file.Path, copy->Version)
+            && AskQuestion(QStringLiteral("Kopian är av ett annat styrsystem än det som svarar nu (kopians version %1, "
+                                          "styrsystemets %2, eller andra värden än den här pannans).\n\nVill du ändå "
+                                          "jämföra den med det här styrsystemet och kunna skicka dess värden hit?")
+                               .arg(copy->Version, visit_->State().Controller.Version),
+                           {QStringLiteral("Jämför ändå"), QStringLiteral("Avbryt")}, 1, 1)
+                   != 0)
+            return;
+    }
 
     TCompareDialog dialog(file, CompareWithFile(*IOList, file.Values),
                           KeyLabel, this);

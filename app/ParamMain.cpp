@@ -130,6 +130,13 @@ TFormMain::TFormMain(QWidget *owner) : QMainWindow(owner), ui(std::make_unique<U
     visit_ = std::make_unique<TVisit>(*session_);
     visit_->AroundPass = [this](const std::function<TPassResult()> &pass) { return aroundPass(pass); };
     visit_->SendToOtherController = [this](const QList<TSmIO *> &waiting) { return sendToOtherController(waiting); };
+    visit_->StartNewStore = [](const QString &why) {
+        return AskQuestion(QStringLiteral("%1\n\nVill du spara undan den skadade historiken och börja en ny? Den "
+                                          "skadade ligger kvar i datamappen under ett eget namn.")
+                               .arg(why),
+                           {QStringLiteral("Börja en ny historik"), QStringLiteral("Avbryt")}, 1, 1)
+               == 0;
+    };
     connect(visit_.get(), &TVisit::CommandEnded, this,
             [this](const TCommandReport &report) { RunHandler([&] { showCommandResult(report); }); });
     session_->Transfer().PointName = [this](const TSmIO &point) { return PointCaption(point); };

@@ -69,7 +69,7 @@ void TFormMain::showCommandResult(const TCommandReport &report)
     else if (report.OtherController)
         stopped = QStringLiteral("ett annat styrsystem svarar än det ändringarna gjordes för");
     else if (!report.JournalFailure.isEmpty() && report.Writes.isEmpty() && report.End == TPassEnd::Completed)
-        stopped = QStringLiteral("ändringsloggen kan inte skrivas");
+        stopped = QStringLiteral("besökets historik kan inte föras");
     else if (report.End == TPassEnd::NotOpened)
         stopped = report.NotOpened.isEmpty() ? QStringLiteral("serieporten kunde inte öppnas") : report.NotOpened;
 
@@ -84,7 +84,7 @@ void TFormMain::showCommandResult(const TCommandReport &report)
         else if (report.End == TPassEnd::NoContact)
             text = QStringLiteral("Ingen kontakt med styrsystemet kl. %1").arg(time);
         else if (!report.JournalFailure.isEmpty())
-            text = QStringLiteral("Avbrutet kl. %1: ändringsloggen kan inte skrivas").arg(time);
+            text = QStringLiteral("Avbrutet kl. %1: besökets historik kan inte föras").arg(time);
         else
             text = QStringLiteral("Fel i svaret från styrsystemet kl. %1").arg(time);
         text += done.isEmpty() ? QStringLiteral("; inget läst eller skrivet")
@@ -100,6 +100,12 @@ void TFormMain::showCommandResult(const TCommandReport &report)
     // The copy made on the way is news of its own, after the command's result.
     if (!report.Copy.Path.isEmpty())
         text += QStringLiteral(" Säkerhetskopia före skrivningen: %1.").arg(QFileInfo(report.Copy.Path).fileName());
+    // What the store took in on its first start, and a spreadsheet copy that
+    // could not be written, are news too; neither stops the command.
+    if (!report.StoreNote.isEmpty())
+        text += u' ' + report.StoreNote;
+    if (!report.ExportWarning.isEmpty())
+        text += QStringLiteral(" Varning: ") + report.ExportWarning;
     StatusText->setText(text);
     StatusText->setToolTip(report.Copy.Path.isEmpty() ? QString()
                                                       : QStringLiteral("Styrsystemets värden före skrivningen är sparade i "

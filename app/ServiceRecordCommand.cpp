@@ -34,11 +34,13 @@ void TFormMain::Serviceprotokoll1Click(QObject *)
     record.Site = dialog.Site();
     record.Notes = dialog.Notes();
     visit_->NameSite(dialog.Site());
+    visit_->NameInstaller(dialog.Installer());
     record.Port = ComPort1->ComName();
     record.When = QDateTime::currentDateTime();
     const TVisitChanges changes = visit_->Changes();
     record.Changes = changes.Changes;
     record.ChangesError = changes.Error;
+    record.NoVisit = changes.NoVisit;
     if (choice == TServiceRecordDialog::Print) {
         PrintPages(this, QStringLiteral("Serviceprotokoll"),
                    [this, &record](QPagedPaintDevice &printer) { record.Paint(printer, *IOList); });

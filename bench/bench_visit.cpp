@@ -1,19 +1,23 @@
 // What keeping the visit's story costs, each figure beside a baseline
 // measured in the same run:
 //
-// - a 24-key import through the visit (each change journaled as the
-//   controller confirms it, the journal on the disk at the end), against
-//   the least a program can do to send the same 24 write commands, both at
-//   19200 baud against simulators of their own;
-// - the journal's own share: 24 lines and a sync, against that import;
-// - torvix-cli's log --since (today) and record with 50 MB of earlier
-//   history in the journal, against the same with none.
+// - a 24-key import through the visit (each write in the store before its
+//   frame goes out, each change as the controller confirms it, the store
+//   synced at the end), against the least a program can do to send the same
+//   24 write commands, both at 19200 baud against simulators of their own;
+// - the store's own share: the same 24 sends, 24 changes and the synced end
+//   alone, and the import against the import less that share;
+// - torvix-cli's log --since (today) and record with a million earlier
+//   changes in the store, against the same with an empty one.
+//
+// The data folder is on the disk the program runs from, not a RAM file system.
 //
 //   bench_visit [--runs N]
 
 #include "Connection.h"
 #include "Frames.h"
-#include "Journal.h"
+#include "Sqlite.h"
+#include "Store.h"
 #include "Median.h"
 #include "MinimalLine.h"
 #include "ParameterFile.h"
@@ -103,18 +107,25 @@ void import(int runs)
         minimal.push_back(minimalSeconds);
         ratios.push_back(hostSeconds / minimalSeconds);
 
-        // The journal alone: as many lines, and the sync at the command's end.
-        TJournal lines;
+        // The store alone: as many sends settled with their changes, and the synced end.
+        TStore store;
         start = Clock::now();
-        for (const TChange &change : report.Journaled)
-            lines.Append(change);
-        lines.Close();
+        if (store.Open().Ok()) {
+            const TStoredVisit visit = controller.Visit().State();
+            for (const TChange &change : report.Journaled) {
+                const qint64 send = store.AddSend(visit.Id, change.Key, 1, true, 0, change.Source);
+                store.SettleSend(send, true, &change, visit.Id);
+            }
+            store.EndCommand(visit, QDateTime::currentDateTime(), true);
+        }
         journal.push_back(secondsSince(start));
     }
     std::printf("import of 24 keys at 19200 baud: %7.2f ms, minimal program %7.2f ms: ratio %.3f (%d of %d failed)\n",
                 median(host) * 1e3, median(minimal) * 1e3, median(ratios), failures, runs);
-    std::printf("its journal alone (24 lines and a sync): %.2f ms, %.1f %% of the import\n", median(journal) * 1e3,
-                median(journal) / median(host) * 100);
+    std::printf("its store alone (24 sends, 24 changes, a synced end): %.2f ms, %.1f %% of the import; the import "
+                "against the import without it: ratio %.3f (target at most 1.05)\n",
+                median(journal) * 1e3, median(journal) / median(host) * 100,
+                median(host) / (median(host) - median(journal)));
 }
 
 // ---- torvix-cli with a long journal
@@ -148,29 +159,35 @@ double runCli(const QString &dataHome, const QStringList &arguments)
     return seconds;
 }
 
-// 50 MB of changes from last year, in a journal as Torvix writes it.
+// A million changes from last year in the store, as Torvix keeps them.
 bool writeHistory(const QString &dataHome)
 {
-    QDir().mkpath(dataHome + QStringLiteral("/Torvix"));
-    QFile file(dataHome + QStringLiteral("/Torvix/ändringar.tsv"));
-    if (!file.open(QIODevice::WriteOnly))
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome));
+    if (!TStore().Open().Ok())
         return false;
-    QByteArray bytes = "\xEF\xBB\xBF" + ChangeJournalHeader().toUtf8() + '\n';
-    QDateTime when(QDate(QDate::currentDate().year() - 1, 1, 1), QTime(8, 0));
-    while (bytes.size() < qsizetype(50) * 1024 * 1024) {
-        bytes += ChangeLine({when, QStringLiteral("/dev/ttyUSB0"), QStringLiteral("Kalo40-v2.3"),
-                             QStringLiteral("TempSet"), QStringLiteral("70"), QStringLiteral("72"),
-                             QStringLiteral("parametrar.Txt")})
-                     .toUtf8()
-                 + '\n';
-        when = when.addSecs(37);
+    try {
+        TSqlite db;
+        db.Open(TStore::Path());
+        TSqlite::TTransaction transaction(db);
+        TSqlStatement insert = db.Prepare(
+            "INSERT INTO changes(visit_id, at_utc, offset_min, port, version, key, before, after, source) "
+            "VALUES(NULL, ?, 60, '/dev/ttyUSB0', 'Kalo40-v2.3', 'TempSet', '70', '72', 'parametrar.Txt')");
+        qint64 when = QDateTime(QDate(QDate::currentDate().year() - 1, 1, 1), QTime(8, 0)).toSecsSinceEpoch();
+        for (int i = 0; i < 1000000; ++i, when += 19) {
+            insert.Bind(1, when).Step();
+            insert.Reset();
+        }
+        transaction.Commit();
+    } catch (const ESqlError &error) {
+        std::fprintf(stderr, "%s\n", qPrintable(error.Message()));
+        return false;
     }
-    return file.write(bytes) == bytes.size();
+    return true;
 }
 
 void longJournal(int runs)
 {
-    QTemporaryDir dir;
+    QTemporaryDir dir(QDir::currentPath() + QStringLiteral("/bench-visit-XXXXXX"));
     const QString empty = dir.filePath(QStringLiteral("tom"));
     const QString full = dir.filePath(QStringLiteral("lång"));
     if (!writeHistory(full)) {
@@ -207,7 +224,7 @@ void longJournal(int runs)
             with.push_back(b);
             ratios.push_back(b / a);
         }
-        std::printf("%-20s with 50 MB of journal %7.1f ms, with none %7.1f ms: ratio %.3f (target at most 2; %d "
+        std::printf("%-20s with a million changes %7.1f ms, with none %7.1f ms: ratio %.3f (target at most 1.5; %d "
                     "failed)\n",
                     name, median(with) * 1e3, median(without) * 1e3, median(ratios), failures);
     }
@@ -217,8 +234,9 @@ void longJournal(int runs)
 
 int main(int argc, char *argv[])
 {
-    QTemporaryDir data;
-    // The copies and the journal of the import go to a folder of this run.
+    // A folder of this run on the disk the program runs from: the store's
+    // syncs cost what they cost on a real disk, not a RAM file system's.
+    QTemporaryDir data(QDir::currentPath() + QStringLiteral("/bench-visit-XXXXXX"));
     qputenv("XDG_DATA_HOME", QFile::encodeName(data.path()));
     QCoreApplication app(argc, argv);
     const QStringList arguments = QCoreApplication::arguments();

@@ -87,6 +87,8 @@ bool TTransfer::serve(TSmIO &point, const QByteArray &frame, bool write)
     };
     bool failed = true;
     try {
+        if (write && BeforeWrite)
+            BeforeWrite(outcome);
         failed = SendMsg(frame);
     } catch (const EConvertError &) {
         unanswered();

@@ -124,6 +124,10 @@ public:
     // How long a reply may take, counted from its request: one second.
     int ReplyTimeoutMs = 1000;
 
+    // Runs before a write's frame goes out, with what is about to be sent.
+    // What it throws ends the pass as an error does, the frame unsent.
+    std::function<void(const TWriteOutcome &)> BeforeWrite;
+
     // Runs after each answer has been taken into its point, before the next
     // frame goes out. What it throws ends the pass as an error does.
     std::function<void(const TAnswer &)> OnAnswer;

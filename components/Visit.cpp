@@ -30,12 +30,14 @@ TVisit::TVisit(TSession &session, QObject *parent) : QObject(parent), session_(s
 {
     session_.RunPass = [this] { return pass(); };
     session_.Transfer().OnAnswer = [this](const TAnswer &answer) { answered(answer); };
+    session_.Transfer().BeforeWrite = [this](const TWriteOutcome &write) { sending(write); };
 }
 
 TVisit::~TVisit()
 {
     session_.RunPass = nullptr;
     session_.Transfer().OnAnswer = nullptr;
+    session_.Transfer().BeforeWrite = nullptr;
 }
 
 TVisit::TCommand::TCommand(TVisit &visit) : visit_(visit), index_(visit.open_.size())
@@ -64,32 +66,25 @@ TCommandReport TVisit::endCommand(size_t index)
     TCommandReport report = finished(command);
     if (!open_.empty())
         return report;
-    // The command is over: its lines on the disk, the visit kept for the next.
-    const TOutcome closed = journal_.Close();
-    if (!closed.Ok() && report.JournalFailure.isEmpty())
-        report.JournalFailure = QStringLiteral("Ändringsloggen kunde inte sparas på disken:\n%1").arg(closed.Error);
-    if (visit_.IsValid() && command.touched) {
-        visit_.Last = Clock();
+    // The command is over: the visit's story on the disk, its spreadsheet copy brought up to date.
+    if (store_.IsOpen() && visit_.IsValid() && command.touched) {
         visit_.Controller = known_;
         visit_.Port = session_.Port().ComName();
-        const TOutcome kept = keepVisit();
-        if (!kept.Ok() && report.JournalFailure.isEmpty())
-            report.JournalFailure = QStringLiteral("Besöket kunde inte sparas:\n%1").arg(kept.Error);
+        try {
+            store_.EndCommand(visit_, Clock(), std::exchange(wroteStory_, false));
+            visit_.Last = Clock().toUTC();
+        } catch (const EStoreError &error) {
+            if (report.JournalFailure.isEmpty())
+                report.JournalFailure = QStringLiteral("Besökets historik kunde inte sparas på disken:\n%1").arg(error.Message());
+        }
+    }
+    if (store_.IsOpen() && command.touched) {
+        const TOutcome exported = store_.Export();
+        if (!exported.Ok())
+            report.ExportWarning = exported.Error;
     }
     emit CommandEnded(report);
     return report;
-}
-
-TOutcome TVisit::keepVisit()
-{
-    // A few minutes more or less do not decide a pause of hours: a command
-    // that changed nothing else costs no write to the disk.
-    if (visit_.SameApartFromLast(kept_) && kept_.Last.isValid() && kept_.Last.secsTo(visit_.Last) < qint64(10) * 60)
-        return {};
-    TOutcome saved = visit_.Save();
-    if (saved.Ok())
-        kept_ = visit_;
-    return saved;
 }
 
 TCommandReport TVisit::finished(const TOpenCommand &command) const
@@ -131,8 +126,9 @@ TPassResult TVisit::passInside()
 {
     forEachOpen([](TOpenCommand &command) { command.touched = true; });
     // Nothing is written to a controller of which there is no copy, nor
-    // without a journal to hold what it takes.
-    if (writing() && !ensureCopy())
+    // without a store to hold what it takes.
+    const bool writes = writing();
+    if (!ensureStore(writes) || (writes && !ensureCopy()))
         return TPassResult::NoContact;
     {
         TThreadList<TSmIO>::Locked items(list_.Items);
@@ -223,8 +219,12 @@ void TVisit::learn(const TPassReport &report)
     const bool fullRead = std::exchange(fullRead_, false);
     // Unanswered writes may have reached the controller: a reading that finds their value confirms them.
     for (const TWriteOutcome &write : report.Writes)
-        if (write.State == TWriteState::Unanswered)
-            awaiting_.insert(write.Point, write);
+        if (write.State == TWriteState::Unanswered && inFlight_.contains(write.Point))
+            await(write.Point, {write, inFlight_.take(write.Point).send});
+    // A frame out when the pass ended otherwise (a reply that cannot be read) waits the same way.
+    for (auto it = inFlight_.cbegin(); it != inFlight_.cend(); ++it)
+        await(it.key(), it.value());
+    inFlight_.clear();
     if (report.End == TPassEnd::NoContact) {
         // The next write may reach another controller: it gets a copy, and
         // what waits now was meant for this one.
@@ -233,8 +233,8 @@ void TVisit::learn(const TPassReport &report)
         for (TSmIO *point : *items)
             if (point->WriteRequest)
                 waitingSinceLoss_.insert(point);
-        if (!lostVisit_.isValid())
-            lostVisit_ = visit_.Start;
+        if (lostVisit_ == 0)
+            lostVisit_ = visit_.Id;
     }
     if (fullRead && report.End == TPassEnd::Completed) {
         decideVisit();
@@ -323,9 +323,25 @@ void TVisit::SetSite(const QString &site)
 void TVisit::NameSite(const QString &site)
 {
     site_ = site;
-    if (visit_.IsValid()) {
+    if (visit_.IsValid() && store_.IsOpen() && visit_.Site != StoredText(site)) {
         visit_.Site = StoredText(site);
-        keepVisit();
+        try {
+            store_.NameSite(visit_.Id, visit_.Site);
+        } catch (const EStoreError &) {
+            // The record names the site all the same; the next command's store failure is reported.
+        }
+    }
+}
+
+void TVisit::NameInstaller(const QString &installer)
+{
+    if (!visit_.IsValid() || !store_.IsOpen())
+        return;
+    visit_.Installer = StoredText(installer);
+    try {
+        store_.NameInstaller(visit_.Id, visit_.Installer);
+    } catch (const EStoreError &) {
+        // As for the site.
     }
 }
 

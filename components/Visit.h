@@ -2,10 +2,9 @@
 
 #include "Backups.h"
 #include "Exceptions.h"
-#include "Journal.h"
 #include "Outcome.h"
+#include "Store.h"
 #include "Transfer.h"
-#include "VisitState.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -45,12 +44,17 @@ struct TCommandReport
     QString CopyFailure;
     // The controller was read, but its copy could not be written.
     bool CopyNotSaved = false;
-    // Why the journal could not be kept: written changes may be missing from it.
+    // Why the visit's story could not be kept: written changes may be missing from it.
     QString JournalFailure;
+    // The spreadsheet copy of the changes could not be brought up to date
+    // (a warning: the story is kept), or what the store took in from an
+    // earlier version's files.
+    QString ExportWarning;
+    QString StoreNote;
     // Changes waiting for a controller that no longer answers were not sent
     // to the one that does.
     bool OtherController = false;
-    // The lines the command added to the journal.
+    // The changes the command added to the visit's story.
     QList<TChange> Journaled;
 
     qsizetype Count(TWriteState state) const;
@@ -58,22 +62,21 @@ struct TCommandReport
 };
 
 // A visit's changes for its service record: the net change of each key,
-// first value to last, at the time of its last change; no key whose value
-// ended as it began.
+// first value to last, at the time of its last change; a key whose value
+// ended as it began has the note ChangedAndRestoredNote().
 struct TVisitChanges
 {
     QList<TChange> Changes;
-    QString Error; // the journal could not be read
+    QString Error; // the store could not be read
+    // No visit: the controller has not been read.
+    bool NoVisit = false;
     bool Ok() const { return Error.isEmpty(); }
 };
 
-// A line of the journal that could not be written: the controller has taken
-// a change that the journal does not hold, so nothing more is sent.
-class EJournalError : public Exception
-{
-public:
-    using Exception::Exception;
-};
+QString ChangedAndRestoredNote();
+
+// A change the controller took that the store does not hold: nothing more is sent.
+using EJournalError = EStoreError;
 
 // The use cases of a visit, the same for the window and torvix-cli: read,
 // copy before writing, send values and confirm them, journal each change as
@@ -116,6 +119,9 @@ public:
     // (after a lost line, or another port) are sent only when this says so;
     // without it they are not sent.
     std::function<bool(const QList<TSmIO *> &waiting)> SendToOtherController;
+    // A corrupt store is kept aside and a new one started only when this
+    // says so; without it nothing is sent.
+    std::function<bool(const QString &why)> StartNewStore;
 
     // The use cases; each returns what it did.
     TCommandReport ReadAll();
@@ -137,11 +143,16 @@ public:
     void SetSite(const QString &site);
     // The site named for the visit at hand (the record dialog).
     void NameSite(const QString &site);
+    void NameInstaller(const QString &installer);
     QString Site() const;
     bool HasVisit() const { return visit_.IsValid(); }
-    const TVisitState &State() const { return visit_; }
+    const TStoredVisit &State() const { return visit_; }
+    // The controller a copy is of, against the one the visit reads now:
+    // false for a copy of another controller (0 when the store has no
+    // word of the copy: compared by its values alone).
+    bool CopyIsOfThisController(const QString &copyPath, const QString &copyVersion);
     // The visit's changes for the record.
-    TVisitChanges Changes() const;
+    TVisitChanges Changes();
 
 signals:
     void CommandEnded(const TCommandReport &report);
@@ -167,10 +178,16 @@ private:
     void record(const TPassReport &report, const QString &notOpened);
     void learn(const TPassReport &report);
     void answered(const TAnswer &answer);
+    void sending(const TWriteOutcome &write);
     void settleRead(TSmIO &point);
     void decideVisit();
     void startVisit(const TControllerState &controller);
-    void journal(const TChange &change);
+    void loadAwaiting();
+    bool ensureStore(bool writing);
+    // Runs a step of the story; a store that fails stops the command.
+    void journal(const TChange &change, qint64 send = 0);
+    void settled(qint64 send, bool taken, const TChange *change);
+    void failed(const QString &why);
     QString shown(const TSmIO &point, qint32 raw) const;
     TChange changeOf(const TSmIO &point, const QString &before, const QString &after, const QString &source) const;
     TCommandReport endCommand(size_t index);
@@ -185,7 +202,7 @@ private:
 
     TSession &session_;
     TSmIOList &list_;
-    TVisitState visit_;
+    TStoredVisit visit_;
     // The site given for the next reading.
     QString site_;
     // The controller as known in this run, from its confirmed values.
@@ -195,22 +212,27 @@ private:
     QString copyPort_;
     // The last value each key of the visit was journaled with, as shown.
     QHash<QString, QString> journaled_;
-    // Writes sent but not confirmed: a reading that finds the value sent confirms them.
-    QHash<TSmIO *, TWriteOutcome> awaiting_;
+    // Writes sent but not confirmed, with their rows in the store: a reading
+    // that finds the value sent confirms them.
+    struct TAwaiting
+    {
+        TWriteOutcome write;
+        qint64 send = 0;
+    };
+    QHash<TSmIO *, TAwaiting> awaiting_;
+    // Writes whose frames are out, their answers not yet in.
+    QHash<TSmIO *, TAwaiting> inFlight_;
+    void await(TSmIO *point, const TAwaiting &awaiting);
     // The pass at hand reads every point: what it finds decides the visit first.
     bool fullRead_ = false;
     // Changes that waited when the line was lost or the port changed: made for that controller.
     QSet<TSmIO *> waitingSinceLoss_;
     // The visit they were made in.
-    QDateTime lostVisit_;
+    qint64 lostVisit_ = 0;
     // The points whose values the command at hand was given (SendValues).
     QSet<TSmIO *> fresh_;
-    // The visit as last kept in the data folder.
-    TVisitState kept_;
-    // Keeps the visit where it changed, or where its latest command was long
-    // enough ago that the pause matters.
-    TOutcome keepVisit();
-    TJournal journal_;
-    QString journalFailure_;
+    TStore store_;
+    // The command at hand wrote to the store: it is synced when the command ends.
+    bool wroteStory_ = false;
     std::vector<TOpenCommand> open_;
 };

@@ -10,18 +10,38 @@
 
 #include <QDir>
 
+bool TVisit::ensureStore(bool writing)
+{
+    if (store_.IsOpen())
+        return true;
+    TOutcome opened = store_.Open();
+    QString aside;
+    if (!opened.Ok() && store_.Corrupt() && StartNewStore && StartNewStore(opened.Error))
+        opened = store_.StartAnew(&aside);
+    if (opened.Ok()) {
+        QString note = store_.ImportNote();
+        if (!aside.isEmpty())
+            note = QStringLiteral("Den skadade historiken är sparad som %1; en ny har påbörjats.")
+                       .arg(QDir::toNativeSeparators(aside));
+        if (!note.isEmpty())
+            forEachOpen([&note](TOpenCommand &command) { command.report.StoreNote = note; });
+        return true;
+    }
+    // A reading goes ahead without the store, and says so; nothing is written.
+    const QString why = writing ? QStringLiteral("Besökets historik kan inte föras, så ingenting har skickats:\n%1").arg(opened.Error)
+                                : QStringLiteral("Besökets historik kan inte föras:\n%1").arg(opened.Error);
+    forEachOpen([&why](TOpenCommand &command) {
+        command.report.Any = true;
+        if (command.report.JournalFailure.isEmpty())
+            command.report.JournalFailure = why;
+    });
+    return !writing;
+}
+
 bool TVisit::ensureCopy()
 {
-    const TOutcome opened = journal_.Open();
-    if (!opened.Ok()) {
-        const QString why =
-            QStringLiteral("Ändringsloggen kan inte skrivas, så ingenting har skickats:\n%1").arg(opened.Error);
-        forEachOpen([&why](TOpenCommand &command) {
-            command.report.Any = true;
-            command.report.JournalFailure = why;
-        });
+    if (!ensureStore(true))
         return false;
-    }
     if (copyValid_ && copyPort_ == session_.Port().ComName())
         return true;
     if (copyValid_) {
@@ -29,7 +49,7 @@ bool TVisit::ensureCopy()
         copyValid_ = false;
         for (TSmIO *point : PendingChanges(list_))
             waitingSinceLoss_.insert(point);
-        lostVisit_ = visit_.Start;
+        lostVisit_ = visit_.Id;
     }
 
     fullRead_ = true;
@@ -77,7 +97,7 @@ bool TVisit::ensureCopy()
 
     // Changes made for the controller that answered before the line was
     // lost go to another one only when the user says so.
-    const bool another = lostVisit_.isValid() && visit_.Start != lostVisit_;
+    const bool another = lostVisit_ != 0 && visit_.Id != lostVisit_;
     QList<TSmIO *> waiting;
     for (TSmIO *point : std::as_const(waitingSinceLoss_))
         if (point->WriteRequest && !fresh_.contains(point))
@@ -98,51 +118,85 @@ bool TVisit::ensureCopy()
         return false;
     }
     const TBackup &copy = saved.Copy;
+    try {
+        store_.AddCopy(copy.Path, visit_.ControllerId, visit_.Id, Clock());
+    } catch (const EStoreError &error) {
+        forEachOpen([](TOpenCommand &command) { command.report.CopyNotSaved = true; });
+        failed(QStringLiteral("Kopian %1 kan inte antecknas i besökets historik, så ingenting har skickats:\n%2")
+                   .arg(QDir::toNativeSeparators(copy.Path), error.Message()));
+    }
+    wroteStory_ = true;
     copyValid_ = true;
     copyPort_ = session_.Port().ComName();
     waitingSinceLoss_.clear();
-    lostVisit_ = QDateTime();
+    lostVisit_ = 0;
     forEachOpen([&copy](TOpenCommand &command) { command.report.Copy = copy; });
     return true;
 }
 
 void TVisit::decideVisit()
 {
+    if (!store_.IsOpen())
+        return;
     const TControllerState now = TControllerState::Of(list_);
-    const auto siteFits = [this](const QString &site) {
-        const QString given = StoredText(site_);
-        return given.isEmpty() || site.isEmpty() || given == site;
+    const QDateTime clock = Clock();
+    const QString given = StoredText(site_);
+    const auto siteFits = [&given](const QString &site) { return given.isEmpty() || site.isEmpty() || given == site; };
+    // A pause of so long ends a visit; a clock set back does not.
+    const auto idle = [&clock](const TStoredVisit &visit) {
+        return visit.Last.secsTo(clock) > qint64(IdleHours) * 3600;
     };
+    const qint64 before = visit_.Id;
     bool same = false;
-    if (!visit_.IsValid()) {
-        // The first reading of the run may go on with the visit kept.
-        const TVisitState kept = TVisitState::Load();
-        const QDateTime clock = Clock();
-        if (kept.IsValid() && kept.Last <= clock && kept.Last.secsTo(clock) <= qint64(IdleHours) * 3600
-            && siteFits(kept.Site)) {
-            const TJournalRead lines = ReadChanges(kept.JournalStart);
-            QHash<QString, QString> journaled;
-            for (const TChange &change : lines.Changes)
-                if (change.Version == kept.Controller.Version)
-                    journaled.insert(change.Key, change.After);
-            const QList<QString> keys = journaled.keys();
-            if (lines.Ok() && kept.Controller.SameController(now, QSet<QString>(keys.cbegin(), keys.cend()))) {
-                visit_ = kept;
-                kept_ = kept;
-                journaled_ = journaled;
+    try {
+        if (visit_.IsValid()) {
+            QSet<QString> changed = store_.ChangedKeys(visit_.Id) + changedKeys();
+            same = known_.SameController(now, changed) && siteFits(visit_.Site) && !idle(visit_);
+        }
+        if (!same) {
+            // Several visits may be open at once (two burners, two adapters):
+            // the one whose controller this is, the site given deciding, then
+            // the port it was last used on.
+            QList<TStoredVisit> fitting;
+            for (const TStoredVisit &visit : store_.OpenVisits(clock, IdleHours))
+                if (siteFits(visit.Site) && visit.Controller.SameController(now, store_.ChangedKeys(visit.Id)))
+                    fitting.append(visit);
+            const auto pick = [&fitting](const std::function<bool(const TStoredVisit &)> &wanted) -> const TStoredVisit * {
+                for (const TStoredVisit &visit : std::as_const(fitting))
+                    if (wanted(visit))
+                        return &visit;
+                return nullptr;
+            };
+            const QString port = session_.Port().ComName();
+            const TStoredVisit *chosen = nullptr;
+            if (!given.isEmpty())
+                chosen = pick([&given, &port](const TStoredVisit &v) { return v.Site == given && v.Port == port; });
+            if (!chosen && !given.isEmpty())
+                chosen = pick([&given](const TStoredVisit &v) { return v.Site == given; });
+            if (!chosen)
+                chosen = pick([&port](const TStoredVisit &v) { return v.Port == port; });
+            if (!chosen && !fitting.isEmpty())
+                chosen = &fitting.constFirst();
+            if (chosen) {
+                visit_ = *chosen;
                 same = true;
             }
         }
-    } else {
-        same = known_.SameController(now, changedKeys()) && siteFits(visit_.Site);
+        if (!same) {
+            startVisit(now);
+        } else {
+            journaled_ = store_.LastJournaled(visit_.Id);
+        }
+        if (visit_.Id != before)
+            copyValid_ = false;
+        loadAwaiting();
+        if (!given.isEmpty() && visit_.Site != given) {
+            visit_.Site = given;
+            store_.NameSite(visit_.Id, given);
+        }
+    } catch (const EStoreError &error) {
+        failed(QStringLiteral("Besökets historik kan inte läsas eller skrivas:\n%1").arg(error.Message()));
     }
-    if (!same) {
-        startVisit(now);
-        copyValid_ = false;
-        awaiting_.clear();
-    }
-    if (!StoredText(site_).isEmpty())
-        visit_.Site = StoredText(site_);
 }
 
 QSet<QString> TVisit::changedKeys() const
@@ -157,15 +211,21 @@ QSet<QString> TVisit::changedKeys() const
 
 void TVisit::startVisit(const TControllerState &controller)
 {
-    visit_ = TVisitState();
-    visit_.Start = Clock();
-    visit_.Last = visit_.Start;
-    visit_.Site = StoredText(site_);
-    visit_.Port = session_.Port().ComName();
-    visit_.JournalStart = TJournal::Size();
-    visit_.Controller = controller;
+    visit_ = store_.StartVisit(controller, StoredText(site_), session_.Port().ComName(), Clock());
     journaled_.clear();
-    // Kept at once: a run stopped before its command ends still leaves the
-    // visit that its journal lines belong to.
-    keepVisit();
+    wroteStory_ = true;
+}
+
+bool TVisit::CopyIsOfThisController(const QString &copyPath, const QString &copyVersion)
+{
+    if (!visit_.IsValid())
+        return true;
+    if (!copyVersion.isEmpty() && StoredText(copyVersion) != visit_.Controller.Version)
+        return false;
+    try {
+        const qint64 of = store_.IsOpen() ? store_.CopyController(copyPath) : 0;
+        return of == 0 || of == visit_.ControllerId;
+    } catch (const EStoreError &) {
+        return true;
+    }
 }

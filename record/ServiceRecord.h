@@ -22,9 +22,11 @@ struct TServiceRecord
     QDateTime When;
     // What the visit changed in the controller: each key's net change.
     QList<TChange> Changes;
-    // Why the journal of changes could not be read; the record then says so
+    // Why the visit's story could not be read; the record then says so
     // instead of listing changes.
     QString ChangesError;
+    // No visit: the controller was not read, so nobody knows what changed.
+    bool NoVisit = false;
 
     // One thing the record says, in the order it says it.
     struct Item

@@ -126,9 +126,14 @@ QList<TServiceRecord::Item> TServiceRecord::Items(TSmIOList &list) const
     out.append({Item::Heading, QStringLiteral("Ändringar"), {}, {}});
     if (!record.ChangesError.isEmpty())
         out.append({Item::Text,
-                    QStringLiteral("Ändringsloggen kunde inte läsas, så protokollet kan inte visa vad som ändrades vid "
-                                   "detta besök: %1")
+                    QStringLiteral("Besökets historik kunde inte läsas, så protokollet kan inte visa vad som ändrades "
+                                   "vid detta besök: %1")
                         .arg(record.ChangesError.simplified()),
+                    {}, {}});
+    else if (record.NoVisit)
+        out.append({Item::Text,
+                    QStringLiteral("Styrsystemet har inte lästs vid detta besök, så protokollet kan inte visa vad som "
+                                   "ändrades."),
                     {}, {}});
     else if (record.Changes.isEmpty())
         out.append({Item::Text, QStringLiteral("Inga värden ändrades i styrsystemet vid detta besök."), {}, {}});
@@ -141,8 +146,11 @@ QList<TServiceRecord::Item> TServiceRecord::Items(TSmIOList &list) const
             if (change.Key != QString::fromUtf8(row.Label))
                 label = QStringLiteral("%1 (%2)").arg(change.Key, QString::fromUtf8(row.Label));
         }
-        const QString what = change.Key == ParameterKeyOf(LarmMaskTitle())->Key ? alarmChange(change.Before, change.After)
-                                                        : QStringLiteral("%1 → %2").arg(change.Before, change.After);
+        QString what = change.Key == ParameterKeyOf(LarmMaskTitle())->Key ? alarmChange(change.Before, change.After)
+                                                  : QStringLiteral("%1 → %2").arg(change.Before, change.After);
+        // Changed and put back: said, not left out as if nothing happened.
+        if (change.Before == change.After)
+            what = QStringLiteral("ändrad och återställd till %1").arg(change.After);
         out.append({Item::Text,
                     QStringLiteral("%1: %2, kl. %3").arg(label, what, change.When.toString(QStringLiteral("HH:mm"))),
                     {}, {}});

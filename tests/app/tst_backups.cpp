@@ -8,6 +8,7 @@
 #include "Adapter.h"
 
 #include "Backups.h"
+#include "Store.h"
 #include "ChangesDialog.h"
 #include "CompareDialog.h"
 #include "ServiceRecordDialog.h"
@@ -166,10 +167,12 @@ private slots:
         QCOMPARE(changes.at(1).Source, TFormMain::LedSource());
 
         // A spreadsheet opens it: UTF-8, tab-separated, a header first.
-        const QStringList lines = QString::fromUtf8(FileBytes(ChangeJournalPath())).split(u'\n', Qt::SkipEmptyParts);
+        const QByteArray bytes = FileBytes(TStore::ExportPath());
+        QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
+        const QStringList lines = QString::fromUtf8(bytes).split(u'\n', Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), 3);
-        QCOMPARE(lines.at(0), ChangeJournalHeader());
-        QCOMPARE(lines.at(2).count(u'\t'), 6);
+        QCOMPARE(lines.at(0), ChangeExportHeader());
+        QCOMPARE(lines.at(2).count(u'\t'), 10);
 
         // Fil → Visa ändringar: newest first, with the window's names.
         int rows = 0;
@@ -269,22 +272,25 @@ private slots:
         QCOMPARE(ListBackups().size(), 2);
     }
 
-    // A journal that cannot be kept stops the command before anything goes
+    // A store that cannot be kept stops the command before anything goes
     // out, naming the place; an unreadable one is never shown as empty.
-    void journalCannotBeKept()
+    void storeCannotBeKept()
     {
         QVERIFY(rig->startSimulator());
+        QVERIFY(QDir().mkpath(TSettings::DataFolder()));
+        QVERIFY(QFile::link(rig->dir.filePath(QStringLiteral("någon.db")), TStore::Path()));
         rig->readAll();
-        QVERIFY(QFile::link(rig->dir.filePath(QStringLiteral("någon.tsv")), ChangeJournalPath()));
+        rig->shown.clear();
         import("[Parametrar]\nTempSet=75\n");
         QVERIFY(rig->writes().isEmpty());
         QCOMPARE(rig->shown.size(), 1);
-        QCOMPARE(rig->shown.at(0).text, QStringLiteral("Ändringsloggen kan inte skrivas, så ingenting har skickats:\n%1\n"
-                                                       "det är en länk")
-                                            .arg(QDir::toNativeSeparators(ChangeJournalPath())));
-        QVERIFY2(rig->form->StatusText->text().contains(QStringLiteral("ändringsloggen kan inte skrivas")),
+        QCOMPARE(rig->shown.at(0).text, QStringLiteral("Besökets historik kan inte föras, så ingenting har skickats:\n%1\n"
+                                                       "det är en länk: Torvix skriver inte genom den. Ta bort den "
+                                                       "eller flytta den och försök igen.")
+                                            .arg(QDir::toNativeSeparators(TStore::Path())));
+        QVERIFY2(rig->form->StatusText->text().contains(QStringLiteral("besökets historik kan inte föras")),
                  qPrintable(rig->form->StatusText->text()));
-        QVERIFY(!QFileInfo::exists(rig->dir.filePath(QStringLiteral("någon.tsv"))));
+        QVERIFY(!QFileInfo::exists(rig->dir.filePath(QStringLiteral("någon.db"))));
 
         rig->shown.clear();
         bool listed = false;
@@ -295,10 +301,10 @@ private slots:
         rig->form->ui->VisaAndringar1->trigger();
         QVERIFY(!listed);
         QCOMPARE(rig->shown.size(), 1);
-        QVERIFY2(rig->shown.at(0).text.startsWith(QStringLiteral("Ändringsloggen kan inte läsas:")),
+        QVERIFY2(rig->shown.at(0).text.startsWith(QStringLiteral("Besökets historik kan inte läsas:")),
                  qPrintable(rig->shown.at(0).text));
-        QVERIFY2(record(QStringLiteral("utan.pdf")).contains(QStringLiteral("Ändringar Ändringsloggen kunde inte läsas")),
-                 "the record says the journal could not be read");
+        QVERIFY2(record(QStringLiteral("utan.pdf")).contains(QStringLiteral("Ändringar Besökets historik kunde inte läsas")),
+                 "the record says the story could not be read");
     }
 
     // Sent changes read back: what the controller answered is the latest

@@ -158,8 +158,15 @@ private slots:
         QList<TBackup> backups;
         for (int i = 0; i < 60; ++i) {
             const QDateTime when(QDate(2026, 12, 1).addDays(i / 4), QTime(10, i % 60));
-            changes.append({when, QStringLiteral("/dev/ttyUSB0"), QStringLiteral("Kalo40-v2.3"), QStringLiteral("TempSet"),
-                            QStringLiteral("70"), QStringLiteral("72"), QStringLiteral("parametrar efter besöket.Txt")});
+            TChange change;
+            change.When = when;
+            change.Port = QStringLiteral("/dev/ttyUSB0");
+            change.Version = QStringLiteral("Kalo40-v2.3");
+            change.Key = QStringLiteral("TempSet");
+            change.Before = QStringLiteral("70");
+            change.After = QStringLiteral("72");
+            change.Source = QStringLiteral("parametrar efter besöket.Txt");
+            changes.append(change);
             backups.append({QStringLiteral("/tmp/kopia-%1.Txt").arg(i), when, QStringLiteral("/dev/ttyUSB0"),
                             QStringLiteral("Kalo40-v2.3"), QStringLiteral("Storgatan %1, Umeå").arg(i)});
         }

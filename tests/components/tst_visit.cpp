@@ -6,10 +6,11 @@
 #include "Adapter.h"
 #include "Backups.h"
 #include "Connection.h"
-#include "Journal.h"
+#include "Store.h"
 #include "ParameterPoints.h"
 #include "Settings.h"
 #include "SimulatorProcess.h"
+#include "TestFiles.h"
 #include "Visit.h"
 
 #include <QDir>
@@ -21,6 +22,9 @@
 #include <memory>
 
 namespace {
+
+// The autumn hour of a Swedish installer's computer.
+const bool SwedishTime = [] { return qputenv("TZ", "Europe/Stockholm"); }();
 
 // A change as the tests name it: "TempSet: 70 → 72 (fil.Txt)".
 QStringList named(const QList<TChange> &changes)
@@ -51,7 +55,11 @@ class TestVisit : public QObject
 
 private slots:
     // Values as a Swedish installer's computer shows them.
-    void initTestCase() { QLocale::setDefault(QLocale(QStringLiteral("sv_SE"))); }
+    void initTestCase()
+    {
+        QVERIFY(SwedishTime);
+        QLocale::setDefault(QLocale(QStringLiteral("sv_SE")));
+    }
     void init() { QDir(TSettings::DataFolder()).removeRecursively(); }
 
     // Each change is in the journal before the next frame goes out: a stop
@@ -89,7 +97,8 @@ private slots:
         QTest::newRow("taken") << QStringList() << int(TWriteState::Taken) << changed << changed;
         QTest::newRow("answered with the value, then read back without it")
             << QStringList{"--echo-only", "U"} << int(TWriteState::NotTaken)
-            << QStringList{"TempSet: 70 → 72 (fil.Txt)", "TempSet: 72 → 70 (avläsning)"} << QStringList();
+            << QStringList{"TempSet: 70 → 72 (fil.Txt)", "TempSet: 72 → 70 (avläsning)"}
+            << QStringList{"TempSet: 70 → 70 (avläsning)"};
         QTest::newRow("answered by a line end, then read back with it")
             << QStringList{"--cr-only-write", "U"} << int(TWriteState::Taken) << changed << changed;
         QTest::newRow("answered by a line end, then read back without it")
@@ -126,6 +135,8 @@ private slots:
         TSmIO *tempSet = controller.Point(QStringLiteral("EETempSet"));
         tempSet->SetValue(72);
         QueueWrite(*tempSet);
+        // The pass alone, without the visit's story.
+        controller.Session().Transfer().BeforeWrite = nullptr;
         controller.Session().Transfer().TransferPoints();
         const TPassReport &report = controller.Session().Transfer().Report();
         QCOMPARE(report.Writes.size(), 1);
@@ -236,12 +247,23 @@ private slots:
         QTest::newRow("another site")
             << QStringList{"site Storgatan 1", "plug", "write TempSet=75", "restart", "site Lillgatan 2", "write T1=183"}
             << QStringList{"T1: 9,97 → 12 (fil.Txt)"};
-        QTest::newRow("back and forth is no change")
+        QTest::newRow("back and forth is said so")
             << QStringList{"plug", "write TempSet=75", "write TempSet=70", "write T1=183"}
-            << QStringList{"T1: 9,97 → 12 (fil.Txt)"};
+            << QStringList{"TempSet: 70 → 70 (fil.Txt)", "T1: 9,97 → 12 (fil.Txt)"};
         QTest::newRow("a change the controller did not keep")
             << QStringList{"plug --echo-only U", "write TempSet=75", "restart", "write T1=183"}
-            << QStringList{"T1: 9,97 → 12 (fil.Txt)"};
+            << QStringList{"TempSet: 70 → 70 (avläsning)", "T1: 9,97 → 12 (fil.Txt)"};
+        QTest::newRow("the autumn hour")
+            << QStringList{"utc 2026-10-25T00:50:00Z", "plug", "write TempSet=75", "utc 2026-10-25T01:05:00Z", "restart",
+                           "write T1=183"}
+            << QStringList{"TempSet: 70 → 75 (fil.Txt)", "T1: 9,97 → 12 (fil.Txt)"};
+        QTest::newRow("a clock set back")
+            << QStringList{"plug", "write TempSet=75", "clock 09:00", "restart", "write T1=183"}
+            << QStringList{"TempSet: 70 → 75 (fil.Txt)", "T1: 9,97 → 12 (fil.Txt)"};
+        QTest::newRow("two burners in turn, the site deciding between twins")
+            << QStringList{"site Storgatan 1", "plug", "write TempSet=75", "restart", "site Lillgatan 2", "plug",
+                           "write T1=183", "restart", "site Storgatan 1", "plug U=004B", "write PT=5"}
+            << QStringList{"TempSet: 70 → 75 (fil.Txt)", "PT: 3 → 5 (fil.Txt)"};
     }
     void visits()
     {
@@ -274,7 +296,10 @@ private slots:
                 controller->Visit().ReadAll();
             } else if (what == u"clock") {
                 const QTime time = QTime::fromString(rest, QStringLiteral("HH:mm"));
-                now = QDateTime(time < now.time() ? now.date().addDays(1) : now.date(), time);
+                // Forward past midnight, or back within the day as a clock set wrong.
+                now = QDateTime(time < now.time() && time.hour() < 1 ? now.date().addDays(1) : now.date(), time);
+            } else if (what == u"utc") {
+                now = QDateTime::fromString(rest, Qt::ISODate).toLocalTime();
             } else if (what == u"restart") {
                 controller = std::make_unique<TConnection>(adapter.Path());
                 start();
@@ -361,17 +386,19 @@ private slots:
         QCOMPARE(ListBackups().size(), answer == 0 ? 1 : 2);
     }
 
-    // A journal that cannot be kept stops the command before anything is
-    // sent, names the place and why; nothing is written through a link.
-    void journalCannotBeKept_data()
+    // A store that cannot be kept stops the command before anything is
+    // sent, names the place and why; nothing is written through a link, and
+    // a damaged one is not written over.
+    void storeCannotBeKept_data()
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("why");
         QTest::newRow("a folder") << "folder" << "det är en mapp";
         QTest::newRow("a link to a file") << "link" << "det är en länk";
         QTest::newRow("a link to nothing") << "dangling" << "det är en länk";
+        QTest::newRow("damaged") << "damaged" << "Historiken är skadad";
     }
-    void journalCannotBeKept()
+    void storeCannotBeKept()
     {
         QFETCH(QString, kind);
         QFETCH(QString, why);
@@ -379,22 +406,24 @@ private slots:
         const QString target = elsewhere.filePath(QStringLiteral("annan.tsv"));
         QVERIFY(QDir().mkpath(TSettings::DataFolder()));
         if (kind == u"folder") {
-            QVERIFY(QDir().mkpath(ChangeJournalPath()));
+            QVERIFY(QDir().mkpath(TStore::Path()));
+        } else if (kind == u"damaged") {
+            WriteTestFile(TStore::Path(), QByteArray("SQLite format 3") + QByteArray(5000, 'x'));
         } else {
             if (kind == u"link") {
                 QFile other(target);
                 QVERIFY(other.open(QIODevice::WriteOnly));
                 other.write("orörd\n");
             }
-            QVERIFY(QFile::link(target, ChangeJournalPath()));
+            QVERIFY(QFile::link(target, TStore::Path()));
         }
         SimulatorProcess sim;
         QVERIFY(sim.start());
         TConnection controller(sim.devicePath());
         const TCommandReport report = controller.Visit().SendValues(values({"TempSet=75"}), QStringLiteral("fil.Txt"), false);
         QVERIFY(sim.receivedFrames().isEmpty());
-        QVERIFY2(report.JournalFailure.contains(QDir::toNativeSeparators(ChangeJournalPath())), qPrintable(report.JournalFailure));
-        QVERIFY2(report.JournalFailure.endsWith(why), qPrintable(report.JournalFailure));
+        QVERIFY2(report.JournalFailure.contains(QDir::toNativeSeparators(TStore::Path())), qPrintable(report.JournalFailure));
+        QVERIFY2(report.JournalFailure.contains(why), qPrintable(report.JournalFailure));
         QVERIFY(!report.AllTaken());
         QVERIFY(ListBackups().isEmpty());
         if (kind == u"link") {
@@ -406,40 +435,28 @@ private slots:
         }
     }
 
-    // The journal gone or cut short since the visit began is no visit
-    // without changes.
-    void unreadableJournalIsNotEmpty_data()
+    // A store that cannot be read is no visit without changes: the record
+    // gets the error, never an empty list.
+    void unreadableStoreIsNotEmpty()
     {
-        QTest::addColumn<QString>("damage");
-        QTest::newRow("a folder in its place") << "folder";
-        QTest::newRow("cut short") << "short";
-    }
-    void unreadableJournalIsNotEmpty()
-    {
-        QFETCH(QString, damage);
-        // Some history first, so that the visit starts well into the journal.
         {
-            SimulatorProcess earlier({QStringLiteral("--version-text"), QStringLiteral("Kalo40-v1.0")});
-            QVERIFY(earlier.start());
-            TConnection controller(earlier.devicePath());
+            SimulatorProcess sim;
+            QVERIFY(sim.start());
+            TConnection controller(sim.devicePath());
             controller.Visit().SendValues(values({"TempSet=75"}), QStringLiteral("fil.Txt"), false);
+            QCOMPARE(controller.Visit().Changes().Changes.size(), 1);
         }
+        for (const char *part : {"", "-wal", "-shm"})
+            QFile::remove(TStore::Path() + QLatin1String(part));
+        WriteTestFile(TStore::Path(), QByteArray("SQLite format 3") + QByteArray(5000, 'x'));
         SimulatorProcess sim;
         QVERIFY(sim.start());
         TConnection controller(sim.devicePath());
-        controller.Visit().SendValues(values({"TempSet=75"}), QStringLiteral("fil.Txt"), false);
-        QCOMPARE(controller.Visit().Changes().Changes.size(), 1);
-        QVERIFY(QFile::remove(ChangeJournalPath()));
-        if (damage == u"folder") {
-            QVERIFY(QDir().mkpath(ChangeJournalPath()));
-        } else {
-            QFile journal(ChangeJournalPath());
-            QVERIFY(journal.open(QIODevice::WriteOnly));
-            journal.write(ChangeJournalHeader().toUtf8() + '\n');
-        }
+        const TCommandReport read = controller.Visit().ReadAll();
+        QVERIFY2(read.JournalFailure.contains(QStringLiteral("skadad")), qPrintable(read.JournalFailure));
         const TVisitChanges changes = controller.Visit().Changes();
         QVERIFY(!changes.Ok());
-        QVERIFY2(changes.Error.startsWith(QDir::toNativeSeparators(ChangeJournalPath())), qPrintable(changes.Error));
+        QVERIFY2(changes.Error.startsWith(QDir::toNativeSeparators(TStore::Path())), qPrintable(changes.Error));
         QVERIFY(changes.Changes.isEmpty());
     }
 };

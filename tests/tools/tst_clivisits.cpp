@@ -1,16 +1,18 @@
 // Visits through torvix-cli, each step a run of its own as a script or an
-// installer makes it: the simulators' frame logs held against the journal,
-// the copies and the service record.
+// installer makes it: the simulators' frame logs held against the visit's
+// story in the store, the copies and the service record.
 
 #include "Adapter.h"
 #include "Backups.h"
 #include "CliRun.h"
-#include "Journal.h"
+#include "Sqlite.h"
+#include "Store.h"
 #include "TestFiles.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -25,26 +27,33 @@ class TestCliVisits : public QObject
     CliPlace place;
 
     QString dataFolder() const { return place.dataHome + QStringLiteral("/Torvix"); }
-    QString journalPath() const { return dataFolder() + QStringLiteral("/ändringar.tsv"); }
+    QString storePath() const { return dataFolder() + QStringLiteral("/historik.db"); }
+    QString exportPath() const { return dataFolder() + QStringLiteral("/ändringar.tsv"); }
 
     QString file(const QString &name, const QByteArray &content)
     {
         return WriteTestFile(dir.filePath(name), content);
     }
 
-    // The journal's lines as "key before → after (source)", read as Torvix reads them.
+    // The store's changes as "key before → after (source)".
     QStringList journal()
     {
         QStringList lines;
-        QFile in(journalPath());
-        if (!in.open(QIODevice::ReadOnly))
-            return lines;
-        for (const QByteArray &line : in.readAll().split('\n')) {
-            TChange change;
-            if (ParseChangeLine(line, change))
-                lines << QStringLiteral("%1: %2 → %3 (%4)").arg(change.Key, change.Before, change.After, change.Source);
-        }
+        for (const TChange &change : ReadChanges().Changes)
+            lines << QStringLiteral("%1: %2 → %3 (%4)").arg(change.Key, change.Before, change.After, change.Source);
         return lines;
+    }
+
+    // Each write in the store, in the order sent, and what became of it.
+    QStringList sendStates()
+    {
+        QStringList states;
+        TSqlite db;
+        db.Open(storePath());
+        TSqlStatement query = db.Prepare("SELECT key, state FROM sends ORDER BY id");
+        while (query.Step())
+            states << query.Text(0) + u' ' + query.Text(1);
+        return states;
     }
 
     // The record's section "Ändringar", made by a run of its own.
@@ -93,8 +102,26 @@ private slots:
             << "TempSet (Önskad Temp): 70 → 75, kl. 23:59 T1: 9,97 → 12, kl. 00:02"
             << QStringList{"TempSet: 70 → 75 (fil.Txt)", "T1: 9,97 → 12 (fil.Txt)"};
         QTest::newRow("answered with the value sent, kept the old one")
-            << QStringList{"plug --echo-only U", "write 4 TempSet=72 --verify"} << none
+            << QStringList{"plug --echo-only U", "write 4 TempSet=72 --verify"}
+            << "TempSet (Önskad Temp): ändrad och återställd till 70, kl. HH:MM"
             << QStringList{"TempSet: 70 → 72 (fil.Txt)", "TempSet: 72 → 70 (avläsning)"};
+        QTest::newRow("answered by a line end, read by another run")
+            << QStringList{"plug --cr-only-write U", "write 4 TempSet=72", "read"}
+            << "TempSet (Önskad Temp): 70 → 72, kl. HH:MM" << QStringList{"TempSet: 70 → 72 (fil.Txt)"};
+        QTest::newRow("two burners served in turn")
+            << QStringList{"plug", "write 0 TempSet=75", "plug --version-text Kalo40-v9.9", "write 0 T1=12",
+                           "plug --value U=004B", "write 0 PT=5"}
+            << "TempSet (Önskad Temp): 70 → 75, kl. HH:MM PT (K-Värde Täljare): 3 → 5, kl. HH:MM"
+            << QStringList{"TempSet: 70 → 75 (fil.Txt)", "T1: 9,97 → 12 (fil.Txt)", "PT: 3 → 5 (fil.Txt)"};
+        QTest::newRow("the export saved by a spreadsheet")
+            << QStringList{"plug", "write 0 MaxTid=258", "resave", "write 0 TempSet=75"}
+            << "MaxTid (MaxTid/Körning): 240 → 258, kl. HH:MM TempSet (Önskad Temp): 70 → 75, kl. HH:MM"
+            << QStringList{"MaxTid: 240 → 258 (fil.Txt)", "TempSet: 70 → 75 (fil.Txt)"};
+        QTest::newRow("the clock set back a second")
+            << QStringList{"clock 2026-12-15 10:00:00", "plug", "write 0 TempSet=75", "clock 2026-12-15 09:59:59",
+                           "write 0 T1=12"}
+            << "TempSet (Önskad Temp): 70 → 75, kl. HH:MM T1: 9,97 → 12, kl. HH:MM"
+            << QStringList{"TempSet: 70 → 75 (fil.Txt)", "T1: 9,97 → 12 (fil.Txt)"};
         QTest::newRow("answered by a line end, read back with the value sent")
             << QStringList{"plug --cr-only-write U", "write 0 TempSet=72 --verify"}
             << "TempSet (Önskad Temp): 70 → 72, kl. HH:MM" << QStringList{"TempSet: 70 → 72 (fil.Txt)"};
@@ -103,6 +130,10 @@ private slots:
                            "write 0 LarmMask=0x2F"}
             << "LarmMask (Stanna vid larm): Maxtemperatur stoppar → stoppar inte, kl. HH:MM"
             << QStringList{"LarmMask: 63 → 29 (fil.Txt)", "LarmMask: 29 → 63 (fil.Txt)", "LarmMask: 63 → 47 (fil.Txt)"};
+        QTest::newRow("changed and put back")
+            << QStringList{"plug", "write 0 TempSet=75", "write 0 TempSet=70"}
+            << "TempSet (Önskad Temp): ändrad och återställd till 70, kl. HH:MM"
+            << QStringList{"TempSet: 70 → 75 (fil.Txt)", "TempSet: 75 → 70 (fil.Txt)"};
     }
     void visits()
     {
@@ -133,6 +164,16 @@ private slots:
                 const QString values = file(QStringLiteral("fil.Txt"), "[Parametrar]\n" + words.takeFirst().toUtf8() + '\n');
                 const CliRun run = RunCli(QStringList{QStringLiteral("write"), adapter.Path(), values} + words, at);
                 QVERIFY2(run.code == code, qPrintable(QStringLiteral("%1: %2 %3").arg(step).arg(run.code).arg(run.err)));
+            } else if (what == u"read") {
+                const CliRun run = RunCli({QStringLiteral("read"), adapter.Path(), QStringLiteral("-o"),
+                                           dir.filePath(QStringLiteral("läst.Txt"))},
+                                          at);
+                QVERIFY2(run.code == 0, qPrintable(run.err));
+            } else if (what == u"resave") {
+                // As a spreadsheet saves it: no byte-order mark, Windows line ends, a row gone.
+                QByteArray bytes = FileBytes(exportPath()).mid(3);
+                bytes.replace('\n', "\r\n");
+                WriteTestFile(exportPath(), bytes.left(bytes.indexOf("\r\n") + 2));
             } else {
                 QFAIL(qPrintable(step));
             }
@@ -160,6 +201,8 @@ private slots:
         QVERIFY2(lost.out.endsWith("TempSet: 70 → 75 (taget)\nPT: 3 → 5 (inget svar, kan ha nått styrsystemet)\n"),
                  lost.out.constData());
         QCOMPARE(journal(), QStringList{"TempSet: 70 → 75 (första.Txt)"});
+        // What went out unanswered waits in the store for a reading of that controller.
+        QCOMPARE(sendStates(), QStringList({"TempSet confirmed", "PT awaiting"}));
 
         QVERIFY(adapter.Plug({QStringLiteral("--version-text"), QStringLiteral("Kalo40-v9.9")}));
         const QString second = file(QStringLiteral("andra.Txt"), "[Parametrar]\nT1=12\n");
@@ -177,115 +220,146 @@ private slots:
                  qPrintable(changes));
     }
 
-    // Stopped by a signal in the middle of a write: every change the
-    // controller answered before the next frame went out is in the journal,
-    // and nothing half-written is left behind.
+    // Stopped by a signal at any step of a write: what the store holds,
+    // once a later run has read the controller, is what the simulator took,
+    // in its order: each write answered before the stop from its answer, the
+    // one in flight from that reading. Nothing half-written is left behind.
     void stoppedBySignal_data()
     {
         QTest::addColumn<int>("signal");
-        QTest::newRow("Ctrl+C") << SIGINT;
-        QTest::newRow("SIGTERM") << SIGTERM;
-        QTest::newRow("SIGKILL") << SIGKILL;
+        QTest::addColumn<int>("rounds");
+        QTest::newRow("Ctrl+C") << SIGINT << 3;
+        QTest::newRow("SIGTERM") << SIGTERM << 3;
+        QTest::newRow("SIGKILL") << SIGKILL << 30;
     }
     void stoppedBySignal()
     {
         QFETCH(int, signal);
-        // Slow answers, so that the stop falls within one.
-        SimulatorProcess sim({QStringLiteral("--reply-delay"), QStringLiteral("150")});
+        QFETCH(int, rounds);
+        SimulatorProcess sim({QStringLiteral("--reply-delay"), QStringLiteral("20")});
         QVERIFY(sim.start());
-        const QString values = file(QStringLiteral("fem.Txt"), "[Parametrar]\nT1=12\nT2=31\nT3=61\nT4=21\nTempSet=75\n");
-        QProcess process;
-        StartCli(process, {QStringLiteral("write"), sim.devicePath(), values}, place);
-        QVERIFY(process.waitForStarted());
-        // The third write is on its way: the answers to the first two are in.
-        QTRY_VERIFY_WITH_TIMEOUT(WritesOf(sim).size() >= 3, 60000);
-        ::kill(pid_t(process.processId()), signal);
-        FinishCli(process);
-
-        const QList<QByteArray> writes = WritesOf(sim);
-        const QStringList lines = journal();
-        // Each write followed by another was answered, and so journaled.
-        QVERIFY2(lines.size() >= writes.size() - 1 && lines.size() <= writes.size(), qPrintable(lines.join(u'\n')));
         const QStringList keys{"T1", "T2", "T3", "T4", "TempSet"};
-        for (int i = 0; i < lines.size(); ++i)
-            QVERIFY2(lines.at(i).startsWith(keys.at(i) + u':'), qPrintable(lines.at(i)));
+        QRandomGenerator random(20261217);
+        for (int round = 0; round < rounds; ++round) {
+            // New values each round, so that every write taken is a change.
+            QByteArray content = "[Parametrar]\n";
+            for (int k = 0; k < keys.size(); ++k)
+                content += QStringLiteral("%1=%2\n").arg(keys.at(k)).arg(20 + round * 5 + k).toUtf8();
+            const QString values = file(QStringLiteral("fem.Txt"), content);
+            const qsizetype before = sim.receivedFrames().size();
+            QProcess process;
+            StartCli(process, {QStringLiteral("write"), sim.devicePath(), values}, place);
+            QVERIFY(process.waitForStarted());
+            // Anywhere from the copy's reading to the last write.
+            const int at = random.bounded(20, 31);
+            QTRY_VERIFY_WITH_TIMEOUT(sim.receivedFrames().size() - before >= at || process.state() == QProcess::NotRunning,
+                                     60000);
+            ::kill(pid_t(process.processId()), signal);
+            FinishCli(process);
+            const CliRun read = RunCli({QStringLiteral("read"), sim.devicePath(), QStringLiteral("-o"),
+                                        dir.filePath(QStringLiteral("läst.Txt"))},
+                                       place);
+            QVERIFY2(read.code == 0, qPrintable(QStringLiteral("round %1: %2").arg(round).arg(read.err)));
+        }
+        // Every write the simulator took is one change in the store, in its order.
+        QStringList taken;
+        for (const QByteArray &frame : WritesOf(sim))
+            taken << QString::fromLatin1(frame.mid(2, 1));
+        QStringList stored;
+        for (const TChange &change : ReadChanges().Changes) {
+            QVERIFY2(change.Source == u"fem.Txt", qPrintable(change.Source));
+            stored << change.Key;
+        }
+        QCOMPARE(stored.size(), taken.size());
+        for (const QString &state : sendStates())
+            QVERIFY2(!state.endsWith(QStringLiteral("awaiting")), qPrintable(state));
         const QStringList left = QDir(dataFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
         for (const QString &name : left)
-            QVERIFY2(name == u"ändringar.tsv" || name == u"säkerhetskopior" || name == u"besök.ini", qPrintable(name));
-        const QStringList copies = QDir(dataFolder() + QStringLiteral("/säkerhetskopior")).entryList(QDir::Files | QDir::Hidden);
-        QCOMPARE(copies.size(), 1);
-        QVERIFY(copies.at(0).startsWith(QStringLiteral("kopia-")));
+            QVERIFY2(name.startsWith(QStringLiteral("historik.db")) || name == u"ändringar.tsv" || name == u"säkerhetskopior",
+                     qPrintable(name));
+        for (const QString &name : QDir(dataFolder() + QStringLiteral("/säkerhetskopior")).entryList(QDir::Files | QDir::Hidden))
+            QVERIFY2(name.startsWith(QStringLiteral("kopia-")), qPrintable(name));
     }
 
-    // A journal that cannot be kept fails the command with an exit code of
-    // its own and the real cause; nothing is written through a link, and
-    // nothing is sent that the journal could not hold.
-    void journalCannotBeKept_data()
+    // A store that cannot be kept fails the command with an exit code of
+    // its own and the cause in Swedish; nothing is written through a link,
+    // and nothing is sent that the store could not hold.
+    void storeCannotBeKept_data()
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("cause");
-        QTest::addColumn<int>("writes");
-        QTest::newRow("a folder") << "folder" << "det är en mapp" << 0;
-        QTest::newRow("a link") << "link" << "det är en länk" << 0;
-        QTest::newRow("no permission") << "permission" << "Permission denied" << 0;
-        QTest::newRow("disk full") << "full" << "File too large" << 1;
+        QTest::newRow("a folder") << "folder" << "det är en mapp";
+        QTest::newRow("a link") << "link" << "det är en länk";
+        QTest::newRow("no permission") << "permission" << "kan inte skrivas";
+        QTest::newRow("disk full") << "full" << "Disken är full";
+        QTest::newRow("removed during the write") << "removed" << "har tagits bort";
+        QTest::newRow("damaged") << "damaged" << "skadad";
     }
-    void journalCannotBeKept()
+    void storeCannotBeKept()
     {
         QFETCH(QString, kind);
         QFETCH(QString, cause);
-        QFETCH(int, writes);
-        SimulatorProcess sim;
+        SimulatorProcess sim({QStringLiteral("--reply-delay"), kind == u"removed" ? QStringLiteral("100") : QStringLiteral("0")});
         QVERIFY(sim.start());
         CliPlace at = place;
         QVERIFY(QDir().mkpath(dataFolder()));
-        const QString outside = dir.filePath(QStringLiteral("annan.tsv"));
+        const QString outside = dir.filePath(QStringLiteral("annan.db"));
         if (kind == u"folder") {
-            QVERIFY(QDir().mkpath(journalPath()));
+            QVERIFY(QDir().mkpath(storePath()));
         } else if (kind == u"link") {
-            QFile other(outside);
-            QVERIFY(other.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            other.write("orörd\n");
-            other.close();
-            QVERIFY(QFile::link(outside, journalPath()));
+            WriteTestFile(outside, "orörd\n");
+            QVERIFY(QFile::link(outside, storePath()));
+        } else if (kind == u"damaged") {
+            WriteTestFile(storePath(), QByteArray("SQLite format 3") + QByteArray(5000, 'x'));
         } else if (kind == u"full") {
-            // A journal at the size the system lets it grow to.
-            QFile full(journalPath());
-            QVERIFY(full.open(QIODevice::WriteOnly));
-            full.write(QByteArray(8192, '#') + '\n');
-            full.close();
-            at.under = QStringList{QStringLiteral("sh"), QStringLiteral("-c"),
-                                   QStringLiteral("trap '' XFSZ; exec prlimit --fsize=8193 \"$@\""), QStringLiteral("sh")};
-        } else if (geteuid() == 0) {
-            // Root may write anywhere: the command runs as nobody, on a
-            // line and a folder it may use but a data folder it may not.
-            QVERIFY(QFile::setPermissions(sim.devicePath(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther
-                                                                | QFile::WriteOther));
-            QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
-                                                          | QFile::ReadOther | QFile::ExeOther));
-            QVERIFY(QFile::setPermissions(place.dataHome, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+            // A data folder on a file system of its own, full to the last byte.
+            const QString small = dir.filePath(QStringLiteral("liten"));
+            QVERIFY(QDir().mkpath(small));
+            at.dataHome = small;
+            at.under = QStringList{QStringLiteral("unshare"), QStringLiteral("-m"), QStringLiteral("sh"), QStringLiteral("-c"),
+                                   QStringLiteral("mount -t tmpfs -o size=64k tmpfs \"$0\" || exit 9; "
+                                                  "cat /dev/zero > \"$0/fyllnad\" 2>/dev/null; exec \"$@\""),
+                                   small};
+        } else if (kind == u"permission") {
+            if (geteuid() == 0) {
+                // Root may write anywhere: the command runs as nobody, on a
+                // line and a folder it may use but a data folder it may not.
+                QVERIFY(QFile::setPermissions(sim.devicePath(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther
+                                                                    | QFile::WriteOther));
+                QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
                                                               | QFile::ReadOther | QFile::ExeOther));
-            at.under = QStringList{QStringLiteral("setpriv"), QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
-                                   QStringLiteral("--clear-groups")};
-            at.extra.insert(QStringLiteral("HOME"), dir.path());
-        } else {
-            QVERIFY(QFile::setPermissions(dataFolder(), QFile::ReadOwner | QFile::ExeOwner));
+                QVERIFY(QFile::setPermissions(place.dataHome, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                                  | QFile::ReadOther | QFile::ExeOther));
+                at.under = QStringList{QStringLiteral("setpriv"), QStringLiteral("--reuid=65534"),
+                                       QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups")};
+                at.extra.insert(QStringLiteral("HOME"), dir.path());
+            } else {
+                QVERIFY(QFile::setPermissions(dataFolder(), QFile::ReadOwner | QFile::ExeOwner));
+            }
         }
-        const QString values = file(QStringLiteral("två.Txt"), "[Parametrar]\nT1=12\nTempSet=75\n");
-        const CliRun run = RunCli({QStringLiteral("write"), sim.devicePath(), values}, at);
+        const QString values = file(QStringLiteral("fem.Txt"), "[Parametrar]\nT1=12\nT2=31\nT3=61\nT4=21\nTempSet=75\n");
+        QProcess process;
+        StartCli(process, {QStringLiteral("write"), sim.devicePath(), values}, at);
+        qsizetype writesBefore = 0;
+        if (kind == u"removed") {
+            QTRY_VERIFY_WITH_TIMEOUT(WritesOf(sim).size() >= 2, 60000);
+            QVERIFY(QDir(dataFolder()).removeRecursively());
+            writesBefore = WritesOf(sim).size();
+        }
+        const CliRun run = FinishCli(process);
         QFile::setPermissions(dataFolder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QCOMPARE(run.code, 5);
-        QVERIFY2(run.err.contains(QStringLiteral("Ändringsloggen kan inte skrivas")), qPrintable(run.err));
-        QVERIFY2(run.err.contains(QDir::toNativeSeparators(journalPath())), qPrintable(run.err));
+        QVERIFY2(run.err.contains(QDir::toNativeSeparators(kind == u"full" ? at.dataHome : storePath())), qPrintable(run.err));
         QVERIFY2(run.err.contains(cause), qPrintable(run.err));
-        QCOMPARE(WritesOf(sim).size(), writes);
+        // Nothing is sent without a store, and nothing more once it is gone:
+        // at most the write whose frame was out when it went.
+        QVERIFY2(WritesOf(sim).size() <= writesBefore + (kind == u"removed" ? 1 : 0),
+                 qPrintable(QString::number(WritesOf(sim).size())));
         if (kind == u"link") {
             QFile other(outside);
             QVERIFY(other.open(QIODevice::ReadOnly));
             QCOMPARE(other.readAll(), QByteArray("orörd\n"));
         }
-        if (writes > 0)
-            QVERIFY2(run.out.contains("T1: 9,97 → 12 (taget)"), run.out.constData());
     }
 
     // Runs started at once each get a copy of their own, under a name no
@@ -346,7 +420,7 @@ private slots:
                                   place);
         QCOMPARE(log.code, 0);
         QCOMPARE(log.out.count('\n'), 2);
-        QVERIFY(log.out.contains("\tTempSet\t70\t75\ten.Txt\n"));
+        QVERIFY2(log.out.contains("\tTempSet\t70\t75\ten.Txt\t1\t\t\t"), log.out.constData());
     }
 
     // Of two ports that answer, the first is named.

@@ -91,6 +91,11 @@ TCommandReport CliSession::Run(const QString &verb, const std::function<TCommand
         error_ = error.Message();
     }
     host_.EndPass();
+    // Warnings that do not end the command: the story is kept either way.
+    if (!last_.StoreNote.isEmpty())
+        PrintError(last_.StoreNote);
+    if (!last_.ExportWarning.isEmpty())
+        PrintError(QStringLiteral("varning: ") + last_.ExportWarning);
     return last_;
 }
 

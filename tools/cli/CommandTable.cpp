@@ -20,6 +20,11 @@ const std::vector<TCliOption> Options = {
     {"installer", 0, "NAMN", "installatörens namn."},
     {"since", 0, "DATUM", "bara ändringar från och med DATUM (som 2026-12-15)."},
     {"probe", 0, nullptr, "fråga portarna efter styrsystemet."},
+    {"other-controller", 0, nullptr,
+     "återställ en kopia även när den är av ett annat styrsystem än det som svarar (en annan version eller en "
+     "annan panna)."},
+    {"new-store", 0, nullptr,
+     "är besökets historik skadad: spara undan den och börja en ny (utan flaggan skickas ingenting)."},
     {"trace", 0, "FIL", "skriv varje ram som skickas och tas emot, med tid i millisekunder och riktning, till FIL."},
     {"help", 'h', nullptr, "Visar den här hjälpen och avslutar."},
     {"version", 'v', nullptr, "Visar programmets version och avslutar."},
@@ -29,24 +34,30 @@ const std::vector<TCliCommand> Commands = {
     {"ports", 0, -1, "probe", {"probe"}, nullptr, "ports [--probe [PORT ...]]",
      "Listar serieportarna med beskrivning. Med --probe frågas varje serieport (eller de som anges) efter "
      "styrsystemets version (en läsbegäran, högst en sekund per port), och den som svarar skrivs ut."},
-    {"read", 1, 1, nullptr, {"output", "json", "trace"}, nullptr, "read PORT [-o FIL] [--json] [--trace FIL]",
+    {"read", 1, 1, nullptr, {"output", "json", "trace", "new-store"}, nullptr,
+     "read PORT [-o FIL] [--json] [--trace FIL] [--new-store]",
      "Läser alla parametrar och skriver en parameterfil (eller JSON) till FIL eller standard ut."},
-    {"write", 2, 2, nullptr, {"verify", "quiet", "ignore-unknown", "site", "trace"}, nullptr,
-     "write PORT FIL [--verify] [--quiet] [--ignore-unknown] [--site PLATS] [--trace FIL]",
+    {"write", 2, 2, nullptr, {"verify", "quiet", "ignore-unknown", "site", "trace", "other-controller", "new-store"},
+     nullptr,
+     "write PORT FIL [--verify] [--quiet] [--ignore-unknown] [--site PLATS] [--trace FIL] [--other-controller] "
+     "[--new-store]",
      "Kontrollerar filen som \"Ladda Parametrar\" gör, läser styrsystemet och sparar en säkerhetskopia (utan "
      "kopia skickas ingenting), och skickar de nycklar filen nämner, inga andra; av en kopia bara de som skiljer. "
      "En rad per nyckel: värdet före, det skickade och om styrsystemet tog det."},
-    {"diff", 2, 2, nullptr, {"ignore-unknown", "trace"}, nullptr, "diff PORT FIL [--ignore-unknown] [--trace FIL]",
+    {"diff", 2, 2, nullptr, {"ignore-unknown", "trace", "new-store"}, nullptr,
+     "diff PORT FIL [--ignore-unknown] [--trace FIL] [--new-store]",
      "Läser styrsystemet och skriver ut varje nyckel där det avviker från filen."},
-    {"record", 1, 1, nullptr, {"output", "installer", "site", "trace"}, "output",
-     "record PORT -o FIL.pdf [--installer NAMN] [--site PLATS] [--trace FIL]",
+    {"record", 1, 1, nullptr, {"output", "installer", "site", "trace", "new-store"}, "output",
+     "record PORT -o FIL.pdf [--installer NAMN] [--site PLATS] [--trace FIL] [--new-store]",
      "Läser styrsystemet och skriver ett serviceprotokoll som PDF, med besökets ändringar."},
     {"diagnose", 1, 1, nullptr, {"json"}, nullptr, "diagnose PORT [--json]",
      "Felsöker förbindelsen när styrsystemet inte svarar: skickar bara några läsbegäranden och säger vad som "
      "kom tillbaka och vad det tyder på (fel port, ingen kontakt, eko, en annan apparat, en störd linje), med "
      "vad som bör göras. Avslutningskoden säger vad som hittades (se nedan)."},
     {"backups", 0, 0, nullptr, {}, nullptr, "backups", "Listar säkerhetskopiorna, senaste först."},
-    {"log", 0, 0, nullptr, {"since"}, nullptr, "log [--since DATUM]", "Skriver ut ändringsloggen (tabbseparerad)."},
+    {"log", 0, 0, nullptr, {"since"}, nullptr, "log [--since DATUM]",
+     "Skriver ut besökens ändringar ur historiken, tabbseparerat: tid (lokal), serieport, version, nyckel, före, "
+     "efter, källa, besök, anläggning, installatör och tid i UTC."},
 };
 
 // Words of text folded into lines of at most width, each after indent.

@@ -13,6 +13,7 @@
 #include "SerialPorts.h"
 #include "ServiceRecord.h"
 #include "SmIOList.h"
+#include "Store.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -128,17 +129,19 @@ int CommandRecord(CliSession &session, const QString &output, const QString &ins
     session.ReadAll();
     TServiceRecord record;
     record.Installer = installer;
+    session.Visit().NameInstaller(installer);
     record.Site = session.Visit().Site();
     record.Port = session.Device();
     record.When = QDateTime::currentDateTime();
     const TVisitChanges changes = session.Visit().Changes();
     record.Changes = changes.Changes;
     record.ChangesError = changes.Error;
+    record.NoVisit = changes.NoVisit;
     const TOutcome written = record.WritePdf(output, session.List());
     if (!written.Ok())
         throw Failure{Refused, QStringLiteral("%1 kan inte skrivas: %2").arg(output, written.Error)};
     if (!changes.Ok())
-        throw Failure{NotKept, QStringLiteral("Ändringsloggen kan inte läsas, så protokollet visar inte besökets "
+        throw Failure{NotKept, QStringLiteral("Besökets historik kan inte läsas, så protokollet visar inte besökets "
                                               "ändringar:\n%1")
                                    .arg(changes.Error)};
     return Success;
@@ -219,7 +222,7 @@ QString writeLine(const TWriteOutcome &write)
 } // namespace
 
 int CommandWrite(CliSession &session, const QString &path, bool verify, bool quiet, const QString &site,
-                 bool ignoreUnknown)
+                 bool ignoreUnknown, bool otherController)
 {
     const TParameterFileResult file = checkedFile(path, ignoreUnknown);
     // The controller's values first, kept as a copy: nothing is written to a
@@ -239,7 +242,12 @@ int CommandWrite(CliSession &session, const QString &path, bool verify, bool qui
     // A copy goes back as the way back: only what differs now, named as a restore.
     QList<TParameterValue> values = file.Values;
     QString source = QFileInfo(file.Path).fileName();
-    if (ReadBackupInfo(file.Path).has_value()) {
+    if (const std::optional<TBackup> copy = ReadBackupInfo(file.Path)) {
+        if (!otherController && !session.Visit().CopyIsOfThisController(file.Path, copy->Version))
+            throw Failure{Refused, QStringLiteral("Kopian är av ett annat styrsystem än det som svarar på %1 (kopians "
+                                                  "version %2, styrsystemets %3), så ingenting har skickats. Ge "
+                                                  "--other-controller för att ändå återställa den.")
+                                       .arg(session.Device(), copy->Version, session.Visit().State().Controller.Version)};
         source = RestoreSource(file.Path);
         values = DifferingValues(session.List(), file.Values);
         if (values.isEmpty()) {
@@ -281,18 +289,21 @@ int CommandLog(const QString &since)
         if (!from.isValid())
             throw Failure{Refused, QStringLiteral("--since vill ha ett datum som 2026-12-15, inte \"%1\".").arg(since)};
     }
-    // Read as it is printed, from the first line of the day on: a long
-    // journal costs no more than the lines asked for.
-    TJournalReader journal;
-    const TOutcome opened = journal.Open();
+    // Printed as it is read, from the day's first change on (found by the
+    // store's index): a long history costs no more than the lines asked for.
+    TStore store;
+    const TOutcome opened = store.Open();
     if (!opened.Ok())
-        throw Failure{NotKept, QStringLiteral("Ändringsloggen kan inte läsas:\n%1").arg(opened.Error)};
-    PrintLine(ChangeJournalHeader());
-    journal.ForEach(from.isValid() ? journal.FindDay(from) : 0, [&from](const TChange &change) {
-        if (!from.isValid() || change.When.date() >= from)
-            PrintLine(ChangeLine(change));
-        return true;
-    });
+        throw Failure{NotKept, QStringLiteral("Besökets historik kan inte läsas:\n%1").arg(opened.Error)};
+    if (!store.ImportNote().isEmpty())
+        PrintError(store.ImportNote());
+    PrintLine(ChangeExportHeader());
+    try {
+        store.ForEachChange(from.isValid() ? QDateTime(from, QTime(0, 0)) : QDateTime(),
+                            [](const TChange &change) { PrintLine(ChangeExportLine(change)); });
+    } catch (const EStoreError &error) {
+        throw Failure{NotKept, QStringLiteral("Besökets historik kan inte läsas:\n%1").arg(error.Message())};
+    }
     return Success;
 }
 

@@ -10,7 +10,7 @@ class CliSession;
 int CommandPorts(bool probe, const QStringList &named);
 int CommandRead(CliSession &session, const QString &output, bool json);
 int CommandWrite(CliSession &session, const QString &path, bool verify, bool quiet, const QString &site,
-                 bool ignoreUnknown);
+                 bool ignoreUnknown, bool otherController);
 int CommandDiff(CliSession &session, const QString &path, bool ignoreUnknown);
 int CommandRecord(CliSession &session, const QString &output, const QString &installer, const QString &site);
 int CommandBackups();

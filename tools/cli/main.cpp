@@ -87,7 +87,8 @@ int main(int argc, char *argv[])
     const QCommandLineOption output(QStringLiteral("output")), json(QStringLiteral("json")),
         verify(QStringLiteral("verify")), quiet(QStringLiteral("quiet")), ignoreUnknown(QStringLiteral("ignore-unknown")),
         since(QStringLiteral("since")), trace(QStringLiteral("trace")), probe(QStringLiteral("probe")),
-        installer(QStringLiteral("installer")), site(QStringLiteral("site"));
+        installer(QStringLiteral("installer")), site(QStringLiteral("site")),
+        otherController(QStringLiteral("other-controller")), newStore(QStringLiteral("new-store"));
     const bool isRecord = command == QLatin1String("record");
 
     try {
@@ -98,11 +99,13 @@ int main(int argc, char *argv[])
         if (command == QLatin1String("log"))
             return CommandLog(parser.value(since));
         CliSession session(args.at(1), parser.value(trace));
+        if (parser.isSet(newStore))
+            session.Visit().StartNewStore = [](const QString &) { return true; };
         if (command == QLatin1String("read"))
             return CommandRead(session, parser.value(output), parser.isSet(json));
         if (command == QLatin1String("write"))
             return CommandWrite(session, args.at(2), parser.isSet(verify), parser.isSet(quiet), parser.value(site),
-                                parser.isSet(ignoreUnknown));
+                                parser.isSet(ignoreUnknown), parser.isSet(otherController));
         if (isRecord)
             return CommandRecord(session, parser.value(output), parser.value(installer), parser.value(site));
         return CommandDiff(session, args.at(2), parser.isSet(ignoreUnknown));
