@@ -437,6 +437,12 @@ private slots:
         QTest::newRow("the point's title") << "T6" << "Periodtid";
         QTest::newRow("a title with EE") << "eemaxtid" << "MaxTid";
         QTest::newRow("a K-value title") << "K-V\u00e4rde T\u00e4ljare" << "PT";
+        QTest::newRow("the window's label") << QStringLiteral("Önskad Temp") << "TempSet";
+        QTest::newRow("a label without its blank") << QStringLiteral("önskadtemp") << "TempSet";
+        QTest::newRow("a label far from its key") << "Period" << "Periodtid";
+        QTest::newRow("a label with a stop") << "Reduceringsproc." << "Reduceringsprocent";
+        QTest::newRow("a long label") << QStringLiteral("Max antal startförsök") << "N_FelInnanLarm";
+        QTest::newRow("the version's label") << "Program Version" << "";
         QTest::newRow("neighbours swapped in a short key") << "VTlil" << "VTill";
         QTest::newRow("a five-letter key two slips away") << "VTxlx" << "";
         QTest::newRow("a six-letter key two slips away") << "MaxTxx" << "MaxTid";
@@ -494,6 +500,7 @@ private slots:
         QTest::newRow("lone CR") << QByteArray("[Parametrar]\rT1=10\rTempSet=70\r");
         QTest::newRow("no line end at the end") << QByteArray("[Parametrar]\nT1=10\nTempSet=70");
         QTest::newRow("UTF-8 with mark") << QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+        QTest::newRow("UTF-8 without mark") << text.toUtf8();
         QTest::newRow("UTF-16 LE with mark") << QByteArray("\xFF\xFE") + utf16le;
         QTest::newRow("UTF-16 BE with mark") << QByteArray("\xFE\xFF") + utf16be;
     }
