@@ -383,8 +383,9 @@ void TParameterEditor::alarmToggled()
     int value = 0;
     for (int bit = 0; bit < alarms_.size(); ++bit)
         value |= alarms_.at(bit)->isChecked() ? 1 << bit : 0;
-    // Written as the file wrote it, hexadecimal or not.
-    const QString before = opened_.Text(QStringLiteral("LarmMask"));
+    // Written as the mask stands, hexadecimal or not.
+    const QString before =
+        mask->Box->text().trimmed().isEmpty() ? opened_.Text(QStringLiteral("LarmMask")) : mask->Box->text();
     mask->Box->setText(hexWritten(before) ? QStringLiteral("0x%1").arg(value, 2, 16, QLatin1Char('0')).toUpper().replace(
                                                 QStringLiteral("0X"), QStringLiteral("0x"))
                                           : QString::number(value));

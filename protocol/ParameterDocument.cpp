@@ -29,7 +29,8 @@ TParameterDocument TParameterDocument::FromBytes(const QByteArray &bytes)
         document.encoding_ = TEncoding::Utf16BEMark;
     } else {
         QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        (void)utf8(bytes);
+        // Decoded here and now: the decoder's result converts only when kept.
+        const QString decoded = utf8(bytes);
         const bool ascii = std::all_of(bytes.cbegin(), bytes.cend(), [](char c) { return uchar(c) < 0x80; });
         document.encoding_ = !utf8.hasError() && !ascii ? TEncoding::Utf8 : TEncoding::Win1252;
     }
