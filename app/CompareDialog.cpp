@@ -1,6 +1,7 @@
 #include "CompareDialog.h"
 
 #include "Application.h"
+#include "ParameterDocument.h"
 #include "ScreenFit.h"
 #include "StatusBarText.h"
 #include "SmIO.h"
@@ -91,25 +92,18 @@ void TCompareDialog::fitColumns()
 
 QString TCompareDialog::FileCell(const TParameterKey &key, const QString &text, qint32 raw, QString *toolTip)
 {
-    QString becomes = ShownValueWithUnit(key, raw);
+    const QString cell = StoredValueText(key, text, raw);
     if (toolTip)
         toolTip->clear();
-    if (key.Kind != TParameterKind::Decimal || text.isEmpty())
-        return becomes;
-    // Either decimal mark, whatever the locale, as the file is read.
-    bool written = false, shown = false;
-    const double seconds = QString(text).replace(u',', u'.').trimmed().toDouble(&written);
-    const double kept = ShownValue(key, raw).replace(u',', u'.').toDouble(&shown);
-    if (!written || !shown || qFuzzyCompare(1.0 + seconds, 1.0 + kept))
-        return becomes;
-    if (toolTip)
-        *toolTip = QStringLiteral("Styrsystemet räknar tiden i steg om %1 s. Filens %2 s blir %3 hela steg, det vill "
-                                  "säga %4: det som inte räcker till ett helt steg faller bort. Det är det värdet som "
-                                  "skickas.")
-                       .arg(QLocale().toString(key.Scale, 'g', 15), text.trimmed())
-                       .arg(raw)
-                       .arg(becomes);
-    return QStringLiteral("%1 → %2").arg(text.trimmed(), becomes);
+    if (!toolTip || !cell.contains(QStringLiteral(" \u2192 ")))
+        return cell;
+    *toolTip = QStringLiteral("Styrsystemet räknar tiden i steg om %1 s. Filens %2 s blir %3 hela steg, det vill "
+                              "säga %4: det som inte räcker till ett helt steg faller bort. Det är det värdet som "
+                              "skickas.")
+                   .arg(QLocale().toString(key.Scale, 'g', 15), text.trimmed())
+                   .arg(raw)
+                   .arg(ShownValueWithUnit(key, raw));
+    return cell;
 }
 
 void TCompareDialog::fill()

@@ -175,6 +175,7 @@ TFormMain::TFormMain(QWidget *owner) : QMainWindow(owner), ui(std::make_unique<U
     connect(ui->FelsokForbindelsen1, &QAction::triggered, this,
             Guarded([this] { FelsokForbindelsen1Click(ui->FelsokForbindelsen1); }));
     SetUpCommandKeys(*ui);
+    setUpEditorCommands();
     SpanParentWidth(ui->Panel1);
     ShowFocusedWhole(ui->ScrollArea1);
 
@@ -248,6 +249,10 @@ void TFormMain::FormClose(QObject *, TCloseAction &action)
 
 void TFormMain::closeEvent(QCloseEvent *event)
 {
+    if (!closing_ && !closeEditors()) {
+        event->ignore();
+        return;
+    }
     // A change the user made goes only when the user says so.
     if (!closing_ && !PendingChanges(*IOList).isEmpty()) {
         bool close = false;

@@ -31,6 +31,7 @@ class TCompareDialog;
 class TFileDialog;
 class TFormTraffic;
 class TOpenDialog;
+class TParameterEditor;
 struct TParameterFileResult;
 enum class TFileUse;
 struct TParameterKey;
@@ -70,6 +71,14 @@ public:
     // Sends the pending changes (alarm-mask clicks, typed values), then
     // reads them back.
     void SkickaAndringar1Click(QObject *sender);
+    // Fil → Ny parameterfil, Redigera parameterfil and Ändra värden: one
+    // parameter file in an editor of its own, which needs no controller;
+    // Ändra värden starts from the values the controller confirmed.
+    void NyParameterfil1Click(QObject *sender);
+    void RedigeraParameterfil1Click(QObject *sender);
+    void AndraVarden1Click(QObject *sender);
+    // Stands in for showing an editor, so that tests can act on it.
+    std::function<void(TParameterEditor &)> EditorHook;
     // Makes a service record of the values read, as a PDF or on paper.
     void Serviceprotokoll1Click(QObject *sender);
     void VisaTrafik1Click(QObject *sender);
@@ -200,6 +209,15 @@ private:
     // send what differs; source names the change in the journal.
     void compareWithFile(const TParameterFileResult &file, const QString &source, const QString &title);
     void placeWindow();
+    // The editor's menu items, and Ändra värden there once the controller was read.
+    void setUpEditorCommands();
+    // Closes the open editors, each asking about its own changes; false
+    // when one stays open.
+    bool closeEditors();
+    void openEditor(TParameterEditor *editor);
+    // What an editor shows, through the comparison: a copy first, only what
+    // differs, read back and journaled.
+    void sendFromEditor(const TParameterFileResult &file, const QString &source);
     // Each pass runs with the commands disabled.
     TPassResult aroundPass(const std::function<TPassResult()> &pass);
     // What a command did: the status bar, and one message after it.

@@ -29,7 +29,8 @@ contents=$(dpkg-deb -c "$deb")
 for f in ./usr/bin/torvix ./usr/share/applications/example.torvix.Torvix.desktop \
   ./usr/share/metainfo/example.torvix.Torvix.metainfo.xml \
   ./usr/share/icons/hicolor/48x48/apps/example.torvix.Torvix.png ./usr/share/man/man1/torvix.1 \
-  ./usr/share/doc/torvix/handbok/index.html ./usr/share/doc/torvix/handbok/fonster.png; do
+  ./usr/share/doc/torvix/handbok/index.html ./usr/share/doc/torvix/handbok/fonster.png \
+  ./usr/share/doc/torvix/handbok/exempel.Txt; do
   grep -q " $f\$" <<<"$contents" || fail "saknas i paketet: $f"
 done
 grep -q ' root/root ' <<<"$contents" || fail "filerna ägs inte av root"

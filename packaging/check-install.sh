@@ -19,7 +19,7 @@ expected=(
   share/doc/torvix/LICENSE
 )
 # The handbook: its page and every picture it shows.
-expected+=(share/doc/torvix/handbok/index.html)
+expected+=(share/doc/torvix/handbok/index.html share/doc/torvix/handbok/exempel.Txt)
 while IFS= read -r picture; do
   expected+=("share/doc/torvix/handbok/$picture")
 done < <(grep -o 'src="[^"]*"' "$(dirname "$0")/../docs/handbok/index.html" | sed 's/^src="//; s/"$//' | sort -u)

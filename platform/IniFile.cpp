@@ -80,7 +80,40 @@ QString TIniFile::DecodeText(const QByteArray &bytes)
         return decoded(QStringDecoder::Utf16LE, bytes.mid(2));
     if (bytes.startsWith("\xFE\xFF"))
         return decoded(QStringDecoder::Utf16BE, bytes.mid(2));
+    // Editors today save UTF-8 without a mark. Text that is valid UTF-8 is
+    // almost never meant as Windows-1252 ("Ã–" for "Ö"); the keys and values
+    // are ASCII either way, so only what messages quote changes.
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString asUtf8 = utf8(bytes);
+    if (!utf8.hasError())
+        return asUtf8;
     return FromWin1252(bytes);
+}
+
+TIniFile::TLine TIniFile::ReadLine(const QString &raw)
+{
+    TLine read;
+    const QString line = trimBlanks(raw);
+    if (line.isEmpty() || line.startsWith(u';'))
+        return read;
+    if (line.startsWith(u'[')) {
+        const int close = line.indexOf(u']');
+        if (close > 0) {
+            read.Kind = TLine::Header;
+            read.Name = line.mid(1, close - 1);
+            return read;
+        }
+    }
+    const int equals = line.indexOf(u'=');
+    if (equals < 0)
+        return read;
+    const QString key = trimBlanks(line.left(equals));
+    if (key.isEmpty())
+        return read;
+    read.Kind = TLine::Pair;
+    read.Name = key;
+    read.Value = unquote(trimBlanks(line.mid(equals + 1)));
+    return read;
 }
 
 void TIniFile::Parse(const QString &text)
@@ -91,28 +124,19 @@ void TIniFile::Parse(const QString &text)
     static const QRegularExpression lineEnd(QStringLiteral("\r\n|\n|\r"));
     const QStringList lines = text.split(lineEnd);
     for (const QString &raw : lines) {
-        const QString line = trimBlanks(raw);
-        if (line.isEmpty() || line.startsWith(u';'))
+        const TLine line = ReadLine(raw);
+        if (line.Kind == TLine::Header) {
+            section = foldName(line.Name);
+            inSection = true;
             continue;
-        if (line.startsWith(u'[')) {
-            const int close = line.indexOf(u']');
-            if (close > 0) {
-                section = foldName(line.mid(1, close - 1));
-                inSection = true;
-                continue;
-            }
         }
-        const int equals = line.indexOf(u'=');
-        if (equals < 0 || !inSection)
-            continue;
-        const QString key = trimBlanks(line.left(equals));
-        if (key.isEmpty())
+        if (line.Kind != TLine::Pair || !inSection)
             continue;
         Section &pairs = sections_[section];
-        const QString folded = key.toCaseFolded();
+        const QString folded = line.Name.toCaseFolded();
         if (!pairs.first.contains(folded))
             pairs.first.insert(folded, pairs.entries.size());
-        pairs.entries.append({key, unquote(trimBlanks(line.mid(equals + 1)))});
+        pairs.entries.append({line.Name, line.Value});
     }
 }
 

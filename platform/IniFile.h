@@ -15,8 +15,9 @@ struct TIniEntry
 // Read-only INI file. The whole file is read once, when the reader is made;
 // nothing is ever written back.
 //
-// The text is Windows-1252, unless it starts with a byte-order mark: UTF-8
-// or UTF-16 in either byte order, as Windows editors save. Lines end at CR LF,
+// The text is Windows-1252, unless it starts with a byte-order mark (UTF-8
+// or UTF-16 in either byte order, as Windows editors save) or is valid UTF-8
+// as a whole. Lines end at CR LF,
 // LF or a lone CR. Lines are "[Section]" headers and "key=value" pairs; lines
 // starting with ';' and lines without '=' are ignored. Section and key names
 // match without regard to case. A value has the blanks (spaces and tabs)
@@ -34,6 +35,16 @@ public:
 
     // Bytes as text, by the rule above.
     static QString DecodeText(const QByteArray &bytes);
+
+    // One line by the rules above: a section's header (its name), a
+    // key=value pair, or anything else (a comment, a blank line).
+    struct TLine
+    {
+        enum Kind : quint8 { Other, Header, Pair } Kind = Other;
+        QString Name;  // the section's name, or the key as written
+        QString Value; // a pair's value as the lookups give it
+    };
+    static TLine ReadLine(const QString &line);
 
     const QString &FileName() const { return fileName_; }
     // True when a file of that name exists.

@@ -39,8 +39,11 @@ QString NearestParameterKey(const QString &unknown)
     const QString folded = unknown.trimmed().toCaseFolded();
     if (folded.isEmpty() || folded.size() > MaxCompared)
         return QString();
+    // A hand-written file may name a value as the window labels it
+    // ("Önskad Temp"), or by its point's title ("EETempSet").
+    const auto bare = [](QString text) { return text.remove(u' ').toCaseFolded(); };
     for (const TParameterKey &key : ParameterKeys())
-        if (key.PointTitle.toString().toCaseFolded() == folded)
+        if (key.PointTitle.toString().toCaseFolded() == folded || bare(KeyLabel(key)) == bare(folded))
             return key.Key.toString();
     // A short key is near too many others to allow more than one slip.
     const qsizetype allowed = folded.size() <= 5 ? 1 : 2;

@@ -90,15 +90,30 @@ bool ParameterValue(const TParameterKey &key, const QString &text, qint32 &raw, 
     return meant;
 }
 
-QString ParameterRange(const TParameterKey &key)
+namespace {
+
+QString largest(const TParameterKey &key)
 {
     if (key.Kind == TParameterKind::Decimal) {
         // The largest time shown is rounded down to a tenth, so every time up
         // to it is certainly accepted.
-        const double maxSeconds = std::floor(maxRaw(key.PointType) * key.Scale * 10.0) / 10.0;
-        return QStringLiteral("ett tal i sekunder mellan 0 och %1").arg(FloatToStr(maxSeconds));
+        return FloatToStr(std::floor(maxRaw(key.PointType) * key.Scale * 10.0) / 10.0);
     }
-    return QStringLiteral("ett heltal mellan 0 och %1").arg(maxRaw(key.PointType));
+    return QString::number(maxRaw(key.PointType));
+}
+
+} // namespace
+
+QString ParameterRange(const TParameterKey &key)
+{
+    if (key.Kind == TParameterKind::Decimal)
+        return QStringLiteral("ett tal i sekunder mellan 0 och %1").arg(largest(key));
+    return QStringLiteral("ett heltal mellan 0 och %1").arg(largest(key));
+}
+
+QString ParameterBounds(const TParameterKey &key)
+{
+    return QStringLiteral("0 \u2013 %1").arg(largest(key));
 }
 
 QString ParameterText(const TParameterKey &key, qint32 raw)

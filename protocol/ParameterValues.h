@@ -20,6 +20,8 @@ bool ParameterValue(const TParameterKey &key, const QString &text, qint32 &raw, 
 
 // What a key's value must be: "ett heltal mellan 0 och 255".
 QString ParameterRange(const TParameterKey &key);
+// The same in short: "0 – 255", "0 – 4294,9".
+QString ParameterBounds(const TParameterKey &key);
 
 // The text a parameter file holds for a raw value, chosen so that reading
 // the file gives back exactly that raw value: for a time the seconds the

@@ -28,6 +28,7 @@ install(FILES ${TORVIX_QT_TRANSLATIONS_DIR}/qt_sv.qm DESTINATION .)
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/LÄSMIG.txt ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .)
 # The handbook beside the program, where Hjälp → Handbok (F1) looks first.
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/handbok/ DESTINATION Handbok)
+install(FILES ${PROJECT_SOURCE_DIR}/docs/exempel.Txt DESTINATION Handbok)
 
 set(CPACK_GENERATOR ZIP NSIS)
 set(CPACK_PACKAGE_NAME Torvix)

@@ -4,11 +4,17 @@
 
 #include "FormRig.h"
 
+#include "Backups.h"
 #include "CompareDialog.h"
+#include "Store.h"
+#include "ParameterEditor.h"
 #include "ServiceRecordDialog.h"
 #include "TrafficLog.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QMenu>
 #include <QTableWidget>
 #include <QtTest>
@@ -204,6 +210,218 @@ private slots:
             QVERIFY2(!letters.contains(letter), qPrintable(action->text()));
             letters.append(letter);
         }
+    }
+
+    // The editor opened from the menu, shown; null when none opened.
+    TParameterEditor *openEditor(QAction *item)
+    {
+        TParameterEditor *opened = nullptr;
+        rig->form->EditorHook = [&opened](TParameterEditor &editor) {
+            opened = &editor;
+            editor.show();
+        };
+        item->trigger();
+        return opened;
+    }
+
+    // Types into a box as a user does: all of it replaced.
+    static void type(QLineEdit *box, const QString &text)
+    {
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(box, Qt::Key_Delete);
+        QTest::keyClicks(box, text);
+    }
+
+    // What the import makes of the editor's file, key by key.
+    static QHash<QString, qint32> imported(const TParameterEditor &editor)
+    {
+        QHash<QString, qint32> values;
+        for (const TParameterValue &value : CheckParameterText(QStringLiteral("x.Txt"), editor.Bytes()).Values)
+            values.insert(value.Key, value.Value);
+        return values;
+    }
+
+    // A value typed into the editor: refused as it is typed, in the import's
+    // own words, or what the import will read from the saved file.
+    void editorTypedValues_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("typed"); // empty: typed, then cleared
+        QTest::addColumn<int>("raw");       // -1: refused; -2: not in the file
+        QTest::addColumn<QString>("says");  // the refusal, or what the controller stores
+        const QString sv = QStringLiteral("sv_SE");
+        const QString en = QStringLiteral("en_US");
+        const QString timeRange = QStringLiteral("T1 = \"%1\": måste vara ett tal i sekunder mellan 0 och 4294,9");
+        QTest::newRow("the shortest time") << sv << "T1" << "0" << 0 << "0 s";
+        QTest::newRow("the longest time") << sv << "T1" << "4294,9" << 65534 << QStringLiteral("4294,9 \u2192 4294,84 s");
+        QTest::newRow("a time too long") << sv << "T1" << "4295" << -1 << timeRange.arg(QStringLiteral("4295"));
+        QTest::newRow("a negative time") << sv << "T1" << "-1" << -1 << timeRange.arg(QStringLiteral("-1"));
+        QTest::newRow("one step") << sv << "T1" << "0,065536" << 1 << QStringLiteral("0,065536 \u2192 0,07 s");
+        QTest::newRow("just under one step") << sv << "T1" << "0,065535" << 0 << QStringLiteral("0,065535 \u2192 0 s");
+        QTest::newRow("cut to the step") << sv << "T1" << "30" << 457 << QStringLiteral("30 \u2192 29,95 s");
+        QTest::newRow("a point on a Swedish computer") << sv << "Periodtid" << "2.5" << 38 << "2,5 s";
+        QTest::newRow("a comma on an English one") << en << "Periodtid" << "2,5" << 38 << "2.5 s";
+        QTest::newRow("grouped digits") << sv << "T1" << "1 234" << -1 << "tusentalsavgränsare";
+        QTest::newRow("the largest byte") << sv << "PT" << "255" << 255 << "255";
+        QTest::newRow("a byte too large") << sv << "PT" << "256" << -1
+                                          << "PT = \"256\": måste vara ett heltal mellan 0 och 255";
+        QTest::newRow("the largest word") << sv << "TempSet" << "65535" << 65535 << "65535";
+        QTest::newRow("a word too large") << sv << "TempSet" << "65536" << -1
+                                          << "TempSet = \"65536\": måste vara ett heltal mellan 0 och 65535";
+        QTest::newRow("a decimal in an integer") << sv << "TempSet" << "70,5" << -1 << "TempSet = \"70,5\"";
+        QTest::newRow("hexadecimal") << sv << "LarmMask" << "$3F" << 63 << "63";
+        QTest::newRow("left out") << sv << "TempSet" << "" << -2 << QStringLiteral("\u2013");
+    }
+    void editorTypedValues()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, key);
+        QFETCH(QString, typed);
+        QFETCH(int, raw);
+        QFETCH(QString, says);
+        QLocale::setDefault(QLocale(locale));
+        TParameterEditor *editor = openEditor(rig->form->ui->NyParameterfil1);
+        QVERIFY(editor);
+        QLineEdit *box = editor->ValueBox(key);
+        type(box, typed.isEmpty() ? QStringLiteral("70") : typed);
+        if (typed.isEmpty())
+            type(box, QString());
+        QCOMPARE(box->placeholderText(), TParameterEditor::LeftOutText());
+        if (raw == -1) {
+            QVERIFY2(editor->Problem(key).contains(says), qPrintable(editor->Problem(key)));
+            // Neither saved nor sent.
+            QVERIFY(!editor->Save());
+            QVERIFY2(rig->shown.size() == 1 && rig->shown.at(0).text.contains(says), qPrintable(rig->shown.value(0).text));
+            editor->SendButton()->click();
+            QCOMPARE(rig->shown.size(), 2);
+            QVERIFY(!rig->sim);
+        } else {
+            QCOMPARE(editor->Problem(key), QString());
+            QCOMPARE(editor->Stored(key), says);
+            const QHash<QString, qint32> values = imported(*editor);
+            QCOMPARE(values.contains(key), raw >= 0);
+            if (raw >= 0)
+                QCOMPARE(values.value(key), raw);
+        }
+        rig->answer = QStringLiteral("Släng ändringarna");
+        editor->close();
+    }
+
+    // The alarm mask as eight boxes, from the keyboard; the mask keeps the
+    // form the file wrote it in.
+    void editorAlarmBits()
+    {
+        TParameterEditor *editor = openEditor(rig->form->ui->NyParameterfil1);
+        QVERIFY(editor);
+        for (const int bit : {0, 5}) {
+            editor->AlarmBox(bit)->setFocus();
+            QTest::keyClick(editor->AlarmBox(bit), Qt::Key_Space);
+        }
+        QCOMPARE(editor->ValueBox(QStringLiteral("LarmMask"))->text(), QStringLiteral("33"));
+        QCOMPARE(imported(*editor).value(QStringLiteral("LarmMask")), 33);
+        type(editor->ValueBox(QStringLiteral("LarmMask")), QStringLiteral("0x81"));
+        QVERIFY(editor->AlarmBox(0)->isChecked() && editor->AlarmBox(7)->isChecked());
+        QVERIFY(!editor->AlarmBox(5)->isChecked());
+        editor->AlarmBox(7)->setFocus();
+        QTest::keyClick(editor->AlarmBox(7), Qt::Key_Space);
+        QCOMPARE(editor->ValueBox(QStringLiteral("LarmMask"))->text(), QStringLiteral("0x01"));
+        rig->answer = QStringLiteral("Släng ändringarna");
+        editor->close();
+    }
+
+    // A hand-written file: what the editor saves is the file with only the
+    // edited lines changed, a new key at the end of its section, an unknown
+    // key renamed in its place and another removed; a refused file opens
+    // and says why, and is saved only once mended.
+    void editorKeepsAHandWrittenFile()
+    {
+        const QByteArray hand = "; Kund: Storgatan 1, pannrummet i k\xE4llaren\r\n[Annat]\r\nTempSet=1\r\n\r\n"
+                                "[Parametrar]\r\nT1 = \"30\"\r\n\xD6nskad Temp=72\r\nOkand=5\r\nPT=-3\r\n"
+                                "LarmMask=0x3F\r\n; slut\r\n[Sist]\r\nx=1\r\n";
+        const QString path = rig->writeFile(hand, QStringLiteral("kund.Txt"));
+        rig->chooseFile(path);
+        TParameterEditor *editor = openEditor(rig->form->ui->RedigeraParameterfil1);
+        QVERIFY(editor);
+        QCOMPARE(editor->ValueBox(QStringLiteral("T1"))->text(), QStringLiteral("30"));
+        QVERIFY(editor->Problem(QStringLiteral("PT")).contains(QStringLiteral("PT = \"-3\": måste vara ett heltal mellan 0 och 255")));
+        QVERIFY2(editor->FileState().contains(QStringLiteral("godtar inte")), qPrintable(editor->FileState()));
+        QVERIFY(!editor->Save());
+        QVERIFY(rig->shown.constLast().text.contains(QStringLiteral("PT = \"-3\"")));
+
+        type(editor->ValueBox(QStringLiteral("PT")), QStringLiteral("3"));
+        type(editor->ValueBox(QStringLiteral("MaxTid")), QStringLiteral("200"));
+        editor->AlarmBox(0)->setFocus();
+        QTest::keyClick(editor->AlarmBox(0), Qt::Key_Space);
+        QVERIFY(editor->RenameButton(QStringLiteral("Önskad Temp")));
+        QVERIFY(editor->RenameButton(QStringLiteral("Önskad Temp"))->text().endsWith(QStringLiteral("TempSet")));
+        editor->RenameButton(QStringLiteral("Önskad Temp"))->click();
+        QCOMPARE(editor->ValueBox(QStringLiteral("TempSet"))->text(), QStringLiteral("72"));
+        // Saved with an unknown key left in, the editor says what sending will do.
+        rig->answer = QStringLiteral("Spara ändå");
+        QVERIFY(editor->Save());
+        QCOMPARE(rig->asked.size(), 1);
+        QVERIFY(rig->asked.at(0).text.contains(QStringLiteral("Okand")));
+        QFile saved(path);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(saved.readAll(), QByteArray("; Kund: Storgatan 1, pannrummet i k\xE4llaren\r\n[Annat]\r\nTempSet=1\r\n\r\n"
+                                             "[Parametrar]\r\nT1 = \"30\"\r\nTempSet=72\r\nOkand=5\r\nPT=3\r\n"
+                                             "LarmMask=0x3E\r\nMaxTid=200\r\n; slut\r\n[Sist]\r\nx=1\r\n"));
+        QVERIFY(!editor->Modified());
+        editor->RemoveButton(QStringLiteral("Okand"))->click();
+        QVERIFY(editor->Save());
+        const TParameterFileResult read = ReadParameterFile(path);
+        QVERIFY(read.Ok());
+        QVERIFY(read.UnknownKeys.isEmpty());
+        QCOMPARE(read.Values.size(), 5);
+        editor->close();
+    }
+
+    // Ändra värden: the controller's confirmed values in a new file, one
+    // changed from the keyboard alone and sent through the comparison, which
+    // writes only what differs, after a copy, journaled as "Ändra värden".
+    void editorSendsOnlyWhatDiffers()
+    {
+        QVERIFY(rig->startSimulator());
+        QVERIFY(!rig->form->ui->AndraVarden1->isEnabled());
+        rig->readAll();
+        QVERIFY(rig->form->ui->AndraVarden1->isEnabled());
+        const qsizetype copies = ListBackups().size();
+        TParameterEditor *editor = openEditor(rig->form->ui->AndraVarden1);
+        QVERIFY(editor);
+        // Every key as the controller confirmed it, and back the same.
+        QHash<QString, qint32> controller;
+        for (const TParameterValue &value : ConfirmedValues(*rig->form->IOList).Values)
+            controller.insert(value.Key, value.Value);
+        QCOMPARE(controller.size(), 24);
+        QCOMPARE(imported(*editor), controller);
+
+        type(editor->ValueBox(QStringLiteral("TempSet")), QStringLiteral("71"));
+        type(editor->ValueBox(QStringLiteral("T1")), QStringLiteral("30"));
+        int compared = 0;
+        QStringList marked;
+        rig->form->CompareDialogHook = [&](TCompareDialog &dialog) {
+            ++compared;
+            for (int r = 0; r < dialog.Table()->rowCount(); ++r)
+                if (!dialog.Table()->item(r, TCompareDialog::MarkColumn)->text().isEmpty())
+                    marked << dialog.Table()->item(r, TCompareDialog::KeyColumn)->text();
+            dialog.SendButton()->click();
+            return 0;
+        };
+        editor->SendButton()->setFocus();
+        QTest::keyClick(editor->SendButton(), Qt::Key_Space);
+        QCOMPARE(compared, 1);
+        QCOMPARE(marked, (QStringList{QStringLiteral("T1"), QStringLiteral("TempSet")}));
+        QCOMPARE(rig->writes(), (QList<QByteArray>{" WM01C9\r", " WU0047\r"}));
+        QCOMPARE(ListBackups().size(), copies + 1);
+        const TChangesRead journal = ReadChanges();
+        QVERIFY(journal.Ok());
+        QVERIFY(journal.Changes.size() >= 2);
+        for (const TChange &change : journal.Changes.mid(journal.Changes.size() - 2))
+            QCOMPARE(change.Source, QStringLiteral("Ändra värden"));
+        rig->answer = QStringLiteral("Släng ändringarna");
+        editor->close();
     }
 
     // The menu item of the read command is there exactly while its button is.

@@ -1,5 +1,6 @@
 #include "Conversions.h"
 #include "KeySuggestion.h"
+#include "ParameterDocument.h"
 #include "ParameterFile.h"
 #include "ParameterMessages.h"
 #include "TestFiles.h"
@@ -437,6 +438,12 @@ private slots:
         QTest::newRow("the point's title") << "T6" << "Periodtid";
         QTest::newRow("a title with EE") << "eemaxtid" << "MaxTid";
         QTest::newRow("a K-value title") << "K-V\u00e4rde T\u00e4ljare" << "PT";
+        QTest::newRow("the window's label") << QStringLiteral("Önskad Temp") << "TempSet";
+        QTest::newRow("a label without its blank") << QStringLiteral("önskadtemp") << "TempSet";
+        QTest::newRow("a label far from its key") << "Period" << "Periodtid";
+        QTest::newRow("a label with a stop") << "Reduceringsproc." << "Reduceringsprocent";
+        QTest::newRow("a long label") << QStringLiteral("Max antal startförsök") << "N_FelInnanLarm";
+        QTest::newRow("the version's label") << "Program Version" << "";
         QTest::newRow("neighbours swapped in a short key") << "VTlil" << "VTill";
         QTest::newRow("a five-letter key two slips away") << "VTxlx" << "";
         QTest::newRow("a six-letter key two slips away") << "MaxTxx" << "MaxTid";
@@ -494,6 +501,7 @@ private slots:
         QTest::newRow("lone CR") << QByteArray("[Parametrar]\rT1=10\rTempSet=70\r");
         QTest::newRow("no line end at the end") << QByteArray("[Parametrar]\nT1=10\nTempSet=70");
         QTest::newRow("UTF-8 with mark") << QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+        QTest::newRow("UTF-8 without mark") << text.toUtf8();
         QTest::newRow("UTF-16 LE with mark") << QByteArray("\xFF\xFE") + utf16le;
         QTest::newRow("UTF-16 BE with mark") << QByteArray("\xFE\xFF") + utf16be;
     }
@@ -681,6 +689,153 @@ private slots:
         QVERIFY(result.Ok());
         QCOMPARE(describe(result.Values), QStringList({QStringLiteral("T1=T1=152"), QStringLiteral("VMax=VMax=18125"),
                                                        QStringLiteral("LarmMask=LarmMask=63")}));
+    }
+
+    // An edit touches the lines of the keys edited and no others; a key the
+    // file did not name goes at the end of section "Parametrar". Each step
+    // is "Key=text", "-Key" (removed) or "Unknown>Key" (renamed).
+    void documentEdits_data()
+    {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QByteArray>("after");
+        const QByteArray handWritten = "; Pannan i k\xE4llaren\r\n[Annat]\r\nTempSet=1\r\n\r\n[Parametrar]\r\n"
+                                       "  T1 = \"30\"  ; sekunder\r\nTempSet=70\r\n; slut p\xE5 v\xE4rdena\r\n"
+                                       "[Sist]\r\nx=1\r\n";
+        QTest::newRow("nothing changed") << handWritten << QStringList() << handWritten;
+        QTest::newRow("one value, the rest as it was")
+            << handWritten << QStringList{"TempSet=72"}
+            << QByteArray(handWritten).replace("TempSet=70", "TempSet=72");
+        QTest::newRow("the key as the file spells it")
+            << QByteArray("[parametrar]\r\ntempset=70\r\n") << QStringList{"TempSet=72"}
+            << QByteArray("[parametrar]\r\ntempset=72\r\n");
+        QTest::newRow("a new key after the section's last value")
+            << handWritten << QStringList{"MaxTid=200", "T2=1"}
+            << QByteArray(handWritten).replace("TempSet=70\r\n", "TempSet=70\r\nMaxTid=200\r\nT2=1\r\n");
+        QTest::newRow("a removed key") << handWritten << QStringList{"-TempSet"}
+                                       << QByteArray(handWritten).replace("TempSet=70\r\n", "");
+        QTest::newRow("repeats go with the edit")
+            << QByteArray("[Parametrar]\nT1=1\nT2=5\nt1=2\n") << QStringList{"T1=3"}
+            << QByteArray("[Parametrar]\nT1=3\nT2=5\n");
+        QTest::newRow("the section given twice")
+            << QByteArray("[Parametrar]\nT1=1\n[Annat]\nx=1\n[PARAMETRAR]\nT2=2\n") << QStringList{"T2=3", "T4=4"}
+            << QByteArray("[Parametrar]\nT1=1\n[Annat]\nx=1\n[PARAMETRAR]\nT2=3\nT4=4\n");
+        QTest::newRow("no section yet") << QByteArray("; tom\r\n[Annat]\r\nx=1") << QStringList{"T1=10"}
+                                        << QByteArray("; tom\r\n[Annat]\r\nx=1\r\n[Parametrar]\r\nT1=10\r\n");
+        QTest::newRow("a new file") << QByteArray() << QStringList{"T1=10", "PT=3"}
+                                    << QByteArray("[Parametrar]\r\nT1=10\r\nPT=3\r\n");
+        QTest::newRow("lone CR line ends") << QByteArray("[Parametrar]\rT1=1\r") << QStringList{"T2=2"}
+                                           << QByteArray("[Parametrar]\rT1=1\rT2=2\r");
+        QTest::newRow("an unknown key renamed in its place")
+            << QByteArray("[Parametrar]\nTempSett=71\nT1=1\nTempSett=72\n") << QStringList{"TempSett>TempSet"}
+            << QByteArray("[Parametrar]\nTempSet=71\nT1=1\n");
+        QTest::newRow("renamed over the key's own line")
+            << QByteArray("[Parametrar]\nTempSet=70\n\xD6nskad Temp=72\n") << QStringList{"\xC3\x96nskad Temp>TempSet"}
+            << QByteArray("[Parametrar]\nTempSet=72\n");
+        QTest::newRow("UTF-8 without a mark stays so")
+            << QByteArray("; \xC3\x96verst\n[Parametrar]\nT1=1\n") << QStringList{"T1=2"}
+            << QByteArray("; \xC3\x96verst\n[Parametrar]\nT1=2\n");
+        QTest::newRow("UTF-8 with a mark stays so")
+            << QByteArray("\xEF\xBB\xBF; \xC3\x96\n[Parametrar]\nT1=1\n") << QStringList{"T1=2"}
+            << QByteArray("\xEF\xBB\xBF; \xC3\x96\n[Parametrar]\nT1=2\n");
+        QTest::newRow("UTF-16 stays so") << QByteArray("\xFF\xFE[\0P\0]\0\n\0", 10) << QStringList{"T1=2"}
+                                         << QByteArray("\xFF\xFE[\0P\0]\0\n\0[\0P\0a\0r\0a\0m\0e\0t\0r\0a\0r\0]\0\n\0"
+                                                       "T\0" "1\0=\0" "2\0\n\0", 46);
+    }
+    void documentEdits()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(QStringList, steps);
+        QFETCH(QByteArray, after);
+        TParameterDocument document = TParameterDocument::FromBytes(before);
+        for (const QString &step : steps) {
+            if (step.startsWith(u'-'))
+                document.Remove(step.mid(1));
+            else if (step.contains(u'>'))
+                document.Rename(step.section(u'>', 0, 0), step.section(u'>', 1));
+            else
+                document.Set(step.section(u'=', 0, 0), step.section(u'=', 1));
+        }
+        QCOMPARE(document.ToBytes(), after);
+    }
+
+    // Whatever the editor writes, the import reads back to the same raw
+    // value, for every key at its bounds and between.
+    void documentRoundTrip()
+    {
+        for (const QString &locale : {sv, c}) {
+            QLocale::setDefault(QLocale(locale));
+            for (const qint32 raw : {0, 1, 38, 152, 255, 18125, 65535}) {
+                TParameterDocument document = TParameterDocument::FromBytes("; hand\n[Parametrar]\nT1=1\n");
+                QStringList expected;
+                for (const TParameterKey &key : ParameterKeys()) {
+                    const QString text = ParameterText(key, raw);
+                    if (text.isEmpty())
+                        continue; // outside the key's range
+                    document.Set(key.Key.toString(), text);
+                    expected << QStringLiteral("%1=%2=%3").arg(key.Key, key.PointTitle).arg(raw);
+                }
+                const TParameterFileResult read = document.Check(QStringLiteral("x.Txt"));
+                QVERIFY(read.Ok());
+                QCOMPARE(describe(read.Values), expected);
+            }
+        }
+    }
+
+    // A window label used as a key is met with its key, and the message
+    // quotes the file's own text in every encoding the import reads.
+    void labelAsKeyInEveryEncoding_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        const QString text = QStringLiteral("[Parametrar]\r\nÖnskad Temp=72\r\nT1=10\r\n");
+        QTest::newRow("Windows-1252") << QByteArray("[Parametrar]\r\n\xD6nskad Temp=72\r\nT1=10\r\n");
+        QTest::newRow("UTF-8 without mark") << text.toUtf8();
+        QTest::newRow("UTF-8 with mark") << QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+        QByteArray little("\xFF\xFE"), big("\xFE\xFF");
+        for (QChar ch : text) {
+            little += char(ch.unicode() & 0xFF);
+            little += char(ch.unicode() >> 8);
+            big += char(ch.unicode() >> 8);
+            big += char(ch.unicode() & 0xFF);
+        }
+        QTest::newRow("UTF-16 LE") << little;
+        QTest::newRow("UTF-16 BE") << big;
+    }
+    void labelAsKeyInEveryEncoding()
+    {
+        QFETCH(QByteArray, bytes);
+        const TParameterFileResult result = CheckParameterText(QStringLiteral("hand.Txt"), bytes);
+        QVERIFY(result.Ok());
+        QCOMPARE(UnknownKeysText(result), QStringLiteral("Önskad Temp \u2013 menade du TempSet?"));
+        QCOMPARE(describe(result.Values), QStringList{QStringLiteral("T1=T1=152")});
+    }
+
+    // What the controller stores, as the editor and file show say it.
+    void storedValue_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("a time cut to the step") << "T1" << "30" << QStringLiteral("30 \u2192 29,95 s");
+        QTest::newRow("a time with a point") << "T1" << "2.5" << QStringLiteral("2,5 s");
+        QTest::newRow("a time kept") << "T1" << "9,97" << QStringLiteral("9,97 s");
+        QTest::newRow("an integer") << "TempSet" << "70" << QStringLiteral("70");
+        QTest::newRow("hexadecimal") << "LarmMask" << "0x3F" << QStringLiteral("63");
+    }
+    void storedValue()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, text);
+        QFETCH(QString, stored);
+        QLocale::setDefault(QLocale(sv));
+        const TParameterKey *found = nullptr;
+        for (const TParameterKey &candidate : ParameterKeys())
+            if (candidate.Key == key)
+                found = &candidate;
+        qint32 raw = -1;
+        QVERIFY(ParameterValue(*found, text, raw));
+        QCOMPARE(StoredValueText(*found, text, raw), stored);
+        QCOMPARE(KeyStep(*found), found->Kind == TParameterKind::Decimal ? QStringLiteral("0,065536 s") : QStringLiteral("1"));
     }
 
     // The example in the repository is a parameter file that is taken whole.

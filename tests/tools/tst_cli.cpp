@@ -309,6 +309,121 @@ private slots:
             QVERIFY(received.isEmpty());
     }
 
+    // torvix-cli file: a file shown, changed or made without a controller.
+    // "%1" in the arguments is the file, "%2" a second one beside it.
+    void fileCommands_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QStringList>("out");     // in standard output
+        QTest::addColumn<QString>("error");       // in standard error; empty: nothing there
+        QTest::addColumn<QByteArray>("afterwards"); // the file %1 then; empty: as it was
+        const QByteArray kept = "; Pannan i k\xE4llaren\r\n[Annat]\r\nTempSet=1\r\n[Parametrar]\r\nT1=30\r\n"
+                                "TempSet = \"70\"\r\n; slut\r\n[Sist]\r\nx=1\r\n";
+        const QStringList show{"file", "show", "%1"};
+        QTest::newRow("show") << kept << show << 0
+                              << QStringList{"T1=30: styrsystemet lagrar 30 \u2192 29,95 s (tillåtet 0 \u2013 4294,9 s, steg 0,065536 s)",
+                                             "TempSet=70: styrsystemet lagrar 70 (tillåtet 0 \u2013 65535, steg 1)"}
+                              << QString() << QByteArray();
+        QTest::newRow("show, a value refused")
+            << QByteArray("[Parametrar]\nT1=-1\nPT=3\n") << show << 1
+            << QStringList{"T1 = \"-1\": måste vara ett tal i sekunder mellan 0 och 4294,9", "PT=3"}
+            << "Parameterfilen innehåller felaktiga värden" << QByteArray();
+        QTest::newRow("show, a label as a key")
+            << QByteArray("[Parametrar]\n\xD6nskad Temp=72\nT1=10\n") << show << 1 << QStringList{"T1=10"}
+            << "Önskad Temp \u2013 menade du TempSet?" << QByteArray();
+        QTest::newRow("show, a label in UTF-8 without a mark")
+            << QByteArray("[Parametrar]\n\xC3\x96nskad Temp=72\nT1=10\n") << show << 1 << QStringList{"T1=10"}
+            << "Önskad Temp \u2013 menade du TempSet?" << QByteArray();
+        QTest::newRow("show, no file") << QByteArray() << QStringList{"file", "show", "%2"} << 1 << QStringList()
+                                       << "Parameterfilen finns inte" << QByteArray();
+        QTest::newRow("set keeps the rest")
+            << kept << QStringList{"file", "set", "%1", "tempset=71", "MaxTid=200"} << 0 << QStringList() << QString()
+            << QByteArray("; Pannan i k\xE4llaren\r\n[Annat]\r\nTempSet=1\r\n[Parametrar]\r\nT1=30\r\nTempSet=71\r\n"
+                          "MaxTid=200\r\n; slut\r\n[Sist]\r\nx=1\r\n");
+        QTest::newRow("set, either decimal mark")
+            << QByteArray("[Parametrar]\nT1=1\n") << QStringList{"file", "set", "%1", "T2=2.5", "T1=2,5"} << 0
+            << QStringList() << QString() << QByteArray("[Parametrar]\r\nT1=2,5\r\nT2=2.5\r\n");
+        QTest::newRow("set, a label as a key writes nothing")
+            << kept << QStringList{"file", "set", "%1", "T1=10", "Önskad Temp=71"} << 1 << QStringList()
+            << "okänd nyckel Önskad Temp \u2013 menade du TempSet?" << QByteArray();
+        QTest::newRow("set, a value out of range writes nothing")
+            << kept << QStringList{"file", "set", "%1", "PT=256"} << 1 << QStringList()
+            << "PT = \"256\": måste vara ett heltal mellan 0 och 255" << QByteArray();
+        QTest::newRow("set, no pair") << kept << QStringList{"file", "set", "%1", "T1"} << 1 << QStringList()
+                                      << "\"T1\" är inte NYCKEL=VÄRDE" << QByteArray();
+        QTest::newRow("set to another file")
+            << kept << QStringList{"file", "set", "%1", "T1=10", "-o", "%2"} << 0 << QStringList() << QString()
+            << QByteArray();
+        QTest::newRow("set mends one value of two")
+            << QByteArray("[Parametrar]\nT1=-1\nPT=300\n") << QStringList{"file", "set", "%1", "T1=1"} << 1
+            << QStringList() << "är skriven, men godtas inte än" << QByteArray("[Parametrar]\r\nT1=1\r\nPT=300\r\n");
+        QTest::newRow("new from a copy")
+            << QByteArray("; kopia\n[Parametrar]\nT1=10\nTempSet=70\n")
+            << QStringList{"file", "new", "-o", "%2", "--from-copy", "%1"} << 0 << QStringList()
+            << "kopian saknar T2, T2B" << QByteArray();
+        QTest::newRow("new from nothing") << QByteArray() << QStringList{"file", "new", "-o", "%2"} << 1
+                                          << QStringList() << "--from PORT eller --from-copy KOPIA" << QByteArray();
+        QTest::newRow("file without what to do") << QByteArray() << QStringList{"file"} << 1 << QStringList()
+                                                 << "file show, file set eller file new" << QByteArray();
+    }
+    void fileCommands()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QStringList, arguments);
+        QFETCH(int, code);
+        QFETCH(QStringList, out);
+        QFETCH(QString, error);
+        QFETCH(QByteArray, afterwards);
+        QByteArray lines = file;
+        if (!file.contains('\r'))
+            lines.replace("\n", "\r\n");
+        const QString path = write(QStringLiteral("fil.Txt"), lines);
+        const QString other = dir.filePath(QStringLiteral("annan.Txt"));
+        QFile::remove(other);
+        for (QString &argument : arguments)
+            argument.replace(QStringLiteral("%1"), path).replace(QStringLiteral("%2"), other);
+        const Run run = cli(arguments);
+        QCOMPARE(run.code, code);
+        const QString printed = QString::fromUtf8(run.out);
+        for (const QString &line : out)
+            QVERIFY2(printed.contains(line), qPrintable(printed));
+        QVERIFY2(error.isEmpty() ? run.err.isEmpty() : run.err.contains(error), qPrintable(run.err));
+        QFile saved(path);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(saved.readAll(), afterwards.isEmpty() ? lines : afterwards);
+        // What set and new write, the import takes.
+        if (code == 0 && QFile::exists(other)) {
+            QLocale::setDefault(QLocale(QStringLiteral("sv_SE")));
+            const TParameterFileResult made = ReadParameterFile(other);
+            QLocale::setDefault(QLocale::c());
+            QVERIFY(made.Ok());
+        }
+    }
+
+    // file new --from reads the controller and writes what read writes:
+    // every key, which file show accepts.
+    void fileNewFromTheController()
+    {
+        SimulatorProcess sim;
+        QVERIFY(sim.start());
+        const QString made = dir.filePath(QStringLiteral("ny.Txt"));
+        const Run run = cli({QStringLiteral("file"), QStringLiteral("new"), QStringLiteral("-o"), made,
+                             QStringLiteral("--from"), sim.devicePath()});
+        QCOMPARE(run.code, 0);
+        QCOMPARE(sim.receivedFrames().size(), 25);
+        QVERIFY(WritesOf(sim).isEmpty());
+        const Run shown = cli({QStringLiteral("file"), QStringLiteral("show"), made, QStringLiteral("--json")});
+        QCOMPARE(shown.code, 0);
+        const QJsonObject json = QJsonDocument::fromJson(shown.out).object();
+        QCOMPARE(json.value(QStringLiteral("accepted")).toBool(), true);
+        QCOMPARE(json.value(QStringLiteral("keys")).toArray().size(), 24);
+        const QJsonObject first = json.value(QStringLiteral("keys")).toArray().at(0).toObject();
+        QCOMPARE(first.value(QStringLiteral("key")).toString(), QStringLiteral("T1"));
+        QCOMPARE(first.value(QStringLiteral("step")).toString(), QStringLiteral("0,065536 s"));
+    }
+
     // A message with a path keeps it apart from the sentence after it.
     void pathStandsApart()
     {
@@ -633,7 +748,9 @@ private slots:
     {
         for (const TCliCommand &command : CliCommands()) {
             const QString usage = QString::fromLatin1(command.Usage);
-            QVERIFY2(usage.section(u' ', 0, 0) == QLatin1String(command.Name), command.Usage);
+            // A command of two words ("file show") is named by both.
+            QVERIFY2(usage.startsWith(QLatin1String(command.Name) + u' ') || usage == QLatin1String(command.Name),
+                     command.Usage);
             for (const TCliOption &option : CliOptions()) {
                 if (IsGeneralOption(option))
                     continue;
@@ -677,6 +794,11 @@ private slots:
         QTest::newRow("backups takes nothing") << "backups" << QStringList{"x"} << QStringList()
                                                << "användning: torvix-cli backups";
         QTest::newRow("help anywhere") << "log" << QStringList() << QStringList{"help"} << QString();
+        QTest::newRow("file show with JSON") << "file show" << QStringList{"f"} << QStringList{"json"} << QString();
+        QTest::newRow("file set needs a pair") << "file set" << QStringList{"f"} << QStringList()
+                                               << "användning: torvix-cli file set FIL";
+        QTest::newRow("file new needs -o") << "file new" << QStringList() << QStringList{"from"}
+                                           << "file new behöver flaggan -o, --output FIL";
     }
     void usageCheck()
     {

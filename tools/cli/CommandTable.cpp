@@ -9,7 +9,8 @@ constexpr int OptionColumn = 24;
 constexpr int HelpWidth = 79;
 
 const std::vector<TCliOption> Options = {
-    {"output", 'o', "FIL", "skriv till FIL i stället för standard ut (record: PDF-filen)."},
+    {"output", 'o', "FIL", "skriv till FIL i stället för standard ut (record: PDF-filen; file set: i stället för "
+                           "att ändra filen)."},
     {"json", 0, nullptr, "skriv JSON: med read de råa och visade värdena i stället för en parameterfil, med diagnose "
                          "fyndet med det som sågs och råden."},
     {"verify", 0, nullptr, "läs tillbaka de skickade värdena och skriv ut varje nyckel som avviker."},
@@ -25,6 +26,8 @@ const std::vector<TCliOption> Options = {
      "annan panna)."},
     {"new-store", 0, nullptr,
      "är besökets historik skadad: spara undan den och börja en ny (utan flaggan skickas ingenting)."},
+    {"from", 0, "PORT", "filens värden läses från styrsystemet på PORT."},
+    {"from-copy", 0, "KOPIA", "filens värden tas ur säkerhetskopian KOPIA."},
     {"trace", 0, "FIL", "skriv varje ram som skickas och tas emot, med tid i millisekunder och riktning, till FIL."},
     {"help", 'h', nullptr, "Visar den här hjälpen och avslutar."},
     {"version", 'v', nullptr, "Visar programmets version och avslutar."},
@@ -58,6 +61,17 @@ const std::vector<TCliCommand> Commands = {
     {"log", 0, 0, nullptr, {"since"}, nullptr, "log [--since DATUM]",
      "Skriver ut besökens ändringar ur historiken, tabbseparerat: tid (lokal), serieport, version, nyckel, före, "
      "efter, källa, besök, anläggning, installatör och tid i UTC."},
+    {"file show", 1, 1, nullptr, {"json"}, nullptr, "file show FIL [--json]",
+     "Visar varje nyckel som parameterfilen nämner: värdet, vad styrsystemet lagrar och vad som är tillåtet, och "
+     "filens fel med samma ord som \"Ladda Parametrar\". Avslutningskod 0 när write skulle godta filen, annars 1. "
+     "Ingen serieport behövs."},
+    {"file set", 2, -1, nullptr, {"output"}, nullptr, "file set FIL NYCKEL=VÄRDE ... [-o FIL]",
+     "Ändrar eller lägger till nycklar i parameterfilen, kontrollerade som \"Ladda Parametrar\" gör; kommentarer, "
+     "andra avsnitt och övriga rader lämnas som de är. En okänd nyckel eller ett värde som inte godtas nämns (med "
+     "den nyckel som troligen menas), och då skrivs ingenting. Avslutningskod 1 också när filen är skriven men "
+     "ännu inte godtas för något annat fel i den."},
+    {"file new", 0, 0, nullptr, {"output", "from", "from-copy"}, "output", "file new -o FIL [--from PORT | --from-copy KOPIA]",
+     "Gör en parameterfil med alla nycklar: de värden styrsystemet bekräftar (som read) eller kopians."},
 };
 
 // Words of text folded into lines of at most width, each after indent.
@@ -130,6 +144,18 @@ const std::vector<TCliOption> &CliOptions()
 bool IsGeneralOption(const TCliOption &option)
 {
     return qstrcmp(option.Name, "help") == 0 || qstrcmp(option.Name, "version") == 0;
+}
+
+QString CliCommandName(const QStringList &arguments, qsizetype &used)
+{
+    // "file" takes what to do with the file as a second word.
+    const QString first = arguments.value(0);
+    if (first == QLatin1String("file") && arguments.size() > 1) {
+        used = 2;
+        return first + u' ' + arguments.at(1);
+    }
+    used = arguments.isEmpty() ? 0 : 1;
+    return first;
 }
 
 const TCliCommand *FindCliCommand(const QString &name)

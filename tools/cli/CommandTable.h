@@ -38,6 +38,9 @@ const std::vector<TCliOption> &CliOptions();
 bool IsGeneralOption(const TCliOption &option);
 
 const TCliCommand *FindCliCommand(const QString &name);
+// The command a command line names ("read", or "file show" in two words),
+// and how many of its arguments that took.
+QString CliCommandName(const QStringList &arguments, qsizetype &used);
 
 // The whole of --help, in Swedish.
 QString CliHelpText();

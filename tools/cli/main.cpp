@@ -7,6 +7,7 @@
 #include "Commands.h"
 #include "Console.h"
 #include "Diagnose.h"
+#include "FileCommands.h"
 #include "TorvixVersion.h"
 
 #include <QCommandLineParser>
@@ -66,8 +67,11 @@ int main(int argc, char *argv[])
         return Success;
     }
 
-    const QStringList args = parser.positionalArguments();
-    const QString command = args.value(0);
+    const QStringList positional = parser.positionalArguments();
+    qsizetype named = 0;
+    const QString command = CliCommandName(positional, named);
+    // As if the command were one word: its arguments after it.
+    const QStringList args = QStringList(command) + positional.mid(named);
     const TCliCommand *usage = FindCliCommand(command);
     if (!usage) {
         PrintError(UnknownCliCommand(command));
@@ -98,6 +102,8 @@ int main(int argc, char *argv[])
             return CommandBackups();
         if (command == QLatin1String("log"))
             return CommandLog(parser.value(since));
+        if (command.startsWith(QLatin1String("file ")))
+            return CommandFile(command, args.mid(1), parser);
         CliSession session(args.at(1), parser.value(trace));
         if (parser.isSet(newStore))
             session.Visit().StartNewStore = [](const QString &) { return true; };
