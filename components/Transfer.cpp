@@ -25,6 +25,23 @@ int remainingMs(const QDeadlineTimer &deadline)
     return int(deadline.remainingTime());
 }
 
+TSmIO *pointOf(TSmIOList &list, char code)
+{
+    TThreadList<TSmIO>::Locked items(list.Items);
+    for (TSmIO *point : *items)
+        if (point->MsgCode == code)
+            return point;
+    return nullptr;
+}
+
+// The code a read request or a write command asks about; 0 for any other frame.
+char askedCode(const QByteArray &frame)
+{
+    if (frame.size() < 4 || frame.at(0) != FrameStart || (frame.at(1) != 'R' && frame.at(1) != 'W'))
+        return 0;
+    return frame.at(2);
+}
+
 } // namespace
 
 TTransfer::TTransfer(TSmIOList &list, TComPort &port, TTransferHost &host) : list_(list), port_(port), host_(host) {}
@@ -58,6 +75,14 @@ QString TTransfer::failureDetail(const TSmIO &point, bool write) const
 {
     const QString what = (write ? QStringLiteral("skrivningen av %1") : QStringLiteral("läsbegäran för %1")).arg(nameOf(point));
     const bool lost = port_.Open() && port_.LineDown();
+    if (received_.isEmpty() && strayCode_ != 0) {
+        const TSmIO *other = pointOf(list_, strayCode_);
+        const QString stray = other ? nameOf(*other) : QString(QLatin1Char(strayCode_));
+        return lost ? QStringLiteral("Förbindelsen bröts medan svaret på %1 väntades; det enda som kom var ett vilset "
+                                     "svar för %2.")
+                          .arg(what, stray)
+                    : QStringLiteral("Inget svar kom på %1 inom en sekund, bara ett vilset svar för %2.").arg(what, stray);
+    }
     if (received_.isEmpty())
         return lost ? QStringLiteral("Förbindelsen bröts medan svaret på %1 väntades.").arg(what)
                     : QStringLiteral("Inget svar kom på %1 inom en sekund.").arg(what);
@@ -177,9 +202,19 @@ TPassResult TTransfer::TransferPoints()
 
     bool sent = false;
     bool failed = false;
+    bool stopped = false;
+    const auto stopHere = [&] {
+        stopped = stopped || host_.Stopping();
+        return stopped;
+    };
     try {
+        // Whatever waits on the line answers no frame of this pass: a command
+        // stopped in the middle of its pass leaves its reply behind.
+        port_.FlushInBuffer();
         TThreadList<TSmIO>::Locked items(list_.Items);
         for (TSmIO *point : *items) {
+            if ((point->UpdateRequest || point->WriteRequest) && stopHere())
+                break;
             if (point->UpdateRequest) {
                 if (!port_.Open())
                     continue;
@@ -198,10 +233,12 @@ TPassResult TTransfer::TransferPoints()
                 }
             }
         }
-        if (!sent) {
+        if (!sent && !stopped) {
             for (TSmIO *point : *items) {
                 if (!point->AutoScan || !port_.Open())
                     continue;
+                if (stopHere())
+                    break;
                 if (SendMsg(ReadRequest(point->MsgCode))) {
                     report_.FailedAt = point;
                     report_.Detail = failureDetail(*point, false);
@@ -225,7 +262,7 @@ TPassResult TTransfer::TransferPoints()
     }
     finish();
     closeReport();
-    if (host_.Aborted()) {
+    if (host_.Aborted() || stopped) {
         report_.End = TPassEnd::Aborted;
         return TPassResult::Aborted;
     }
@@ -266,6 +303,8 @@ bool TTransfer::SendMsg(QByteArray frame)
     received_.clear();
     replyText_.clear();
     replyComplete_ = false;
+    strayCode_ = 0;
+    const char asked = askedCode(frame);
     QByteArray &received = received_;
     // Whatever came, complete or not, is part of the record.
     struct Record
@@ -301,6 +340,11 @@ bool TTransfer::SendMsg(QByteArray frame)
                 const char byte = port_.GetChar();
                 received += byte;
                 reply.Put(byte);
+                // The right reply may still come within the second.
+                if (reply.Complete() && stray(reply.Text(), asked)) {
+                    noteStray(reply.Text(), frame);
+                    reply = TReplyAssembler();
+                }
             } while (!reply.Complete() && port_.CharBuffered());
         }
         if (reply.Complete() || deadline.hasExpired() || port_.LineDown())
@@ -312,4 +356,28 @@ bool TTransfer::SendMsg(QByteArray frame)
     replyComplete_ = true;
     list_.UnpackMsg(reply.Text());
     return false;
+}
+
+bool TTransfer::stray(const QByteArray &replyText, char asked) const
+{
+    // An empty reply, or one of a code no point has, is answer enough as before.
+    return asked != 0 && !replyText.isEmpty() && replyText.at(0) != asked && pointOf(list_, replyText.at(0));
+}
+
+void TTransfer::noteStray(const QByteArray &replyText, const QByteArray &frame)
+{
+    strayCode_ = replyText.at(0);
+    if (OnTraffic) {
+        const TSmIO *own = pointOf(list_, strayCode_);
+        const TSmIO *wanted = pointOf(list_, frame.at(2));
+        const QString name = wanted ? nameOf(*wanted) : QString(QLatin1Char(frame.at(2)));
+        const QString question = frame.at(1) == 'W' ? QStringLiteral("skrivningen av %1").arg(name)
+                                                    : QStringLiteral("läsbegäran för %1").arg(name);
+        OnTraffic(TTrafficDirection::Received, received_);
+        OnTraffic(TTrafficDirection::Note,
+                  QStringLiteral("Vilset svar för %1: det hör inte till frågan, %2, och tas inte.")
+                      .arg(own ? nameOf(*own) : QString(QLatin1Char(strayCode_)), question)
+                      .toUtf8());
+    }
+    received_.clear();
 }

@@ -28,6 +28,9 @@ public:
     virtual void ShowMessage(const QString &message) = 0;
     // True once the pass must stop at once, without a message (the window is closing).
     virtual bool Aborted() const { return false; }
+    // True once the pass must stop after the exchange in flight, its reply
+    // taken (Ctrl+C in a command-line tool); it then ends as Aborted does.
+    virtual bool Stopping() const { return false; }
 };
 
 // Note: a line of the program's own in the traffic (what a line check
@@ -38,7 +41,7 @@ enum class TTrafficDirection { Sent, Received, Note };
 enum class TPassResult {
     Completed, // every frame answered
     NoContact, // a frame went unanswered; the host has shown the message
-    Aborted,   // the host asked the pass to stop
+    Aborted,   // the host asked the pass to stop, at once or after an exchange
 };
 
 // How the write of one point fared in a pass.
@@ -138,6 +141,10 @@ public:
 
 private:
     void finish();
+    // A complete reply that carries another point's code than the frame's:
+    // no answer to it (a stopped command's reply left on the line, or noise).
+    bool stray(const QByteArray &replyText, char asked) const;
+    void noteStray(const QByteArray &replyText, const QByteArray &frame);
     // Sends one frame of a point; false when the walk must end.
     bool serve(TSmIO &point, const QByteArray &frame, bool write);
     QString nameOf(const TSmIO &point) const;
@@ -152,6 +159,8 @@ private:
     QByteArray received_;
     QByteArray replyText_;
     bool replyComplete_ = false;
+    // The code of the last stray reply of the exchange, 0 when none came.
+    char strayCode_ = 0;
 };
 
 // The point's name as files and messages give it: its parameter-file key,

@@ -302,7 +302,7 @@ private slots:
         QTest::addColumn<QString>("detail");
         QTest::newRow("controller") << QStringList() << true << "Kalo40-v2.3";
         QTest::newRow("silent") << QStringList{"--silent"} << false << "svarar inte";
-        QTest::newRow("another device's reply") << QStringList{"--wrong-code"} << false
+        QTest::newRow("another device's reply") << QStringList{"--foreign", "205A303030310D"} << false
                                                 << "svarar, men inte som ett styrsystem";
     }
     void probe()

@@ -41,6 +41,8 @@ struct Rig
 
 const QByteArray ReadCodes = "MNQOP5STR9KU123478bcdVghi";
 
+using Traffic = QList<QPair<TTrafficDirection, QByteArray>>;
+
 } // namespace
 
 // The pass in a program with a QCoreApplication and no window: how its wait
@@ -149,6 +151,110 @@ private slots:
         thread->start();
         QVERIFY(thread->wait());
         QVERIFY(expired);
+    }
+
+    // A reply with another point's code is no answer to the frame in hand:
+    // a command stopped in the middle of its pass left it on the line. Its
+    // value is not taken, the traffic calls it stray, and the pass waits
+    // for the right reply.
+    void strayReply_data()
+    {
+        QTest::addColumn<bool>("write");
+        QTest::newRow("before a read's answer") << false;
+        QTest::newRow("before a write's answer") << true;
+    }
+    void strayReply()
+    {
+        QFETCH(bool, write);
+        Rig rig;
+        QVERIFY(rig.start({QStringLiteral("--stray"), QStringLiteral("i")}));
+        TSmIO *tempSet = rig.controller.Point(QStringLiteral("EETempSet"));
+        TSmIO *maxTid = rig.controller.Point(QStringLiteral("EEMaxtid"));
+        if (write) {
+            rig.flag("");
+            tempSet->SetValue(72);
+            QueueWrite(*tempSet);
+        } else {
+            rig.flag(ReadCodes);
+        }
+        Traffic traffic;
+        rig.transfer.OnTraffic = [&](TTrafficDirection direction, const QByteArray &bytes) {
+            traffic.append({direction, bytes});
+        };
+        QCOMPARE(rig.transfer.TransferPoints(), TPassResult::Completed);
+        QVERIFY(rig.host.messages.isEmpty());
+        const TPassReport &report = rig.transfer.Report();
+        const QString question = write ? QStringLiteral("skrivningen av TempSet") : QStringLiteral("läsbegäran för T1");
+        const Traffic first{{TTrafficDirection::Sent, write ? " WU0048\r" : " RM\r"},
+                            {TTrafficDirection::Received, " i00F0\r"},
+                            {TTrafficDirection::Note,
+                             QStringLiteral("Vilset svar för MaxTid: det hör inte till frågan, %1, och tas inte.")
+                                 .arg(question)
+                                 .toUtf8()},
+                            {TTrafficDirection::Received, write ? " U0048\r" : " M0098\r"}};
+        QCOMPARE(traffic.mid(0, 4), first);
+        if (write) {
+            QCOMPARE(report.Writes.size(), 1);
+            QCOMPARE(report.Writes.at(0).State, TWriteState::Taken);
+            // Nothing read MaxTid: the stray reply's value went nowhere.
+            QVERIFY(!maxTid->ControllerKnown);
+            QCOMPARE(maxTid->Value(), 0);
+        } else {
+            // Every point has its own value, none its neighbour's.
+            QCOMPARE(report.Read, rig.points());
+            QCOMPARE(rig.points().first()->Value(), 152);
+            QCOMPARE(tempSet->Value(), 70);
+            QCOMPARE(maxTid->Value(), 240);
+            QCOMPARE(rig.controller.Point(QStringLiteral("Version"))->TextValue, QStringLiteral("Kalo40-v2.3"));
+            QCOMPARE(traffic.size(), 2 * ReadCodes.size() + 2);
+        }
+    }
+
+    // A reply left waiting on the line before the pass is thrown away when
+    // the pass opens the port: the first request's answer is its own.
+    void staleBytesBeforeThePass()
+    {
+        Rig rig;
+        QVERIFY(rig.start({QStringLiteral("--stale"), QStringLiteral("i")}));
+        rig.flag("M");
+        Traffic traffic;
+        rig.transfer.OnTraffic = [&](TTrafficDirection direction, const QByteArray &bytes) {
+            traffic.append({direction, bytes});
+        };
+        QCOMPARE(rig.transfer.TransferPoints(), TPassResult::Completed);
+        QCOMPARE(traffic, (Traffic{{TTrafficDirection::Sent, " RM\r"}, {TTrafficDirection::Received, " M0098\r"}}));
+        QCOMPARE(rig.points().first()->Value(), 152);
+    }
+
+    // A stop asked for while a reply is on its way ends the pass once that
+    // reply is in: its value is taken and no frame follows. Asked for before
+    // the pass, nothing goes out.
+    void stopAfterTheExchange_data()
+    {
+        QTest::addColumn<bool>("before");
+        QTest::newRow("during the first exchange") << false;
+        QTest::newRow("before the pass") << true;
+    }
+    void stopAfterTheExchange()
+    {
+        QFETCH(bool, before);
+        Rig rig;
+        QVERIFY(rig.start({QStringLiteral("--reply-delay"), QStringLiteral("20")}));
+        rig.flag("MN");
+        rig.host.stopping = before;
+        rig.transfer.OnTraffic = [&](TTrafficDirection direction, const QByteArray &) {
+            if (direction == TTrafficDirection::Sent)
+                rig.host.stopping = true;
+        };
+        QCOMPARE(rig.transfer.TransferPoints(), TPassResult::Aborted);
+        QCOMPARE(rig.transfer.Report().End, TPassEnd::Aborted);
+        QVERIFY(rig.host.messages.isEmpty());
+        QVERIFY(!rig.port.Open());
+        const QList<TSmIO *> points = rig.points();
+        QCOMPARE(points.at(0)->UpdateRequest, before);
+        QCOMPARE(points.at(0)->Value(), before ? 0 : 152);
+        QVERIFY(points.at(1)->UpdateRequest);
+        QCOMPARE(rig.host.frames, before ? QList<QByteArray>() : QList<QByteArray>{" RM\r"});
     }
 
     // A thread with no event loop at all waits on the port alone.

@@ -125,8 +125,8 @@ private slots:
         QCOMPARE(named(controller.Visit().Changes().Changes), visit);
     }
 
-    // A write answered with another point's code and value did not say
-    // whether the controller took it.
+    // A write answered only with another point's code and value got no
+    // answer of its own: it may have reached the controller.
     void answerWithAnotherCode()
     {
         SimulatorProcess sim({QStringLiteral("--wrong-code")});
@@ -140,7 +140,7 @@ private slots:
         controller.Session().Transfer().TransferPoints();
         const TPassReport &report = controller.Session().Transfer().Report();
         QCOMPARE(report.Writes.size(), 1);
-        QCOMPARE(report.Writes.at(0).State, TWriteState::Unconfirmed);
+        QCOMPARE(report.Writes.at(0).State, TWriteState::Unanswered);
         QVERIFY(!tempSet->ControllerKnown);
     }
 

@@ -17,9 +17,11 @@ public:
     void ShowFrame(const QByteArray &frame) override { frames << frame; }
     void ShowMessage(const QString &message) override { messages << message; }
     bool Aborted() const override { return aborted; }
+    bool Stopping() const override { return stopping; }
 
     bool connected = false;
     bool aborted = false; // set by the test to stop the pass
+    bool stopping = false; // set by the test to stop it after the exchange in flight
     QList<QByteArray> frames;
     QStringList messages;
 };

@@ -18,6 +18,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
+
 using Run = CliRun;
 
 class TestCli : public QObject
@@ -720,6 +722,93 @@ private slots:
                                                  "Styrsystemet svarade utan värde för LarmTemp.")),
                  qPrintable(run.err));
         QVERIFY(WritesOf(sim).isEmpty());
+    }
+
+    // A read killed in the middle of its pass leaves the answer to its
+    // request to come after it is gone; the next read takes every value as
+    // its own, the left answer being thrown away or passed over as stray.
+    void readAfterAKilledRead()
+    {
+        SimulatorProcess sim({QStringLiteral("--reply-delay"), QStringLiteral("500"), QStringLiteral("--slow"),
+                              QStringLiteral("M")});
+        QVERIFY(sim.start());
+        CliPlace place;
+        place.dataHome = dataHome();
+        QProcess killed;
+        StartCli(killed, {QStringLiteral("read"), sim.devicePath()}, place);
+        QVERIFY(sim.waitForReceived(1));
+        killed.kill();
+        QVERIFY(killed.waitForFinished());
+        QCOMPARE(killed.exitStatus(), QProcess::CrashExit);
+
+        const QString output = dir.filePath(QStringLiteral("efter.Txt"));
+        const Run run = cli({QStringLiteral("read"), sim.devicePath(), QStringLiteral("-o"), output});
+        QCOMPARE(run.code, 0);
+        QVERIFY2(run.err.isEmpty(), qPrintable(run.err));
+        QLocale::setDefault(QLocale(QStringLiteral("sv_SE")));
+        const TParameterFileResult file = ReadParameterFile(output);
+        QLocale::setDefault(QLocale::c());
+        QVERIFY(file.Ok());
+        QCOMPARE(file.Values.size(), 24);
+        QFile saved(output);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        const QByteArray bytes = saved.readAll();
+        for (const char *line : {"\r\nT1=9,97\r\n", "\r\nT2=30,02\r\n", "\r\nTempSet=70\r\n", "\r\nMaxTid=240\r\n"})
+            QVERIFY2(bytes.contains(line), line);
+    }
+
+    // Ctrl+C or SIGTERM while a write waits for its answer: the answer is
+    // taken, nothing more goes out, the journal keeps the change, and the
+    // command ends as stopped, saying what was done. T1 is slow to answer,
+    // so the signal comes while its write is on the line.
+    void stopSignals_data()
+    {
+        QTest::addColumn<int>("signalNumber");
+        QTest::addColumn<QString>("cause");
+        QTest::newRow("SIGINT") << int(SIGINT) << QStringLiteral("Ctrl+C");
+        QTest::newRow("SIGTERM") << int(SIGTERM) << QStringLiteral("SIGTERM");
+    }
+    void stopSignals()
+    {
+        QFETCH(int, signalNumber);
+        QFETCH(QString, cause);
+        QDir(dataFolder()).removeRecursively();
+        SimulatorProcess sim({QStringLiteral("--reply-delay"), QStringLiteral("500"), QStringLiteral("--slow"),
+                              QStringLiteral("M")});
+        QVERIFY(sim.start());
+        const QString path = write(QStringLiteral("tre.Txt"), "[Parametrar]\nT1=12\nTempSet=72\nLarmMask=0x3F\n");
+        CliPlace place;
+        place.dataHome = dataHome();
+        QProcess process;
+        StartCli(process, {QStringLiteral("write"), sim.devicePath(), path}, place);
+        // The copy's 25 reads, then the first write.
+        QVERIFY(sim.waitForReceived(26));
+        QCOMPARE(sim.receivedFrames().at(25), QByteArray(" WM00B7\r"));
+        QCOMPARE(::kill(pid_t(process.processId()), signalNumber), 0);
+        const Run run = FinishCli(process);
+        QCOMPARE(run.code, 130);
+        QCOMPARE(QString::fromUtf8(run.out).section(u'\n', 1),
+                 QStringLiteral("T1: 9,97 → 12 (taget)\nTempSet: 70 → 72 (inte skickat)\nLarmMask: 63 → 63 (inte skickat)\n"));
+        QCOMPARE(run.err, QStringLiteral("torvix-cli: avbruten (%1): 1 av 3 ändringar skickade, styrsystemet tog 1 av "
+                                         "dem; det styrsystemet tog står i ändringsloggen.\n")
+                              .arg(cause));
+
+        // A request of the test's own after it: every frame before it has
+        // been dealt with, and the write was the last of torvix-cli's.
+        TComPort port;
+        port.SetComName(sim.devicePath());
+        port.SetOpen(true);
+        port.PutString(" RV\r");
+        port.ProcessCommunications();
+        QVERIFY(sim.waitForHandled(27));
+        const QList<QByteArray> frames = sim.receivedFrames();
+        QCOMPARE(frames.size(), 27);
+        QCOMPARE(frames.at(26), QByteArray(" RV\r"));
+        QCOMPARE(sim.sentReplies().at(25), QByteArray(" M00B7\r"));
+
+        const QStringList journal = QString::fromUtf8(cli({QStringLiteral("log")}).out).split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(journal.size(), 2);
+        QVERIFY2(journal.at(1).endsWith(QStringLiteral("\tT1\t9,97\t12\ttre.Txt")), qPrintable(journal.at(1)));
     }
 
     void helpAndVersion()

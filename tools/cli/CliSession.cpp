@@ -3,6 +3,7 @@
 #include "Console.h"
 #include "Exceptions.h"
 #include "SmIOList.h"
+#include "StopSignals.h"
 #include "TorvixVersion.h"
 #include "TrafficLog.h"
 
@@ -44,6 +45,11 @@ void CliHost::ShowFrame(const QByteArray &frame)
         return;
     ++sent_;
     WriteText(stderr, QStringLiteral("\r%1 %2 … %3/%4 ").arg(verb_, QChar::fromLatin1(frame.at(2))).arg(sent_).arg(total_));
+}
+
+bool CliHost::Stopping() const
+{
+    return StopRequested();
 }
 
 void CliHost::StartPass(const QString &verb, int frames)
@@ -96,6 +102,9 @@ TCommandReport CliSession::Run(const QString &verb, const std::function<TCommand
         PrintError(last_.StoreNote);
     if (!last_.ExportWarning.isEmpty())
         PrintError(QStringLiteral("varning: ") + last_.ExportWarning);
+    // Only a stop signal stops a pass of this program.
+    if (controller_.Session().Transfer().Report().End == TPassEnd::Aborted)
+        stopped_ = true;
     return last_;
 }
 
@@ -139,4 +148,30 @@ void CliSession::open(const QString &verb)
         throw Failure{PortFailed, QStringLiteral("Serieporten %1 kan inte öppnas: %2").arg(Device(), why)};
     }
     host_.StartPass(verb, frames);
+}
+
+QString CliSession::StoppedText(bool writing)
+{
+    QStringList done;
+    const TPassReport &pass = controller_.Session().Transfer().Report();
+    const qsizetype answered = pass.Read.size() + pass.ReadNoValue.size();
+    if (pass.Writes.isEmpty() && answered + pass.NotRead.size() > 0)
+        done << QStringLiteral("%1 av %2 värden lästa").arg(answered).arg(answered + pass.NotRead.size());
+    qsizetype sent = 0;
+    qsizetype taken = 0;
+    for (const TWriteOutcome &write : std::as_const(last_.Writes)) {
+        sent += write.State != TWriteState::NotSent ? 1 : 0;
+        taken += write.State == TWriteState::Taken ? 1 : 0;
+    }
+    if (sent > 0) {
+        done << QStringLiteral("%1 av %2 ändringar skickade, styrsystemet tog %3 av dem").arg(sent).arg(last_.Writes.size()).arg(taken);
+        if (taken > 0)
+            done << QStringLiteral("det styrsystemet tog står i ändringsloggen");
+    } else if (writing) {
+        done << QStringLiteral("ingenting har skickats");
+    }
+    const QString cause = StopCause();
+    return QStringLiteral("avbruten%1%2")
+        .arg(cause.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(cause),
+             done.isEmpty() ? QStringLiteral(".") : QStringLiteral(": ") + done.join(QStringLiteral("; ")) + u'.');
 }

@@ -13,7 +13,7 @@
 #include <functional>
 #include <memory>
 
-enum ExitCode { Success = 0, Refused = 1, NoContact = 2, PortFailed = 3, Differences = 4, NotKept = 5 };
+enum ExitCode { Success = 0, Refused = 1, NoContact = 2, PortFailed = 3, Differences = 4, NotKept = 5, Stopped = 130 };
 
 // Ends the command with a code and one line on standard error.
 struct Failure
@@ -38,6 +38,8 @@ public:
     bool Connected() const override { return connected_; }
     void ShowFrame(const QByteArray &frame) override;
     void ShowMessage(const QString &) override {}
+    // Ctrl+C or SIGTERM: the pass ends after the exchange in flight.
+    bool Stopping() const override;
 
     void StartPass(const QString &verb, int frames);
     void EndPass();
@@ -77,6 +79,11 @@ public:
     // Why a command ended early, naming the point and what came.
     QString failureText(const TCommandReport &report);
 
+    // A stop signal cut a pass short.
+    bool WasStopped() const { return stopped_; }
+    // What was done before a stop, in one line.
+    QString StoppedText(bool writing);
+
 private:
     // Opened before the command so that a port that cannot be opened has
     // its own exit code; the progress counts the frames flagged.
@@ -87,4 +94,5 @@ private:
     std::unique_ptr<QFile> trace_;
     QString error_;
     TCommandReport last_;
+    bool stopped_ = false;
 };

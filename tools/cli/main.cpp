@@ -8,14 +8,45 @@
 #include "Console.h"
 #include "Diagnose.h"
 #include "FileCommands.h"
+#include "StopSignals.h"
 #include "TorvixVersion.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QGuiApplication>
 
+#include <functional>
 #include <memory>
 #include <vector>
+
+namespace {
+
+// A command over the line ends as it always does; after a stop signal its
+// exit code and its one line are the stop's, with what was done before it.
+int endOfCommand(CliSession &session, bool writing, const std::function<int()> &command)
+{
+    int code = Success;
+    QString message;
+    try {
+        code = command();
+    } catch (const Failure &failure) {
+        code = failure.code;
+        message = failure.message;
+    }
+    if (StopRequested()) {
+        QString stopped = session.StoppedText(writing);
+        // The command had ended by itself already: how, is said too.
+        if (!session.WasStopped() && !message.isEmpty())
+            stopped += u' ' + message;
+        PrintError(stopped);
+        return Stopped;
+    }
+    if (!message.isEmpty())
+        PrintError(message);
+    return code;
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -107,14 +138,18 @@ int main(int argc, char *argv[])
         CliSession session(args.at(1), parser.value(trace));
         if (parser.isSet(newStore))
             session.Visit().StartNewStore = [](const QString &) { return true; };
-        if (command == QLatin1String("read"))
-            return CommandRead(session, parser.value(output), parser.isSet(json));
-        if (command == QLatin1String("write"))
-            return CommandWrite(session, args.at(2), parser.isSet(verify), parser.isSet(quiet), parser.value(site),
-                                parser.isSet(ignoreUnknown), parser.isSet(otherController));
-        if (isRecord)
-            return CommandRecord(session, parser.value(output), parser.value(installer), parser.value(site));
-        return CommandDiff(session, args.at(2), parser.isSet(ignoreUnknown));
+        CatchStopSignals();
+        const bool writing = command == QLatin1String("write");
+        return endOfCommand(session, writing, [&] {
+            if (command == QLatin1String("read"))
+                return CommandRead(session, parser.value(output), parser.isSet(json));
+            if (writing)
+                return CommandWrite(session, args.at(2), parser.isSet(verify), parser.isSet(quiet),
+                                    parser.value(site), parser.isSet(ignoreUnknown), parser.isSet(otherController));
+            if (isRecord)
+                return CommandRecord(session, parser.value(output), parser.value(installer), parser.value(site));
+            return CommandDiff(session, args.at(2), parser.isSet(ignoreUnknown));
+        });
     } catch (const Failure &failure) {
         PrintError(failure.message);
         return failure.code;

@@ -95,6 +95,11 @@ QByteArray Controller::payload(const Point &point)
     return {};
 }
 
+QByteArray Controller::reply(const Point &point) const
+{
+    return QByteArray(" ") + point.code + payload(point) + '\r';
+}
+
 QByteArray Controller::badPayload(const Point &point)
 {
     switch (point.kind) {
@@ -171,6 +176,7 @@ Controller::Answer Controller::handle(const QByteArray &frame)
         point->value = written;
     ++answered_;
     answer.send = true;
+    answer.delayed = faults.slow.isEmpty() || faults.slow.contains(code);
     if (faults.crOnly.contains(code) || (validWrite && faults.crOnlyWrites.contains(code))) {
         answer.bytes = "\r";
     } else if (faults.emptyReply.contains(code)) {
@@ -190,6 +196,10 @@ Controller::Answer Controller::handle(const QByteArray &frame)
         answer.bytes.prepend(Noise);
     if (faults.noiseAfter)
         answer.bytes.append(Noise);
+    if (faults.stray != 0 && !straySent_) {
+        straySent_ = true;
+        answer.bytes.prepend(reply(*findPoint(faults.stray)));
+    }
     const auto every = [this](int n) { return n > 0 && answered_ % n == 0; };
     if (every(faults.dropEvery)) {
         answer.send = false;

@@ -42,6 +42,12 @@ public:
         int dropEvery = 0;
         int cutEvery = 0;
         int lateEvery = 0;
+        // A reply of this point sent just before the answer to the first
+        // request, as a command stopped in the middle of its pass leaves it
+        // on the line; 0: none.
+        char stray = 0;
+        // Only the answers to these codes wait for the reply delay; empty: all do.
+        QSet<char> slow;
     };
 
     struct Answer
@@ -50,6 +56,7 @@ public:
         QByteArray bytes;  // what goes on the line, noise included
         QByteArray reason; // why nothing is sent
         bool late = false; // to be sent after the line's second is over
+        bool delayed = true; // waits for the reply delay
     };
 
     Controller();
@@ -57,6 +64,8 @@ public:
     const Point *find(char code) const;
     bool setValue(char code, quint16 value);
     bool setText(char code, const QByteArray &text);
+    // The point's reply as it goes on the line: space, code, value, carriage return.
+    QByteArray reply(const Point &point) const;
 
     // One received frame: the bytes since the previous carriage return, the
     // carriage return included.
@@ -74,4 +83,5 @@ private:
 
     QList<Point> points_;
     int answered_ = 0;
+    bool straySent_ = false;
 };

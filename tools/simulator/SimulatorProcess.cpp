@@ -87,10 +87,20 @@ int SimulatorProcess::handledFrames()
 
 bool SimulatorProcess::waitForHandled(int count, int msecs)
 {
+    return waitFor([this, count] { return handled_ >= count; }, msecs);
+}
+
+bool SimulatorProcess::waitForReceived(int count, int msecs)
+{
+    return waitFor([this, count] { return received_.size() >= count; }, msecs);
+}
+
+bool SimulatorProcess::waitFor(const std::function<bool()> &done, int msecs)
+{
     const QDeadlineTimer deadline(msecs);
     for (;;) {
         collect();
-        if (handled_ >= count)
+        if (done())
             return true;
         if (deadline.hasExpired() || process_.state() != QProcess::Running)
             return false;

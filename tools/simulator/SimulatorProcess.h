@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // Runs torvix-simulator for a test or a benchmark and reads its log. Works
 // without an event loop: the log is read whenever it is asked for.
 class SimulatorProcess
@@ -28,6 +30,8 @@ public:
     int handledFrames();
     // Waits until the simulator has dealt with at least count frames.
     bool waitForHandled(int count, int msecs = 10000);
+    // Waits until it has received at least count frames, answered or not yet.
+    bool waitForReceived(int count, int msecs = 10000);
 
     // Ends it with SIGTERM (or the given signal) and waits for it.
     void stop();
@@ -38,6 +42,7 @@ public:
     int exitCode() const { return process_.exitCode(); }
 
 private:
+    bool waitFor(const std::function<bool()> &done, int msecs);
     void collect();
     void parse(const QByteArray &line);
 

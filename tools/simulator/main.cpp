@@ -6,7 +6,8 @@
 // sent back or "SILENT <reason>" when it does not answer. Frames with an
 // unknown code or a bad shape get no answer, as a real controller would
 // simply not react. With --echo every chunk of bytes received is also sent
-// straight back and logged as "ECHO <hex>". SIGINT and SIGTERM end it with
+// straight back and logged as "ECHO <hex>"; bytes put on the line before
+// any frame came (--stale) are logged as "STALE <hex>". SIGINT and SIGTERM end it with
 // exit code 0, and so does a hang-up (--hang-up-after), which closes the
 // line under the program.
 //
@@ -116,7 +117,10 @@ int serve(const Line &line, Controller &controller, const Timing &timing, bool e
             if (answer.late && !sleepFor(LateMs * 1000000L))
                 break;
             logLine("TX", answer.bytes.toHex().toUpper());
-            line.send(answer.bytes, timing);
+            Timing answering = timing;
+            if (!answer.delayed)
+                answering.replyDelayNs = 0;
+            line.send(answer.bytes, answering);
         }
     }
     return 0;
@@ -195,7 +199,19 @@ int main(int argc, char *argv[])
         QStringLiteral("late-every"),
         QStringLiteral("Send every Nth answer late, after the line's second (1.5 s after its frame)."),
         QStringLiteral("N"));
-    parser.addOptions({silent, stopAfter, hangUpAfter, byteDelay, replyDelay, pace, noise, noiseAfter, badHex, wrongCode, crOnly,
+    const QCommandLineOption stray(
+        QStringLiteral("stray"),
+        QStringLiteral("Send a reply of CODE just before the answer to the first request, as a command stopped in the "
+                       "middle of its pass leaves it on the line."),
+        QStringLiteral("CODE"));
+    const QCommandLineOption stale(QStringLiteral("stale"),
+                                   QStringLiteral("Put a reply of CODE on the line at the start, before any program "
+                                                  "opens it."),
+                                   QStringLiteral("CODE"));
+    const QCommandLineOption slow(QStringLiteral("slow"),
+                                  QStringLiteral("Wait the reply delay only before answering CODE (read or written)."),
+                                  QStringLiteral("CODE"));
+    parser.addOptions({stray, stale, slow, silent, stopAfter, hangUpAfter, byteDelay, replyDelay, pace, noise, noiseAfter, badHex, wrongCode, crOnly,
                        crOnlyWrite, emptyReply, codeOnly, noEnd, ignore, readOnly, echoOnly, value, versionText, echo,
                        foreign, dropEvery, cutEvery, lateEvery});
     parser.process(app);
@@ -257,7 +273,8 @@ int main(int argc, char *argv[])
         || !codeSet(parser.values(noEnd), controller, faults.noEnd)
         || !codeSet(parser.values(ignore), controller, faults.ignore)
         || !codeSet(parser.values(readOnly), controller, faults.readOnly)
-        || !codeSet(parser.values(echoOnly), controller, faults.echoOnly))
+        || !codeSet(parser.values(echoOnly), controller, faults.echoOnly)
+        || !codeSet(parser.values(slow), controller, faults.slow))
         return 2;
     for (const QString &preset : parser.values(value)) {
         const qsizetype equals = preset.indexOf(QLatin1Char('='));
@@ -272,13 +289,24 @@ int main(int argc, char *argv[])
     }
     if (parser.isSet(versionText))
         controller.setText('V', parser.value(versionText).toLatin1());
+    char staleCode = 0;
+    if ((parser.isSet(stray) && !codeArgument(parser.value(stray), controller, faults.stray))
+        || (parser.isSet(stale) && !codeArgument(parser.value(stale), controller, staleCode)))
+        return 2;
 
 
     installSignals();
     Line line;
     if (!line.open())
         return 1;
+    // On the line before the device is named, so before anyone can open it;
+    // the line holds it until someone reads it or throws it away.
+    const QByteArray staleBytes = staleCode != 0 ? controller.reply(*controller.find(staleCode)) : QByteArray();
+    if (!staleBytes.isEmpty() && !line.write(staleBytes.constData(), staleBytes.size()))
+        return 1;
     std::printf("%s\n", line.path().constData());
     std::fflush(stdout);
+    if (!staleBytes.isEmpty())
+        logLine("STALE", staleBytes.toHex().toUpper());
     return serve(line, controller, timing, echoing, hangUpAt);
 }
