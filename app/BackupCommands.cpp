@@ -9,6 +9,7 @@
 #include "Backups.h"
 #include "ChangesDialog.h"
 #include "ComPort.h"
+#include "Dialogs.h"
 #include "ParameterFile.h"
 #include "ParameterMessages.h"
 #include "SmIOList.h"
@@ -61,3 +62,28 @@ void TFormMain::VisaAndringar1Click(QObject *)
         dialog.exec();
 }
 
+
+void TFormMain::ExporteraAndringar1Click(QObject *)
+{
+    if (!ExportDialog) {
+        ExportDialog = std::make_unique<TSaveDialog>();
+        ExportDialog->DefaultExt = QStringLiteral(".tsv");
+        ExportDialog->Filter = QStringLiteral("Tabbseparerad text (*.tsv)|*.tsv|Alla filer (*)|*");
+        ExportDialog->SettingsKey = QStringLiteral("export");
+        ExportDialog->Title = QStringLiteral("Exportera ändringar");
+    }
+    ExportDialog->FileName =
+        QStringLiteral("ändringar-%1.tsv").arg(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
+    if (!ExportDialog->Execute(this))
+        return;
+    TStore store;
+    TOutcome done = store.Open();
+    if (done.Ok())
+        done = store.ExportTo(ExportDialog->FileName);
+    if (!done.Ok()) {
+        ::ShowMessage(QStringLiteral("Ändringarna kunde inte exporteras:\n%1").arg(done.Error));
+        return;
+    }
+    StatusText->setText(QStringLiteral("Alla ändringar ur besökens historik är exporterade till %1.")
+                            .arg(QDir::toNativeSeparators(ExportDialog->FileName)));
+}

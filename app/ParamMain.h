@@ -84,6 +84,9 @@ public:
     void VisaTrafik1Click(QObject *sender);
     // Lists every change the controller confirmed, newest first.
     void VisaAndringar1Click(QObject *sender);
+    void ExporteraAndringar1Click(QObject *sender);
+    // Where Fil → Exportera ändringar… saves; tests answer it through its hook.
+    std::unique_ptr<TSaveDialog> ExportDialog;
     // Compares a copy made before writing with the controller, and sends
     // back what differs.
     void AterstallKopia1Click(QObject *sender);

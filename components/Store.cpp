@@ -781,6 +781,24 @@ TOutcome TStore::Export()
     }
 }
 
+TOutcome TStore::ExportTo(const QString &path)
+{
+    try {
+        return guarded([&]() -> TOutcome {
+            QByteArray bytes = ByteOrderMark + ChangeExportHeader().toUtf8() + '\n';
+            TSqlStatement query = db_->Prepare((QByteArray(ChangeColumns) + "ORDER BY c.id").constData());
+            while (query.Step())
+                bytes += ChangeExportLine(changeOf(query)).toUtf8() + '\n';
+            QString why;
+            if (!WriteFileSafely(path, bytes, why))
+                return TOutcome::Failed(QStringLiteral("%1\n%2").arg(QDir::toNativeSeparators(path), why));
+            return {};
+        });
+    } catch (const EStoreError &error) {
+        return TOutcome::Failed(error.Message());
+    }
+}
+
 TChangesRead ReadChanges()
 {
     TChangesRead read;

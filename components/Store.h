@@ -118,6 +118,8 @@ public:
 
     // Brings the spreadsheet copy up to date; a failure names the file.
     TOutcome Export();
+    // Every change, as the spreadsheet copy has them, to a file of the user's choosing.
+    TOutcome ExportTo(const QString &path);
 
     // A failure of the store in words: what it means here and what to do.
     static QString Explain(const ESqlError &error);

@@ -11,6 +11,7 @@
 #include "Store.h"
 #include "ChangesDialog.h"
 #include "CompareDialog.h"
+#include "Dialogs.h"
 #include "ServiceRecordDialog.h"
 #include "Settings.h"
 #include "Visit.h"
@@ -173,6 +174,17 @@ private slots:
         QCOMPARE(lines.size(), 3);
         QCOMPARE(lines.at(0), ChangeExportHeader());
         QCOMPARE(lines.at(2).count(u'\t'), 10);
+        // Fil → Exportera ändringar…: the same, where the user chooses.
+        const QString exported = rig->dir.filePath(QStringLiteral("export.tsv"));
+        rig->form->ExportDialog = std::make_unique<TSaveDialog>();
+        rig->form->ExportDialog->ExecuteHook = [&exported](TFileDialog &dialog) {
+            dialog.FileName = exported;
+            return true;
+        };
+        rig->form->ui->ExporteraAndringar1->trigger();
+        QCOMPARE(FileBytes(exported), bytes);
+        QVERIFY2(rig->form->StatusText->text().contains(QDir::toNativeSeparators(exported)),
+                 qPrintable(rig->form->StatusText->text()));
 
         // Fil → Visa ändringar: newest first, with the window's names.
         int rows = 0;

@@ -23,6 +23,9 @@ struct Rig
         if (!sim->start())
             return false;
         port.SetComName(sim->devicePath());
+        // The pass alone: the visit's story is not what these tests look at.
+        transfer.BeforeWrite = nullptr;
+        transfer.OnAnswer = nullptr;
         return true;
     }
     void flag(const QByteArray &codes)

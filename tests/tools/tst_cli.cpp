@@ -678,9 +678,12 @@ private slots:
         QCOMPARE(log.code, 0);
         const QStringList lines = QString::fromUtf8(log.out).split(u'\n', Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), 3);
-        QCOMPARE(lines.at(0), QStringLiteral("Tid\tSerieport\tVersion\tNyckel\tFöre\tEfter\tKälla"));
-        QVERIFY2(lines.at(1).endsWith(QStringLiteral("\tKalo40-v2.3\tT1\t9,97\t12\tändra.Txt")), qPrintable(lines.at(1)));
-        QVERIFY2(lines.at(2).endsWith(QStringLiteral("\tLarmMask\t63\t15\tändra.Txt")), qPrintable(lines.at(2)));
+        // The journal's seven columns first, then the visit, site, installer and the time in UTC.
+        QCOMPARE(lines.at(0), QStringLiteral("Tid\tSerieport\tVersion\tNyckel\tFöre\tEfter\tKälla\tBesök\tAnläggning\t"
+                                             "Installatör\tTid (UTC)"));
+        QVERIFY2(lines.at(1).section(u'\t', 0, 7).endsWith(QStringLiteral("\tKalo40-v2.3\tT1\t9,97\t12\tändra.Txt\t1")),
+                 qPrintable(lines.at(1)));
+        QVERIFY2(lines.at(2).section(u'\t', 0, 6).endsWith(QStringLiteral("\tLarmMask\t63\t15\tändra.Txt")), qPrintable(lines.at(2)));
         QCOMPARE(cli({QStringLiteral("log"), QStringLiteral("--since"), QStringLiteral("2999-01-01")}).out.count('\n'), 1);
         QCOMPARE(cli({QStringLiteral("log"), QStringLiteral("--since"), QStringLiteral("igår")}).code, 1);
 
@@ -705,7 +708,7 @@ private slots:
         QCOMPARE(again.code, 0);
         const QStringList journal = QString::fromUtf8(cli({QStringLiteral("log")}).out).split(u'\n', Qt::SkipEmptyParts);
         QCOMPARE(journal.size(), 5);
-        QVERIFY2(journal.at(4).endsWith(QStringLiteral("\tLarmMask\t15\t63\tåterställning (%1)")
+        QVERIFY2(journal.at(4).section(u'\t', 0, 6).endsWith(QStringLiteral("\tLarmMask\t15\t63\tåterställning (%1)")
                                             .arg(QFileInfo(copy).fileName())),
                  qPrintable(journal.at(4)));
     }
@@ -808,7 +811,7 @@ private slots:
 
         const QStringList journal = QString::fromUtf8(cli({QStringLiteral("log")}).out).split(u'\n', Qt::SkipEmptyParts);
         QCOMPARE(journal.size(), 2);
-        QVERIFY2(journal.at(1).endsWith(QStringLiteral("\tT1\t9,97\t12\ttre.Txt")), qPrintable(journal.at(1)));
+        QVERIFY2(journal.at(1).section(u'\t', 0, 6).endsWith(QStringLiteral("\tT1\t9,97\t12\ttre.Txt")), qPrintable(journal.at(1)));
     }
 
     void helpAndVersion()
