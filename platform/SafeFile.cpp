@@ -10,6 +10,7 @@
 #include <windows.h>
 #else
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -176,6 +177,11 @@ bool PublishNewFile(const QString &temporary, const QString &path, bool &taken, 
     const QByteArray from = QFile::encodeName(temporary);
     const QByteArray to = QFile::encodeName(path);
     if (::link(from.constData(), to.constData()) != 0) {
+        // FAT and exFAT (a USB stick) have no hard links: a rename that never
+        // replaces a file does the same there.
+        if ((errno == EPERM || errno == EOPNOTSUPP || errno == ENOSYS)
+            && ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+            return true;
         taken = errno == EEXIST;
         error = systemText(errno);
         return false;

@@ -362,11 +362,60 @@ private slots:
         }
     }
 
-    // Runs started at once each get a copy of their own, under a name no
-    // other takes; the list shows them newest first.
+    // A copy goes back only to the controller it is of: another burner (of
+    // the same version, other values) needs --other-controller.
+    void restoreToAnotherController()
+    {
+        Adapter adapter;
+        QVERIFY(adapter.Plug());
+        const QString values = file(QStringLiteral("en.Txt"), "[Parametrar]\nTempSet=75\n");
+        QCOMPARE(RunCli({QStringLiteral("write"), adapter.Path(), values}, place).code, 0);
+        const QString copy = ListBackups().at(0).Path;
+
+        QVERIFY(adapter.Plug({QStringLiteral("--value"), QStringLiteral("M=0100"), QStringLiteral("--value"),
+                              QStringLiteral("U=0050")}));
+        const CliRun refused = RunCli({QStringLiteral("write"), adapter.Path(), copy}, place);
+        QCOMPARE(refused.code, 1);
+        QVERIFY2(refused.err.contains(QStringLiteral("--other-controller")), qPrintable(refused.err));
+        QVERIFY(WritesOf(adapter.Sim()).isEmpty());
+        const CliRun restored = RunCli({QStringLiteral("write"), adapter.Path(), copy, QStringLiteral("--other-controller")}, place);
+        QCOMPARE(restored.code, 0);
+        QCOMPARE(WritesOf(adapter.Sim()), (QList<QByteArray>{" WM0098\r", " WU0046\r"}));
+
+        // Its own copy goes back without a word.
+        QVERIFY(adapter.Plug());
+        QCOMPARE(RunCli({QStringLiteral("write"), adapter.Path(), values}, place).code, 0);
+        const QString own = ListBackups().at(0).Path;
+        QCOMPARE(RunCli({QStringLiteral("write"), adapter.Path(), own}, place).code, 0);
+    }
+
+    // A damaged store is kept aside and a new one started with --new-store,
+    // and only then is anything sent.
+    void damagedStoreStartedAnew()
+    {
+        SimulatorProcess sim;
+        QVERIFY(sim.start());
+        QVERIFY(QDir().mkpath(dataFolder()));
+        const QByteArray damaged = QByteArray("SQLite format 3") + QByteArray(5000, 'x');
+        WriteTestFile(storePath(), damaged);
+        const QString values = file(QStringLiteral("en.Txt"), "[Parametrar]\nTempSet=75\n");
+        QCOMPARE(RunCli({QStringLiteral("write"), sim.devicePath(), values}, place).code, 5);
+        const CliRun anew = RunCli({QStringLiteral("write"), sim.devicePath(), values, QStringLiteral("--new-store")}, place);
+        QCOMPARE(anew.code, 0);
+        QVERIFY2(anew.err.contains(QStringLiteral("Den skadade historiken är sparad som")), qPrintable(anew.err));
+        const QStringList aside = QDir(dataFolder()).entryList({QStringLiteral("historik-skadad-*.db")});
+        QCOMPARE(aside.size(), 1);
+        QCOMPARE(FileBytes(dataFolder() + u'/' + aside.at(0)), damaged);
+        QCOMPARE(journal(), QStringList{"TempSet: 70 → 75 (en.Txt)"});
+    }
+
+    // Runs started at once, each to a controller of its own, each get a
+    // copy of their own under a name no other takes, a visit of their own,
+    // and every change once; no reading is taken for a change. The list of
+    // copies shows them newest first.
     void concurrentCopies()
     {
-        constexpr int Runs = 8;
+        constexpr int Runs = 50;
         std::vector<std::unique_ptr<SimulatorProcess>> sims;
         std::vector<std::unique_ptr<QProcess>> runs;
         const QString values = file(QStringLiteral("en.Txt"), "[Parametrar]\nTempSet=75\n");
@@ -390,7 +439,15 @@ private slots:
         }
         QCOMPARE(int(printed.size()), Runs);
         QCOMPARE(QDir(dataFolder() + QStringLiteral("/säkerhetskopior")).entryList(QDir::Files | QDir::Hidden).size(), Runs);
-        QCOMPARE(journal().size(), Runs);
+        const QStringList changes = journal();
+        QCOMPARE(changes.size(), Runs);
+        for (const QString &change : changes)
+            QCOMPARE(change, QStringLiteral("TempSet: 70 → 75 (en.Txt)"));
+        TSqlite db;
+        db.Open(storePath());
+        QCOMPARE(db.Value("SELECT count(*) FROM visits").toInt(), Runs);
+        QCOMPARE(db.Value("SELECT count(DISTINCT visit_id) FROM changes").toInt(), Runs);
+        QCOMPARE(db.Value("SELECT count(*) FROM copies").toInt(), Runs);
 
         const QStringList listed = QString::fromUtf8(RunCli({QStringLiteral("backups")}, place).out).split(u'\n', Qt::SkipEmptyParts);
         QCOMPARE(listed.size(), Runs);
