@@ -277,8 +277,18 @@ void TFormMain::closeEvent(QCloseEvent *event)
     if (pos() != placedAt_)
         TSettings::SetWindowPosition(pos());
     TCloseAction action = caHide;
-    // A pass waiting for a reply must end without touching the window again.
+    // A pass waiting for a reply must end without touching the window again;
+    // the answer on its way is still taken and kept, so that what the
+    // controller took is in the visit's story.
     closing_ = true;
+    if (PassRunning()) {
+        closedAt_.start();
+        QTimer::singleShot(1000, this, [] {});
+        if (Timer1->isActive())
+            Timer1->stop();
+        event->accept();
+        return;
+    }
     FormClose(this, action);
     event->accept();
 }

@@ -5,6 +5,7 @@
 
 #include <QColor>
 #include <QHash>
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QPointer>
 #include <QSet>
@@ -186,7 +187,10 @@ private:
     bool Connected() const override;
     void ShowFrame(const QByteArray &frame) override;
     void ShowMessage(const QString &message) override;
-    bool Aborted() const override { return closing_; }
+    // Closed during a pass: the exchange on the line gets its answer (at
+    // most a second more), then the pass stops and the window goes.
+    bool Aborted() const override { return closing_ && (!closedAt_.isValid() || closedAt_.hasExpired(1000)); }
+    bool Stopping() const override { return closing_; }
 
     void setCommandsEnabled(bool enabled);
     // The group boxes that hold the values, the alarm LEDs' last.
@@ -241,6 +245,7 @@ private:
     int passDepth_ = 0;
     QPointer<QWidget> focusBeforePass_;
     bool closing_ = false;
+    QElapsedTimer closedAt_;
     bool grownToForm_ = false;
     // Where the window was put at start; a different place at close is the user's.
     QPoint placedAt_;

@@ -17,6 +17,7 @@
 #include "Visit.h"
 
 #include <QLineEdit>
+#include <QTimer>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -317,6 +318,31 @@ private slots:
                  qPrintable(rig->shown.at(0).text));
         QVERIFY2(record(QStringLiteral("utan.pdf")).contains(QStringLiteral("Ändringar Besökets historik kunde inte läsas")),
                  "the record says the story could not be read");
+    }
+
+    // The window closed while a write waits for its answer: the answer is
+    // still taken and kept, then the window goes; nothing more is sent.
+    void closedDuringAWrite()
+    {
+        QVERIFY(rig->startSimulator({QStringLiteral("--reply-delay"), QStringLiteral("300"), QStringLiteral("--slow"),
+                                     QStringLiteral("U")}));
+        rig->readAll();
+        // PT waits behind the set point: the user lets it go.
+        rig->answer = QStringLiteral("Släng ändringarna och avsluta");
+        QTimer sent;
+        connect(&sent, &QTimer::timeout, rig->form.get(), [&] {
+            if (!WritesOf(*rig->sim).isEmpty()) {
+                sent.stop();
+                rig->form->close();
+            }
+        });
+        sent.start(5);
+        import("[Parametrar]\nTempSet=75\nPT=5\n");
+        QVERIFY(!rig->form->isVisible());
+        QCOMPARE(WritesOf(*rig->sim), QList<QByteArray>{" WU004B\r"});
+        const QList<TChange> changes = ReadChanges().Changes;
+        QCOMPARE(changes.size(), 1);
+        QCOMPARE(changes.at(0).After, QStringLiteral("75"));
     }
 
     // Sent changes read back: what the controller answered is the latest
