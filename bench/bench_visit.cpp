@@ -109,8 +109,9 @@ void import(int runs)
 
         // The store alone: as many sends settled with their changes, and the synced end.
         TStore store;
+        const bool opened = store.Open().Ok();
         start = Clock::now();
-        if (store.Open().Ok()) {
+        if (opened) {
             const TStoredVisit visit = controller.Visit().State();
             for (const TChange &change : report.Journaled) {
                 const qint64 send = store.AddSend(visit.Id, change.Key, 1, true, 0, change.Source);

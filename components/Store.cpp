@@ -165,6 +165,15 @@ QString TStore::Explain(const ESqlError &error)
 
 TStore::TStore() = default;
 
+TSqlStatement &TStore::statement(const char *sql)
+{
+    std::unique_ptr<TSqlStatement> &kept = prepared_[sql];
+    if (!kept)
+        kept = std::make_unique<TSqlStatement>(db_->Prepare(sql));
+    kept->Reset();
+    return *kept;
+}
+
 TStore::~TStore() = default;
 
 QString TStore::Path()
@@ -212,6 +221,7 @@ TOutcome TStore::Open()
         return TOutcome::Failed(QStringLiteral("%1\n%2: Torvix skriver inte genom den. Ta bort den eller flytta den "
                                                "och försök igen.")
                                     .arg(QDir::toNativeSeparators(path), notAFile));
+    prepared_.clear();
     db_ = std::make_unique<TSqlite>();
     try {
         db_->Open(path);
@@ -244,6 +254,7 @@ TOutcome TStore::Open()
 
 TOutcome TStore::StartAnew(QString *keptAs)
 {
+    prepared_.clear();
     if (db_)
         db_->Close();
     const QString path = Path();
@@ -559,7 +570,7 @@ qint64 TStore::AddSend(qint64 visit, const QString &key, qint32 sent, bool befor
     return guarded([&] {
         checkStillThere();
         const QDateTime now = QDateTime::currentDateTime();
-        TSqlStatement insert = db_->Prepare(
+        TSqlStatement &insert = statement(
             "INSERT INTO sends(visit_id, key, value_sent, before_raw, source, port, sent_utc, offset_min, state) "
             "SELECT ?, ?, ?, ?, ?, port, ?, ?, 'awaiting' FROM visits WHERE id = ?1");
         insert.Bind(1, visit).Bind(2, key).Bind(3, sent);
@@ -569,6 +580,7 @@ qint64 TStore::AddSend(qint64 visit, const QString &key, qint32 sent, bool befor
             insert.BindNull(4);
         insert.Bind(5, source).Bind(6, utcSeconds(now)).Bind(7, offsetMinutes(now));
         insert.Step();
+        insert.Reset();
         return db_->LastId();
     });
 }
@@ -577,12 +589,14 @@ void TStore::SettleSend(qint64 send, bool taken, const TChange *change, qint64 v
 {
     guarded([&] {
         TSqlite::TTransaction transaction(*db_);
-        TSqlStatement update = db_->Prepare("UPDATE sends SET state = ? WHERE id = ?");
+        TSqlStatement &update = statement("UPDATE sends SET state = ? WHERE id = ?");
         update.Bind(1, taken ? QStringLiteral("confirmed") : QStringLiteral("not_taken")).Bind(2, send).Step();
+        update.Reset();
         if (change) {
             AddChange(*change, visit);
-            TSqlStatement link = db_->Prepare("UPDATE changes SET send_id = ? WHERE id = ?");
+            TSqlStatement &link = statement("UPDATE changes SET send_id = ? WHERE id = ?");
             link.Bind(1, send).Bind(2, db_->LastId()).Step();
+            link.Reset();
         }
         transaction.Commit();
     });
@@ -615,7 +629,7 @@ void TStore::AddChange(const TChange &change, qint64 visit)
 {
     guarded([&] {
         checkStillThere();
-        TSqlStatement insert = db_->Prepare(
+        TSqlStatement &insert = statement(
             "INSERT INTO changes(visit_id, at_utc, offset_min, port, version, key, before, after, source, note) "
             "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
         if (visit)
@@ -632,15 +646,20 @@ void TStore::AddChange(const TChange &change, qint64 visit)
             .Bind(9, StoredText(change.Source))
             .Bind(10, StoredText(change.Note))
             .Step();
+        insert.Reset();
     });
 }
 
 namespace {
 
-const char *const ChangeColumns =
-    "SELECT c.at_utc, c.offset_min, c.port, c.version, c.key, c.before, c.after, c.source, c.note, "
-    "coalesce(c.visit_id, 0), coalesce(s.name, ''), coalesce(v.installer, '') FROM changes c "
-    "LEFT JOIN visits v ON v.id = c.visit_id LEFT JOIN sites s ON s.id = v.site_id ";
+// The changes with their visits' site and installer; index names the index
+// to find them by, where one must be.
+QByteArray changeQuery(const char *rest, const char *index = "")
+{
+    return QByteArray("SELECT c.at_utc, c.offset_min, c.port, c.version, c.key, c.before, c.after, c.source, c.note, "
+                      "coalesce(c.visit_id, 0), coalesce(s.name, ''), coalesce(v.installer, '') FROM changes c ")
+           + index + " LEFT JOIN visits v ON v.id = c.visit_id LEFT JOIN sites s ON s.id = v.site_id " + rest;
+}
 
 } // namespace
 
@@ -665,7 +684,7 @@ QList<TChange> TStore::Changes(qint64 visit)
 {
     return guarded([&] {
         QList<TChange> changes;
-        TSqlStatement query = db_->Prepare((QByteArray(ChangeColumns) + "WHERE c.visit_id = ? ORDER BY c.id").constData());
+        TSqlStatement query = db_->Prepare(changeQuery("WHERE c.visit_id = ? ORDER BY c.id").constData());
         query.Bind(1, visit);
         while (query.Step())
             changes.append(changeOf(query));
@@ -676,8 +695,11 @@ QList<TChange> TStore::Changes(qint64 visit)
 void TStore::ForEachChange(const QDateTime &from, const std::function<void(const TChange &)> &visit)
 {
     guarded([&] {
-        TSqlStatement query = db_->Prepare(
-            (QByteArray(ChangeColumns) + (from.isValid() ? "WHERE c.at_utc >= ? ORDER BY c.id" : "ORDER BY c.id")).constData());
+        // The index finds the day's few rows; without it SQLite walks every row in id order.
+        TSqlStatement query = db_->Prepare(from.isValid() ? changeQuery("WHERE c.at_utc >= ? ORDER BY c.id",
+                                                                        "INDEXED BY changes_at")
+                                                                  .constData()
+                                                          : changeQuery("ORDER BY c.id").constData());
         if (from.isValid())
             query.Bind(1, utcSeconds(from));
         while (query.Step())
@@ -751,7 +773,7 @@ TOutcome TStore::Export()
             QByteArray bytes;
             if (!append)
                 bytes = ByteOrderMark + ChangeExportHeader().toUtf8() + '\n';
-            TSqlStatement query = db_->Prepare((QByteArray(ChangeColumns) + "WHERE c.id > ? ORDER BY c.id").constData());
+            TSqlStatement query = db_->Prepare(changeQuery("WHERE c.id > ? ORDER BY c.id").constData());
             query.Bind(1, lastId);
             while (query.Step())
                 bytes += ChangeExportLine(changeOf(query)).toUtf8() + '\n';
@@ -786,7 +808,7 @@ TOutcome TStore::ExportTo(const QString &path)
     try {
         return guarded([&]() -> TOutcome {
             QByteArray bytes = ByteOrderMark + ChangeExportHeader().toUtf8() + '\n';
-            TSqlStatement query = db_->Prepare((QByteArray(ChangeColumns) + "ORDER BY c.id").constData());
+            TSqlStatement query = db_->Prepare(changeQuery("ORDER BY c.id").constData());
             while (query.Step())
                 bytes += ChangeExportLine(changeOf(query)).toUtf8() + '\n';
             QString why;

@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <functional>
+#include <map>
 #include <memory>
 
 class ESqlError;
@@ -134,7 +135,11 @@ private:
     template <class Body>
     auto guarded(Body body) -> decltype(body());
 
+    // A statement prepared once per connection, ready to run again.
+    TSqlStatement &statement(const char *sql);
+
     std::unique_ptr<TSqlite> db_;
+    std::map<const char *, std::unique_ptr<TSqlStatement>> prepared_;
     bool corrupt_ = false;
     QString importNote_;
     QByteArray fileId_;
