@@ -304,6 +304,8 @@ void TStore::importEarlier()
             throw EStoreError(QStringLiteral("%1\nDen tidigare ändringsloggen kan inte läsas in: %2")
                                   .arg(QDir::toNativeSeparators(journal), file.errorString()));
         QByteArray bytes = file.readAll();
+        // Windows renames no file that is open.
+        file.close();
         if (bytes.startsWith(ByteOrderMark))
             bytes.remove(0, ByteOrderMark.size());
         TSqlStatement insert = db_->Prepare(
@@ -341,6 +343,17 @@ void TStore::importEarlier()
         renamed << journal << kept;
     }
     if (NotARegularFile(visit).isEmpty() && QFileInfo::exists(visit)) {
+        takeVisitIn(visit);
+        const QString keptAs = folder + QStringLiteral("/besök-inläst.ini");
+        if (QFile::rename(visit, keptAs))
+            renamed << visit << keptAs;
+    }
+    commitTakenIn(transaction, renamed, taken, unread, folder);
+}
+
+void TStore::takeVisitIn(const QString &visit)
+{
+    {
         QSettings kept(visit, QSettings::IniFormat);
         kept.beginGroup(QStringLiteral("Besok"));
         const QDateTime start = QDateTime::fromString(kept.value(QStringLiteral("Start")).toString(), Qt::ISODate);
@@ -370,10 +383,12 @@ void TStore::importEarlier()
                 .Bind(7, utcSeconds(firstMeaning(last)))
                 .Step();
         }
-        const QString keptAs = folder + QStringLiteral("/besök-inläst.ini");
-        if (QFile::rename(visit, keptAs))
-            renamed << visit << keptAs;
     }
+}
+
+void TStore::commitTakenIn(TSqlite::TTransaction &transaction, const QStringList &renamed, int taken,
+                           const QStringList &unread, const QString &folder)
+{
     try {
         transaction.Commit();
     } catch (...) {

@@ -2,6 +2,7 @@
 
 #include "Exceptions.h"
 #include "Journal.h"
+#include "Sqlite.h"
 #include "Outcome.h"
 #include "VisitState.h"
 
@@ -15,9 +16,6 @@
 #include <map>
 #include <memory>
 
-class ESqlError;
-class TSqlite;
-class TSqlStatement;
 
 // The visit's story could not be kept or read: why, in Swedish, with the
 // place and what to do. Nothing more is sent once it is thrown.
@@ -129,6 +127,9 @@ private:
     void prepare();
     void createSchema();
     void importEarlier();
+    void takeVisitIn(const QString &visit);
+    void commitTakenIn(TSqlite::TTransaction &transaction, const QStringList &renamed, int taken,
+                       const QStringList &unread, const QString &folder);
     void checkStillThere();
     TChange changeOf(const TSqlStatement &row) const;
     qint64 siteId(const QString &site);

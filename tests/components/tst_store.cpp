@@ -75,7 +75,8 @@ private slots:
         WriteTestFile(TSettings::DataFolder() + QStringLiteral("/besök.ini"),
                       "[Besok]\nStart=2026-12-15T10:00:00\nSenast=2026-12-15T10:01:00\nVersion=v\nVarden=TempSet=72\n");
         TStore store;
-        QVERIFY(store.Open().Ok());
+        const TOutcome opened = store.Open();
+        QVERIFY2(opened.Ok(), qPrintable(opened.Error));
         QCOMPARE(store.ImportNote(),
                  QStringLiteral("2 ändringar lästes in från den tidigare ändringsloggen (nu %1). Rader som inte kunde "
                                 "läsas och inte togs med: 3, 5.")
