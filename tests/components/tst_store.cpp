@@ -5,6 +5,7 @@
 #include "Backups.h"
 #include "SafeFile.h"
 #include "Settings.h"
+#include "Sqlite.h"
 #include "Store.h"
 #include "TestFiles.h"
 
@@ -154,6 +155,23 @@ private slots:
         QStringList keys;
         store.ForEachChange(QDateTime(day.date(), QTime(0, 0)), [&keys](const TChange &c) { keys << c.Key; });
         QCOMPARE(keys, (QStringList{"T2", "T3"}));
+    }
+
+    // Another Torvix holding the store for longer than a few seconds is a
+    // failure that says so, not a wait without end.
+    void lockedByAnother()
+    {
+        TStore store;
+        QVERIFY(store.Open().Ok());
+        TSqlite other;
+        other.Open(TStore::Path());
+        TSqlite::TTransaction holding(other);
+        try {
+            store.AddChange(change(QDateTime::currentDateTime(), QStringLiteral("T1"), QStringLiteral("2")), 0);
+            QFAIL("the change went in under another's lock");
+        } catch (const EStoreError &error) {
+            QVERIFY2(error.Message().contains(QStringLiteral("håller historiken låst")), qPrintable(error.Message()));
+        }
     }
 
     // A damaged store is never written over: it is left as it is until the

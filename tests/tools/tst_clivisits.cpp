@@ -230,7 +230,12 @@ private slots:
         QTest::addColumn<int>("rounds");
         QTest::newRow("Ctrl+C") << SIGINT << 3;
         QTest::newRow("SIGTERM") << SIGTERM << 3;
+#ifdef TORVIX_SANITIZED
+        // The sanitizers' build runs each command several times slower: fewer rounds there.
+        QTest::newRow("SIGKILL") << SIGKILL << 8;
+#else
         QTest::newRow("SIGKILL") << SIGKILL << 30;
+#endif
     }
     void stoppedBySignal()
     {
@@ -415,7 +420,12 @@ private slots:
     // copies shows them newest first.
     void concurrentCopies()
     {
+#ifdef TORVIX_SANITIZED
+        // As many at once as the sanitizers' build can start in reasonable time.
+        constexpr int Runs = 16;
+#else
         constexpr int Runs = 50;
+#endif
         std::vector<std::unique_ptr<SimulatorProcess>> sims;
         std::vector<std::unique_ptr<QProcess>> runs;
         const QString values = file(QStringLiteral("en.Txt"), "[Parametrar]\nTempSet=75\n");
