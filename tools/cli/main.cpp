@@ -108,6 +108,8 @@ int main(int argc, char *argv[])
         return CommandDiff(session, args.at(2), parser.isSet(ignoreUnknown));
     } catch (const Failure &failure) {
         PrintError(failure.message);
+        if (!failure.hint.isEmpty())
+            PrintError(failure.hint);
         return failure.code;
     }
 }
