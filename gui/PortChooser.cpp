@@ -172,11 +172,13 @@ void TComSelectForm::ask(TPortQuestion question, const QString &device)
     case TPortQuestion::Change:
         label1_->setText(QStringLiteral("Välj den serieport som styrsystemet är anslutet till."));
         label2_->setText(QStringLiteral("Den används från nästa överföring."));
+        label3_->clear();
         label3_->hide();
         break;
     case TPortQuestion::Remembered:
         label1_->setText(QStringLiteral("Styrsystemet svarade senast på %1.").arg(device));
         label2_->setText(QStringLiteral("Tryck på OK för att använda den porten, eller välj en annan."));
+        label3_->clear();
         label3_->hide();
         break;
     }

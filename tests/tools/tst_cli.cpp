@@ -18,6 +18,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <unistd.h>
+
 using Run = CliRun;
 
 class TestCli : public QObject
@@ -434,6 +436,36 @@ private slots:
                      qPrintable(run.err));
         if (sim && code == 1)
             QVERIFY(sim->receivedFrames().isEmpty());
+    }
+
+    // A file the system will not let the user write: the system's words,
+    // whatever its language, then a Swedish line on what they mean.
+    void systemCauseIsExplained()
+    {
+        QTemporaryDir closed;
+        QVERIFY(closed.isValid());
+        CliPlace place;
+        place.dataHome = dataHome();
+        // Root may write anywhere: the command runs as nobody.
+        if (::geteuid() == 0) {
+            QVERIFY(QFile::setPermissions(closed.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                             | QFile::ReadOther | QFile::ExeOther));
+            place.under = QStringList{QStringLiteral("setpriv"), QStringLiteral("--reuid=65534"),
+                                      QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups")};
+        } else {
+            QVERIFY(QFile::setPermissions(closed.path(), QFile::ReadOwner | QFile::ExeOwner));
+        }
+        const QString trace = closed.filePath(QStringLiteral("spår.txt"));
+        const CliRun run = RunCli({QStringLiteral("read"), QStringLiteral("/dev/ttyTorvixMissing0"),
+                                   QStringLiteral("--trace"), trace},
+                                  place);
+        QFile::setPermissions(closed.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QCOMPARE(run.code, 1);
+        QVERIFY2(run.err.startsWith(QStringLiteral("torvix-cli: Spårfilen kan inte skrivas: %1 (").arg(trace)),
+                 qPrintable(run.err));
+        QVERIFY2(run.err.contains(QStringLiteral(") Din användare får inte skriva eller läsa här")),
+                 qPrintable(run.err));
+        QCOMPARE(run.err.count(u'\n'), 1);
     }
 
     // A port another program holds: the port layer's words, then what to do.
