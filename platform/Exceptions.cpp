@@ -6,6 +6,8 @@
 
 #ifdef Q_OS_WIN
 #include <qt_windows.h>
+// Windows names its own FormatMessage by a macro; this file defines ours.
+#undef FormatMessage
 #else
 #include <cerrno>
 #endif
@@ -151,25 +153,22 @@ QStringList systemWords(int code)
 QString WithSystemCauseAdvice(const QString &message)
 {
     QStringList lines = message.split(u'\n');
+    // The line that holds any of the system's words for the cause, or -1.
+    const auto causeLine = [&lines](const TSystemCause &cause) -> qsizetype {
+        for (const int code : cause.Codes)
+            for (const QString &words : systemWords(code))
+                for (qsizetype i = 0; i < lines.size(); ++i)
+                    if (lines.at(i).contains(words))
+                        return i;
+        return -1;
+    };
     for (const TSystemCause &cause : systemCauses()) {
         const QString advice = QString::fromUtf8(cause.Advice);
         if (message.contains(advice))
             continue;
-        for (const int code : cause.Codes) {
-            bool found = false;
-            for (const QString &words : systemWords(code)) {
-                for (qsizetype i = 0; i < lines.size() && !found; ++i) {
-                    if (!lines.at(i).contains(words))
-                        continue;
-                    lines.insert(i + 1, advice);
-                    found = true;
-                }
-                if (found)
-                    break;
-            }
-            if (found)
-                break;
-        }
+        const qsizetype at = causeLine(cause);
+        if (at >= 0)
+            lines.insert(at + 1, advice);
     }
     return lines.join(u'\n');
 }
