@@ -36,8 +36,9 @@ HANDLE consoleOf(std::FILE *stream, DWORD &mode)
     return handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) ? handle : nullptr;
 }
 
-// What ESC [ K does, for a console that does not take escape sequences
-// (before Windows 10, or with the legacy console chosen).
+// What ESC [ K does, through the console's own calls: a console may take
+// the mode for escape sequences and show them as they are all the same
+// (Wine's does), or refuse it (before Windows 10, the legacy console).
 void eraseToLineEnd(HANDLE console)
 {
     CONSOLE_SCREEN_BUFFER_INFO info = {};
@@ -51,10 +52,9 @@ void eraseToLineEnd(HANDLE console)
 
 void writeConsole(HANDLE console, DWORD mode, const QString &text)
 {
-    // Without the escape sequences the console would show them as they are.
-    const bool sequences =
-        SetConsoleMode(console, mode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
-    const QStringList parts = sequences ? QStringList{text} : text.split(EraseLine);
+    // A carriage return goes back to the line's start.
+    SetConsoleMode(console, mode | ENABLE_PROCESSED_OUTPUT);
+    const QStringList parts = text.split(EraseLine);
     for (qsizetype i = 0; i < parts.size(); ++i) {
         if (i > 0)
             eraseToLineEnd(console);
