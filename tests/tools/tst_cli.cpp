@@ -536,6 +536,11 @@ private slots:
         const QString out = QString::fromUtf8(text.out);
         QVERIFY2(out.startsWith(summary.arg(port) + QStringLiteral("\n\nDet här såg Torvix:\n- ")), qPrintable(out));
         QVERIFY2(out.contains(QStringLiteral("\nGör så här:\n- ")), qPrintable(out));
+        // A search of the other ports is named as torvix-cli's own command,
+        // not as the window's; a missing port has the simulator's beside it.
+        QVERIFY2(!out.contains(QStringLiteral("låt Torvix")), qPrintable(out));
+        if (code == 3)
+            QVERIFY2(out.contains(QStringLiteral("\"torvix-cli ports --probe\"")), qPrintable(out));
 
         const Run json = cli({QStringLiteral("diagnose"), port, QStringLiteral("--json")});
         QCOMPARE(json.code, code);
