@@ -39,6 +39,10 @@ bool TFormMain::openParameterFile(TParameterFileResult &file, TFileUse use)
 {
     OpenDialog1->Title = use == TFileUse::Send ? QStringLiteral("Ladda parameterfil")
                                                : QStringLiteral("Jämför med parameterfil");
+    // Sending starts with no file named, only in the folder last used: a
+    // name typed in already would go to the controller on a mere Enter.
+    if (use == TFileUse::Send)
+        OpenDialog1->FileName.clear();
     const QString path = chooseParameterFile(*OpenDialog1);
     if (path.isEmpty())
         return false;
@@ -50,6 +54,8 @@ bool TFormMain::openParameterFile(TParameterFileResult &file, TFileUse use)
         ::ShowMessage(problem);
     else if (AcceptUnknownKeys(file, use))
         return true;
+    // A file that was not taken is not offered again.
+    OpenDialog1->FileName.clear();
     // The bar's last result was an earlier command's: this one did nothing.
     ui->StatusBar1->clearMessage();
     StatusText->setToolTip(QString());

@@ -61,7 +61,7 @@ void TFormMain::FelsokForbindelsen1Click(QObject *)
 
 void TFormMain::showNoContactMessage(const QString &message)
 {
-    if (::ShowMessage(message, {CheckConnectionCaption()}) == 0)
+    if (ShowErrorBox(message, {CheckConnectionCaption()}) == 0)
         CheckConnection();
 }
 
@@ -105,7 +105,7 @@ TLineCheck TFormMain::runLineCheck(const QString &device)
 
 void TFormMain::logLineCheck(const TLineCheck &check)
 {
-    TrafficLog->AppendNote(QStringLiteral("Felsöker förbindelsen på %1").arg(check.Port));
+    TrafficLog->AppendNote(QStringLiteral("Felsöker förbindelsen på %1").arg(check.Port), check.StartedAt);
     if (!check.Unprompted.isEmpty())
         TrafficLog->Append(TTrafficDirection::Received, check.Unprompted, check.StartedAt);
     for (const TLineExchange &exchange : check.Exchanges) {

@@ -176,6 +176,8 @@ TFormMain::TFormMain(QWidget *owner) : QMainWindow(owner), ui(std::make_unique<U
     connect(ui->Handbok1, &QAction::triggered, this, Guarded([this] { Handbok1Click(ui->Handbok1); }));
     connect(ui->FelsokForbindelsen1, &QAction::triggered, this,
             Guarded([this] { FelsokForbindelsen1Click(ui->FelsokForbindelsen1); }));
+    // A reply that cannot be read has its cause on the line, as a lost contact has.
+    TApplication::SetLineCheckOffer(CheckConnectionCaption(), [this] { CheckConnection(); });
     SetUpCommandKeys(*ui);
     setUpEditorCommands();
     SpanParentWidth(ui->Panel1);
@@ -195,6 +197,7 @@ TFormMain::~TFormMain()
 {
     if (FormMain == this)
         FormMain = nullptr;
+    TApplication::SetLineCheckOffer(QString(), nullptr);
     // Nothing is reported to a window on its way out, and a focus that moves
     // while its controls go must not reach the scroll area being destroyed.
     if (visit_)

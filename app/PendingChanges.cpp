@@ -54,7 +54,9 @@ bool TFormMain::SettleChanges()
                          + (pending.size() == 1 ? QStringLiteral("\n\nSkicka den först, eller släng den?")
                                                 : QStringLiteral("\n\nSkicka dem först, eller släng dem?"));
     enum { Send, Discard, Cancel };
-    switch (AskQuestion(text, {QStringLiteral("Skicka ändringarna"), QStringLiteral("Släng ändringarna"),
+    const bool one = pending.size() == 1;
+    switch (AskQuestion(text, {one ? QStringLiteral("Skicka ändringen") : QStringLiteral("Skicka ändringarna"),
+                               one ? QStringLiteral("Släng ändringen") : QStringLiteral("Släng ändringarna"),
                                QStringLiteral("Avbryt")},
                         Cancel, Cancel)) {
     case Send:

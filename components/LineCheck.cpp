@@ -332,6 +332,6 @@ TLineCheck CheckLine(const QString &device, const TLineCheckSettings &settings)
         Conclude(check);
     }
     check.ElapsedMs = clock.elapsed();
-    DescribeLineCheck(check);
+    DescribeLineCheck(check, settings.Reader);
     return check;
 }

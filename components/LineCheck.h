@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ComPort.h"
+#include "Exceptions.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -102,6 +103,9 @@ struct TLineCheckSettings
     // How long to listen before the first request, for a device that talks
     // by itself.
     int ListenMs = 100;
+    // Whose advice: the window offers a search of the other ports itself,
+    // torvix-cli names its command for it.
+    TAdviceFor Reader = TAdviceFor::Window;
 };
 
 // Checks the line on the device. Never throws; a port that cannot be
@@ -110,7 +114,7 @@ TLineCheck CheckLine(const QString &device, const TLineCheckSettings &settings =
 
 // The words of a check: its summary, its evidence and its advice, made from
 // its finding and figures.
-void DescribeLineCheck(TLineCheck &check);
+void DescribeLineCheck(TLineCheck &check, TAdviceFor reader = TAdviceFor::Window);
 // The finding's name in the check's JSON ("no-reply", "echo" ...).
 QString LineFindingKey(TLineFinding finding);
 // The check as text: the summary, then what was seen and what to do.

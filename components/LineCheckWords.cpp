@@ -57,7 +57,7 @@ QString ModemLinesText(const TLineCheck &check)
 
 } // namespace
 
-void DescribeLineCheck(TLineCheck &check)
+void DescribeLineCheck(TLineCheck &check, TAdviceFor reader)
 {
     const QString port = check.Port;
     const int sent = int(check.Exchanges.size());
@@ -77,8 +77,13 @@ void DescribeLineCheck(TLineCheck &check)
                                           : QStringLiteral("Portar som finns: %1.").arg(otherPorts));
         advice << QStringLiteral("Sätt i USB-adaptern ordentligt; en adapter som just satts i kan få ett annat "
                                  "namn än förra gången.");
+        // The window's check offers the search itself; torvix-cli has a command for it.
         if (!otherPorts.isEmpty())
-            advice << QStringLiteral("Välj en av de portar som finns, eller låt Torvix söka efter styrsystemet på dem.");
+            advice << (reader == TAdviceFor::Window
+                           ? QStringLiteral("Välj en av de portar som finns, eller låt Torvix söka efter styrsystemet "
+                                            "på dem.")
+                           : QStringLiteral("Välj en av de portar som finns, eller sök efter styrsystemet på dem med "
+                                            "\"torvix-cli ports --probe\"."));
         return;
     case TLineFinding::PortBusy:
         check.Summary = QStringLiteral("Serieporten %1 används av ett annat program.").arg(port);
@@ -128,8 +133,12 @@ void DescribeLineCheck(TLineCheck &check)
         advice << QStringLiteral("Kontrollera att kabeln sitter i, i båda ändar.");
         advice << (otherPorts.isEmpty()
                        ? QStringLiteral("Kontrollera att det är rätt port; datorn har ingen annan serieport just nu.")
-                       : QStringLiteral("Kontrollera att det är rätt port, eller sök efter styrsystemet på de andra "
+                   : reader == TAdviceFor::Window
+                       ? QStringLiteral("Kontrollera att det är rätt port, eller sök efter styrsystemet på de andra "
                                         "portarna: %1.")
+                             .arg(otherPorts)
+                       : QStringLiteral("Kontrollera att det är rätt port, eller sök efter styrsystemet på de andra "
+                                        "portarna (%1) med \"torvix-cli ports --probe\".")
                              .arg(otherPorts));
         return;
     }

@@ -8,18 +8,31 @@ TProbeOutcome ProbeController(const QString &device)
     TConnection controller(device);
     TSmIO *version = controller.Point(VersionTitle());
     TProbeOutcome outcome;
+    const QString foreign = QStringLiteral("svarar, men inte som ett styrsystem");
     try {
         if (controller.Session().Read({version}) != TPassResult::Completed) {
-            outcome.Detail = QStringLiteral("svarar inte");
+            outcome.Detail = QStringLiteral("frågad, inget svar inom en sekund");
             return outcome;
         }
+    } catch (const EReplyError &) {
+        outcome.Detail = foreign;
+        return outcome;
     } catch (const Exception &error) {
-        outcome.Detail = error.Message();
+        // Not asked at all: the port would not open.
+        QString why = error.Message();
+        if (const auto *serial = dynamic_cast<const ESerialError *>(&error)) {
+            const QString advice = SerialAdvice(*serial, TAdviceFor::PortList);
+            if (!advice.isEmpty())
+                why += (why.endsWith(u'.') ? QStringLiteral(" ") : QStringLiteral(". ")) + advice;
+        }
+        outcome.Detail = controller.Session().Transfer().Report().End == TPassEnd::NotOpened
+                             ? QStringLiteral("hoppas över: %1").arg(why)
+                             : why;
         return outcome;
     }
     // Some device answered, but only a reply with the version's code is the controller's.
     if (!version->FromController) {
-        outcome.Detail = QStringLiteral("svarar, men inte som ett styrsystem");
+        outcome.Detail = foreign;
         return outcome;
     }
     outcome.Answered = true;

@@ -8,11 +8,11 @@
 struct TProbeOutcome
 {
     bool Answered = false; // a well-formed reply with the version
-    QString Detail;        // the version text, or why the port was skipped
+    QString Detail;        // the version text, what came instead, or why the port was skipped
 };
 
 TProbeOutcome ProbeController(const QString &device);
 
 // The same as the port chooser asks it: true when the controller answered;
-// detail is its version, or why the port was skipped.
+// detail is its version, what came instead, or why the port was skipped.
 bool ProbePort(const QString &device, QString &detail);

@@ -27,6 +27,11 @@ void TTrafficLog::AppendNote(const QString &text)
     Append(TTrafficDirection::Note, text.toUtf8());
 }
 
+void TTrafficLog::AppendNote(const QString &text, const QDateTime &time)
+{
+    Append(TTrafficDirection::Note, text.toUtf8(), time);
+}
+
 bool TTrafficLog::Watched() const
 {
     return isSignalConnected(QMetaMethod::fromSignal(&TTrafficLog::Appended));

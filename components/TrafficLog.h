@@ -31,6 +31,9 @@ public:
     // Bytes that went over the line earlier, with the time they did.
     void Append(TTrafficDirection direction, const QByteArray &bytes, const QDateTime &time);
     void AppendNote(const QString &text);
+    // A note about what began earlier (a heading above the exchanges it
+    // introduces), with the time it began.
+    void AppendNote(const QString &text, const QDateTime &time);
 
     qsizetype Count() const { return qsizetype(entries_.size()); }
     const TTrafficEntry &Entry(qsizetype index) const { return entries_.at(size_t(index)); }

@@ -253,7 +253,7 @@ TPassResult TTransfer::TransferPoints()
         report_.End = TPassEnd::Error;
         closeReport();
         // Which point, and what came, say more than the number alone.
-        throw EConvertError(error.Message() + QStringLiteral(".\n\n") + report_.Detail);
+        throw EReplyError(error.Message() + QStringLiteral(".\n\n") + report_.Detail);
     } catch (...) {
         finish();
         report_.End = TPassEnd::Error;

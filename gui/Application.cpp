@@ -12,9 +12,12 @@ QString g_title;
 TMessageSink g_sink;
 TQuestionSink g_questions;
 TMessageButtonSink g_buttons;
+QString g_lineCheckCaption;
+std::function<void()> g_lineCheck;
 
-void showBox(TMessageKind kind, const QString &message)
+void showBox(TMessageKind kind, const QString &text)
 {
+    const QString message = WithSystemCauseAdvice(text);
     if (g_sink) {
         g_sink(kind, message);
         return;
@@ -22,6 +25,24 @@ void showBox(TMessageKind kind, const QString &message)
     QMessageBox box(kind == TMessageKind::Error ? QMessageBox::Critical : QMessageBox::NoIcon,
                     TApplication::Title(), message, QMessageBox::Ok, DialogParent());
     ExecOnTop(box);
+}
+
+int boxWithButtons(TMessageKind kind, const QString &text, const QStringList &buttons)
+{
+    const QString message = WithSystemCauseAdvice(text);
+    if (g_sink) {
+        g_sink(kind, message);
+        return g_buttons ? g_buttons(message, buttons) : -1;
+    }
+    QMessageBox box(kind == TMessageKind::Error ? QMessageBox::Critical : QMessageBox::NoIcon, TApplication::Title(),
+                    message, QMessageBox::Ok, DialogParent());
+    QList<QAbstractButton *> added;
+    for (const QString &text : buttons)
+        added.append(box.addButton(text, QMessageBox::ActionRole));
+    box.setDefaultButton(QMessageBox::Ok);
+    box.setEscapeButton(QMessageBox::Ok);
+    ExecOnTop(box);
+    return int(added.indexOf(box.clickedButton()));
 }
 
 } // namespace
@@ -106,12 +127,28 @@ QString TApplication::ExceptionText(const std::exception &error)
         if (!advice.isEmpty())
             message += u'\n' + advice;
     }
+    // So does the conversion's, right after it, before what came on the line.
+    if (dynamic_cast<const EReplyError *>(&error)) {
+        const qsizetype end = message.indexOf(u'\n');
+        message.insert(end < 0 ? message.size() : end, u'\n' + ReplyErrorAdvice());
+    }
     return message;
 }
 
 void TApplication::ShowException(const std::exception &error)
 {
+    if (dynamic_cast<const EReplyError *>(&error) && g_lineCheck) {
+        if (boxWithButtons(TMessageKind::Error, ExceptionText(error), {g_lineCheckCaption}) == 0)
+            RunHandler(g_lineCheck);
+        return;
+    }
     showBox(TMessageKind::Error, ExceptionText(error));
+}
+
+void TApplication::SetLineCheckOffer(const QString &caption, std::function<void()> check)
+{
+    g_lineCheckCaption = caption;
+    g_lineCheck = std::move(check);
 }
 
 void ShowMessage(const QString &message)
@@ -148,18 +185,12 @@ int AskQuestion(const QString &message, const QStringList &buttons, int defaultB
 
 int ShowMessage(const QString &message, const QStringList &buttons)
 {
-    if (g_sink) {
-        g_sink(TMessageKind::Information, message);
-        return g_buttons ? g_buttons(message, buttons) : -1;
-    }
-    QMessageBox box(QMessageBox::NoIcon, TApplication::Title(), message, QMessageBox::Ok, DialogParent());
-    QList<QAbstractButton *> added;
-    for (const QString &text : buttons)
-        added.append(box.addButton(text, QMessageBox::ActionRole));
-    box.setDefaultButton(QMessageBox::Ok);
-    box.setEscapeButton(QMessageBox::Ok);
-    ExecOnTop(box);
-    return int(added.indexOf(box.clickedButton()));
+    return boxWithButtons(TMessageKind::Information, message, buttons);
+}
+
+int ShowErrorBox(const QString &message, const QStringList &buttons)
+{
+    return boxWithButtons(TMessageKind::Error, message, buttons);
 }
 
 void SetMessageButtonSink(TMessageButtonSink sink)

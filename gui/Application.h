@@ -28,6 +28,10 @@ public:
     static QString ExceptionText(const std::exception &error);
     // Shows the exception being handled; call only inside a catch block.
     static void ShowCurrentException() noexcept;
+
+    // A reply that cannot be read has its cause on the line: its error box
+    // offers a button with this caption beside OK, which runs check.
+    static void SetLineCheckOffer(const QString &caption, std::function<void()> check);
 };
 
 // The edge of every event handler that can throw. Qt does not let an
@@ -92,6 +96,8 @@ void SetMessageSink(TMessageSink sink);
 // Returns the index of the button chosen; -1 for OK, Escape and the close
 // box. The message sink sees the message as any other.
 int ShowMessage(const QString &message, const QStringList &buttons);
+// The same as an error box.
+int ShowErrorBox(const QString &message, const QStringList &buttons);
 // Presses a button of such a box in place of the user, so that tests can;
 // without one, OK.
 using TMessageButtonSink = std::function<int(const QString &message, const QStringList &buttons)>;

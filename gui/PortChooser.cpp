@@ -32,8 +32,7 @@ protected:
 
 } // namespace
 
-TComSelectForm::TComSelectForm(QWidget *parent, TPortQuestion question, TPortProbe probe)
-    : QDialog(parent), probe_(std::move(probe))
+TComSelectForm::TComSelectForm(QWidget *parent, TPortQuestion question, TPortProbe probe) : QDialog(parent)
 {
     const bool change = question == TPortQuestion::Change;
     setWindowTitle(change ? QStringLiteral("Byt serieport") : QStringLiteral("Select Port"));
@@ -42,6 +41,10 @@ TComSelectForm::TComSelectForm(QWidget *parent, TPortQuestion question, TPortPro
     label1_->setObjectName(QStringLiteral("Label1"));
     label2_ = new QLabel(this);
     label2_->setObjectName(QStringLiteral("Label2"));
+    label3_ = new QLabel(this);
+    label3_->setObjectName(QStringLiteral("Label3"));
+    label3_->setWordWrap(true);
+    probe_ = std::move(probe);
     ask(question == TPortQuestion::Remembered ? TPortQuestion::Invalid : question, QString());
 
     portList_ = new QComboBox(this);
@@ -79,6 +82,7 @@ TComSelectForm::TComSelectForm(QWidget *parent, TPortQuestion question, TPortPro
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(label1_);
     layout->addWidget(label2_);
+    layout->addWidget(label3_);
     auto *port = new QHBoxLayout;
     port->addWidget(portList_, 1);
     port->addWidget(description_);
@@ -121,7 +125,7 @@ QString TComSelectForm::Search()
         QString detail;
         const bool answered = probe_(device, detail);
         log.append(answered ? QStringLiteral("%1: styrsystemet svarar (%2)").arg(device, detail)
-                            : QStringLiteral("%1: hoppas över, %2").arg(device, detail));
+                            : QStringLiteral("%1: %2").arg(device, detail.simplified()));
         if (answered) {
             found = device;
             portList_->setCurrentIndex(i);
@@ -157,14 +161,25 @@ void TComSelectForm::ask(TPortQuestion question, const QString &device)
     case TPortQuestion::Invalid:
         label1_->setText(QStringLiteral("The configured serial port is not valid."));
         label2_->setText(QStringLiteral("Please choose another port."));
+        // Nothing is wrong yet: no port has been chosen in this run.
+        label3_->setText(
+            QStringLiteral("Ingen serieport är vald än. Porten nedan är Torvix förslag och kan mycket väl vara rätt: "
+                           "tryck på OK för att använda den, eller välj den port som styrsystemet är anslutet till.")
+            + (probe_ ? QStringLiteral(" Sök styrsystem frågar portarna åt dig.") : QString())
+            + QStringLiteral(" Cancel avbryter utan att något läses eller skickas."));
+        label3_->show();
         break;
     case TPortQuestion::Change:
         label1_->setText(QStringLiteral("Välj den serieport som styrsystemet är anslutet till."));
         label2_->setText(QStringLiteral("Den används från nästa överföring."));
+        label3_->clear();
+        label3_->hide();
         break;
     case TPortQuestion::Remembered:
         label1_->setText(QStringLiteral("Styrsystemet svarade senast på %1.").arg(device));
         label2_->setText(QStringLiteral("Tryck på OK för att använda den porten, eller välj en annan."));
+        label3_->clear();
+        label3_->hide();
         break;
     }
 }

@@ -67,6 +67,8 @@ private:
 
     QLabel *label1_;
     QLabel *label2_;
+    // The Swedish for the first choice of a run, whose two lines are English.
+    QLabel *label3_;
     QComboBox *portList_;
     QLabel *description_;
     QPushButton *okBtn_;

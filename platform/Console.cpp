@@ -1,5 +1,9 @@
 #include "Console.h"
 
+#include "Win1252.h"
+
+#include <QStringList>
+
 #include <cstdio>
 
 #ifdef Q_OS_WIN
@@ -19,8 +23,70 @@ bool StandardErrorIsTerminal()
 #endif
 }
 
-bool WriteStandardOutput(const QByteArray &bytes)
+namespace {
+
+#ifdef Q_OS_WIN
+
+const QString EraseLine = QStringLiteral("\033[K");
+
+// The console behind a stream, or null for a file or a pipe.
+HANDLE consoleOf(std::FILE *stream, DWORD &mode)
 {
+    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+    return handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) ? handle : nullptr;
+}
+
+// What ESC [ K does, through the console's own calls: a console may take
+// the mode for escape sequences and show them as they are all the same
+// (Wine's does), or refuse it (before Windows 10, the legacy console).
+void eraseToLineEnd(HANDLE console)
+{
+    CONSOLE_SCREEN_BUFFER_INFO info = {};
+    if (!GetConsoleScreenBufferInfo(console, &info) || info.dwSize.X <= info.dwCursorPosition.X)
+        return;
+    const auto count = DWORD(info.dwSize.X - info.dwCursorPosition.X);
+    DWORD done = 0;
+    FillConsoleOutputCharacterW(console, L' ', count, info.dwCursorPosition, &done);
+    FillConsoleOutputAttribute(console, info.wAttributes, count, info.dwCursorPosition, &done);
+}
+
+void writeConsole(HANDLE console, DWORD mode, const QString &text)
+{
+    // A carriage return goes back to the line's start.
+    SetConsoleMode(console, mode | ENABLE_PROCESSED_OUTPUT);
+    const QStringList parts = text.split(EraseLine);
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        if (i > 0)
+            eraseToLineEnd(console);
+        const QString &part = parts.at(i);
+        DWORD written = 0;
+        if (!part.isEmpty())
+            WriteConsoleW(console, reinterpret_cast<const wchar_t *>(part.utf16()), DWORD(part.size()), &written, nullptr);
+    }
+}
+
+#endif
+
+bool isTerminal(std::FILE *stream)
+{
+#ifdef Q_OS_WIN
+    DWORD mode = 0;
+    return consoleOf(stream, mode) != nullptr;
+#else
+    return ::isatty(::fileno(stream)) != 0;
+#endif
+}
+
+} // namespace
+
+bool WriteStandardOutput(const QByteArray &bytes, TTextEncoding encoding)
+{
+    // A parameter file's letters are Windows-1252: a console would show them
+    // in its own code page ("lõsta" for "lästa"), a terminal as broken UTF-8.
+    if (isTerminal(stdout)) {
+        WriteText(stdout, encoding == TTextEncoding::Windows1252 ? FromWin1252(bytes) : QString::fromUtf8(bytes));
+        return std::ferror(stdout) == 0;
+    }
 #ifdef Q_OS_WIN
     // Text mode would turn each CR LF into CR CR LF.
     _setmode(_fileno(stdout), _O_BINARY);
@@ -34,13 +100,10 @@ void WriteText(std::FILE *stream, const QString &text)
 #ifdef Q_OS_WIN
     // Bytes would be shown in the console's own code page, not the one
     // Windows encodes them in: "ö" would come out as another letter.
-    const auto console = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
     DWORD mode = 0;
-    if (console != INVALID_HANDLE_VALUE && GetConsoleMode(console, &mode)) {
-        SetConsoleMode(console, mode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+    if (const HANDLE console = consoleOf(stream, mode)) {
         std::fflush(stream);
-        DWORD written = 0;
-        WriteConsoleW(console, reinterpret_cast<const wchar_t *>(text.utf16()), DWORD(text.size()), &written, nullptr);
+        writeConsole(console, mode, text);
         return;
     }
 #endif

@@ -25,6 +25,14 @@ public:
     using Exception::Exception;
 };
 
+// A reply from the controller's line that is no number where one belongs:
+// an echo, another device or a disturbed line, which the line check tells apart.
+class EReplyError : public EConvertError
+{
+public:
+    using EConvertError::EConvertError;
+};
+
 class EMathError : public Exception
 {
 public:
@@ -88,13 +96,25 @@ public:
 };
 
 // Who reads what to do about a failure: the window's user, who has its
-// menu, or whoever runs torvix-cli.
-enum class TAdviceFor { Window, CommandLine };
+// menu, whoever runs torvix-cli, or the reader of a search's list of ports,
+// who is choosing a port already.
+enum class TAdviceFor { Window, CommandLine, PortList };
 
 // What to do about a failure of the port, in Swedish: the line that follows
 // the port layer's own English message. Empty where that message (already
 // Swedish, or one the user cannot act on) says it all.
 QString SerialAdvice(const ESerialError &error, TAdviceFor reader = TAdviceFor::Window);
+
+// What a reply that cannot be read means and what to do, in Swedish: the
+// line that follows the conversion's own English message.
+QString ReplyErrorAdvice(TAdviceFor reader = TAdviceFor::Window);
+
+// The system's own words for why a file or a device could not be used ("No
+// space left on device", in the system's language) get a Swedish line on
+// what they mean and what to do, after the line of the message that holds
+// them. The message as it is where it holds none that Torvix knows, or has
+// its line already.
+QString WithSystemCauseAdvice(const QString &message);
 
 // Builds a message from a pattern with one %s, as the conversion errors do.
 QString FormatMessage(const char *pattern, const QString &arg);

@@ -40,6 +40,9 @@ QString QuoteValue(const QString &text)
 {
     constexpr qsizetype MaxQuoted = 40;
     QString quoted = text.size() > MaxQuoted ? text.left(MaxQuoted - 1) + u'\u2026' : text;
+    // A line end by the name the traffic view gives it: few fonts draw ␍.
+    quoted.replace(u'\r', QLatin1String("<CR>"));
+    quoted.replace(u'\n', QLatin1String("<LF>"));
     for (QChar &c : quoted) {
         // The control pictures show a NUL as ␀, a tab as ␉ ...
         if (c.unicode() < 0x20)

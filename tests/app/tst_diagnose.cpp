@@ -68,28 +68,33 @@ class TestDiagnose : public QObject
     Q_OBJECT
 
 private slots:
-    // Each finding through the window: a pass that loses contact offers the
-    // check beside OK in its message (whose text stays as it was); a pass
-    // that fails otherwise leaves it to the menu. Only reads go out.
+    // Each finding through the window: a pass whose cause is the line (no
+    // answer, a reply cut short or unreadable) offers the check beside OK in
+    // its error box (whose text stays as it was); a line that works leaves it
+    // to the menu. Only reads go out.
     void findings_data()
     {
         QTest::addColumn<QStringList>("options");
-        QTest::addColumn<QString>("message"); // how it begins after the no-contact message; empty: checked from the menu
+        QTest::addColumn<QString>("message"); // how the pass's message begins; empty: checked from the menu
         QTest::addColumn<TLineFinding>("finding");
         QTest::addColumn<QString>("summary"); // %1: the port
+        const QString noContact = NoContact + QStringLiteral("\n\n");
         QTest::newRow("switched off") << QStringList{"--silent"}
-                                      << "Inget svar kom på läsbegäran för T1 inom en sekund." << TLineFinding::NoReply
-                                      << "Ingenting kommer tillbaka på %1.";
+                                      << noContact + "Inget svar kom på läsbegäran för T1 inom en sekund."
+                                      << TLineFinding::NoReply << "Ingenting kommer tillbaka på %1.";
         QTest::newRow("wrong speed") << QStringList{"--foreign", "F880001EE0FE"}
-                                     << "Svaret på läsbegäran för T1 var \""
+                                     << noContact + "Svaret på läsbegäran för T1 var \""
                                      << TLineFinding::ForeignBytes
                                      << "Det kommer tecken på %1, men aldrig ett svar från styrsystemet.";
         QTest::newRow("answers lost") << QStringList{"--drop-every", "3"}
-                                      << "Inget svar kom på läsbegäran för T2B inom en sekund."
+                                      << noContact + "Inget svar kom på läsbegäran för T2B inom en sekund."
                                       << TLineFinding::MarginalLine
                                       << "Styrsystemet svarar på %1, men förbindelsen är störd.";
-        QTest::newRow("loop-back plug") << QStringList{"--echo", "--silent"} << QString() << TLineFinding::Echo
-                                        << "Det som skickas på %1 kommer tillbaka som eko.";
+        // The echo reads as a reply with no number in it.
+        QTest::newRow("loop-back plug") << QStringList{"--echo", "--silent"}
+                                        << "'0xM' is not a valid integer value.\nSvaret från styrsystemet gick inte "
+                                           "att läsa"
+                                        << TLineFinding::Echo << "Det som skickas på %1 kommer tillbaka som eko.";
         QTest::newRow("answers") << QStringList{} << QString() << TLineFinding::Answers
                                  << "Styrsystemet svarar som det ska på %1.";
     }
@@ -111,10 +116,11 @@ private slots:
             QCOMPARE(rig.preselected.size(), 1);
             QVERIFY(buttons.offered.isEmpty());
         } else {
-            rig.readAll();
+            // As the user reads: the button's handler shows what ended the pass.
+            QTest::mouseClick(rig.form->ui->ButtonUpdateAll, Qt::LeftButton);
             QCOMPARE(rig.shown.size(), 1);
-            QVERIFY2(rig.shown.at(0).text.startsWith(NoContact + QStringLiteral("\n\n") + message),
-                     qPrintable(rig.shown.at(0).text));
+            QVERIFY2(rig.shown.at(0).text.startsWith(message), qPrintable(rig.shown.at(0).text));
+            QCOMPARE(rig.shown.at(0).kind, TMessageKind::Error);
             QCOMPARE(buttons.offered, QList<QStringList>{{QStringLiteral("Felsök förbindelsen…")}});
         }
         QCOMPARE(dialogs.summaries, QStringList{summary.arg(port)});
@@ -128,6 +134,15 @@ private slots:
         QVERIFY2(notes.contains(QStringLiteral("Felsöker förbindelsen på %1").arg(port)), qPrintable(notes.join(u'\n')));
         QVERIFY2(notes.contains(summary.arg(port)), qPrintable(notes.join(u'\n')));
         QVERIFY(notes.contains(QStringLiteral("Gör så här:")));
+        // Its heading carries the time the check began, above its exchanges.
+        const TTrafficLog &log = *rig.form->TrafficLog;
+        qsizetype heading = -1;
+        for (qsizetype i = 0; i < log.Count(); ++i)
+            if (QString::fromUtf8(log.Entry(i).Bytes) == QStringLiteral("Felsöker förbindelsen på %1").arg(port))
+                heading = i;
+        QVERIFY(heading >= 0 && heading + 1 < log.Count());
+        QCOMPARE_NE(log.Entry(heading + 1).Direction, TTrafficDirection::Note);
+        QCOMPARE_LE(log.Entry(heading).Time, log.Entry(heading + 1).Time);
 
         rig.sim->stop();
         const QList<QByteArray> frames = rig.sim->receivedFrames();

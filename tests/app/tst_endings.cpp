@@ -115,15 +115,14 @@ private slots:
             << QStringList{"--bad-hex", "U"} << QStringList{"read"} << none
             << "^Fel i svaret från styrsystemet kl. HH:MM; 11 värden lästa från styrsystemet innan det avbröts "
                "\\(14 inte lästa\\).$"
-            << QStringList{"'0x00G1' is not a valid integer value.\n\nSvaret på läsbegäran för Önskad Temp (TempSet) "
-                           "var \" U00G1\u240D\".",
+            << QStringList{"visar vilket, och vad som bör göras.\n\nSvaret på läsbegäran för Önskad Temp (TempSet) "
+                           "var \" U00G1<CR>\".",
                            "DriftGrans, TempSet, PT"}
             << "***" << Plain << QByteArray();
         QTest::newRow("no value after the code")
             << QStringList{"--no-payload", "U"} << QStringList{"read"} << none
             << "^Fel i svaret från styrsystemet kl. HH:MM; 11 värden lästa"
-            << QStringList{"'0x' is not a valid integer value.\n\nSvaret på läsbegäran för Önskad Temp (TempSet) var "
-                           "\" U\u240D\".",
+            << QStringList{"'0x' is not a valid integer value.\nSvaret från styrsystemet gick inte att läsa",
                            "DriftGrans, TempSet, PT"}
             << "***" << Plain << QByteArray();
         // A failure after a success: the status bar never keeps the success.
@@ -290,7 +289,7 @@ private slots:
         QCOMPARE(form.ui->GroupBox9->title(), title + QStringLiteral(" *"));
         QCOMPARE(form.ui->Led30->toolTip(), QString());
 
-        rig.answer = QStringLiteral("Släng ändringarna");
+        rig.answer = QStringLiteral("Släng ändringen");
         QVERIFY(rig.startSimulator());
         rig.readAll();
         QCOMPARE(form.ui->GroupBox9->title(), title);
@@ -309,7 +308,7 @@ private slots:
         rig.readAll();
         QTest::mouseClick(form.ui->Led30, Qt::RightButton);
         QVERIFY(!form.ui->Led30->GetOn());
-        rig.answer = QStringLiteral("Släng ändringarna");
+        rig.answer = QStringLiteral("Släng ändringen");
         rig.readAll();
         QCOMPARE(rig.asked.size(), 1);
         QVERIFY2(rig.asked.at(0).text.contains(QStringLiteral("Stanna vid larm (LarmMask): Förregling stoppar inte")),
@@ -394,15 +393,15 @@ private slots:
         };
         run();
         QCOMPARE(rig.asked.size(), 1);
-        QCOMPARE(rig.asked.at(0).buttons, (QStringList{QStringLiteral("Skicka ändringarna"),
-                                                       QStringLiteral("Släng ändringarna"), QStringLiteral("Avbryt")}));
+        QCOMPARE(rig.asked.at(0).buttons, (QStringList{QStringLiteral("Skicka ändringen"),
+                                                       QStringLiteral("Släng ändringen"), QStringLiteral("Avbryt")}));
         QVERIFY(!dialogOpened);
         QVERIFY(form.isVisible());
         QCOMPARE(rig.sim->receivedFrames().size(), 25);
         QVERIFY(form.Point(QStringLiteral("LarmMask"))->ChangePending());
 
         // Sent first, then the command goes on.
-        rig.answer = QStringLiteral("Skicka ändringarna");
+        rig.answer = QStringLiteral("Skicka ändringen");
         run();
         QCOMPARE(rig.sim->receivedFrames().mid(50, 2), (QList<QByteArray>{" WgBF\r", " Rg\r"}));
         QVERIFY(!form.Point(QStringLiteral("LarmMask"))->WriteRequest);
@@ -450,7 +449,7 @@ private slots:
             form.ComPort1->SetComName(QString());
             form.ComPort1->PortPrompt = [](QString &) { return false; };
         }
-        rig.answer = QStringLiteral("Skicka ändringarna");
+        rig.answer = QStringLiteral("Skicka ändringen");
         form.close();
         QVERIFY(form.isVisible());
         QCOMPARE(rig.writes(), writes);
@@ -458,7 +457,7 @@ private slots:
         QVERIFY2(rig.shown.at(0).text.contains(message), qPrintable(rig.shown.at(0).text));
         QVERIFY(!form.ui->StatusBar1->currentMessage().contains(QStringLiteral("bekräftade")));
         QCOMPARE(form.Point(QStringLiteral("LarmMask"))->ChangePending(), stillPending);
-        rig.answer = QStringLiteral("Släng ändringarna");
+        rig.answer = QStringLiteral("Släng ändringen");
         form.close();
         QVERIFY(!form.isVisible());
     }

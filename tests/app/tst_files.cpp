@@ -183,6 +183,55 @@ private slots:
         QVERIFY(!QApplication::activePopupWidget());
     }
 
+    // A command that sends opens its file dialog with no file named, in the
+    // folder last used, whatever a dialog chose before: F6 and Enter never
+    // send a file again unasked. Comparing may offer the last file taken,
+    // never one that was refused.
+    void sendingStartsWithNoFileNamed()
+    {
+        QVERIFY(rig->startSimulator());
+        TFormMain *form = rig->form.get();
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form));
+        rig->readAll();
+        const QString taken = rig->writeFile("[Parametrar]\nTempSet=71\n", QStringLiteral("tagen.Txt"));
+        const QString refused = rig->writeFile("[Parametrar]\nTempSet=\n", QStringLiteral("vägrad.Txt"));
+        // The dialog as the user answers it: a file chosen, or Enter on
+        // whatever stands in its field.
+        QStringList choices;
+        QStringList offered;
+        QStringList folders;
+        form->OpenDialog1->ExecuteHook = [&](TFileDialog &dialog) {
+            offered << dialog.FileName;
+            folders << dialog.StartFolder();
+            const QString choice = choices.isEmpty() ? QString() : choices.takeFirst();
+            if (!choice.isEmpty())
+                dialog.FileName = choice;
+            return !dialog.FileName.isEmpty();
+        };
+        form->CompareDialogHook = [](TCompareDialog &) { return 0; };
+        const auto send = [form] { QTest::keyClick(form, Qt::Key_F6); };
+        const auto compare = [form] { form->ui->JamforParameterfil1->trigger(); };
+
+        choices = QStringList{taken, QString(), taken, QString(), refused, QString(), QString()};
+        compare();
+        send();
+        QVERIFY(rig->writes().isEmpty());
+        send();
+        QCOMPARE(rig->writes(), QList<QByteArray>{" WU0047\r"});
+        compare();
+        compare();
+        compare();
+        send();
+        QCOMPARE(offered, (QStringList{QString(), QString(), QString(), taken, taken, QString(), QString()}));
+        // Each dialog after the first opens where the last one chose.
+        QCOMPARE(folders.mid(1), QStringList(offered.size() - 1, QFileInfo(taken).absolutePath()));
+        // One write, from the one file chosen to send; no question on the way.
+        QCOMPARE(rig->writes(), QList<QByteArray>{" WU0047\r"});
+        QVERIFY(rig->asked.isEmpty());
+        QCOMPARE(rig->shown.size(), 1); // the refused file's message
+    }
+
     // The keys are named where the commands are: in the buttons' tooltips,
     // beside the menu items, and in those items' tooltips. Captions stay.
     void keysShown()

@@ -412,7 +412,7 @@ private slots:
         QVERIFY(rig->startSimulator());
         rig->readAll();
         QTest::mouseClick(rig->form->ui->Led37, Qt::LeftButton);
-        rig->answer = QStringLiteral("Släng ändringarna");
+        rig->answer = QStringLiteral("Släng ändringen");
         rig->readAll();
         QCOMPARE(rig->asked.size(), 1);
         QVERIFY(!rig->form->ui->SkickaAndringar1->isEnabled());

@@ -301,7 +301,7 @@ private slots:
         QTest::addColumn<bool>("answered");
         QTest::addColumn<QString>("detail");
         QTest::newRow("controller") << QStringList() << true << "Kalo40-v2.3";
-        QTest::newRow("silent") << QStringList{"--silent"} << false << "svarar inte";
+        QTest::newRow("silent") << QStringList{"--silent"} << false << "frågad, inget svar inom en sekund";
         QTest::newRow("another device's reply") << QStringList{"--foreign", "205A303030310D"} << false
                                                 << "svarar, men inte som ett styrsystem";
     }
@@ -318,11 +318,25 @@ private slots:
         QCOMPARE(sim.receivedFrames(), QList<QByteArray>{" RV\r"});
     }
 
-    void probeOfAMissingPort()
+    // A port that cannot be opened is skipped, not asked: the port layer's
+    // words, then the Swedish as the message box has it.
+    void probeOfAPortNotOpened()
     {
-        const TProbeOutcome outcome = ProbeController(QStringLiteral("/dev/ttyTorvixMissing0"));
-        QVERIFY(!outcome.Answered);
-        QCOMPARE(outcome.Detail, QStringLiteral("ie_BadId - Specified comport doesn't exist"));
+        const TProbeOutcome missing = ProbeController(QStringLiteral("/dev/ttyTorvixMissing0"));
+        QVERIFY(!missing.Answered);
+        QCOMPARE(missing.Detail, QStringLiteral("hoppas över: ie_BadId - Specified comport doesn't exist. Porten finns "
+                                                "inte."));
+
+        SimulatorProcess sim;
+        QVERIFY(sim.start());
+        TComPort holder;
+        holder.SetComName(sim.devicePath());
+        holder.SetOpen(true);
+        const TProbeOutcome held = ProbeController(sim.devicePath());
+        QVERIFY(!held.Answered);
+        QCOMPARE(held.Detail, QStringLiteral("hoppas över: ie_Open - device already open. Ett annat program använder "
+                                             "porten. Stäng det programmet om styrsystemet sitter här."));
+        QVERIFY(sim.receivedFrames().isEmpty());
     }
 
     // "Sök styrsystem" asks port by port, skips the silent one with its
@@ -355,7 +369,7 @@ private slots:
         QTest::mouseClick(form.SearchBtn(), Qt::LeftButton);
         QCOMPARE(form.SelectedDevice(), answering.devicePath());
         const QString log = form.SearchLog()->toPlainText();
-        QVERIFY2(log.contains(silent.devicePath() + QStringLiteral(": hoppas över, svarar inte")), qPrintable(log));
+        QVERIFY2(log.contains(silent.devicePath() + QStringLiteral(": frågad, inget svar inom en sekund")), qPrintable(log));
         QVERIFY2(log.contains(answering.devicePath() + QStringLiteral(": styrsystemet svarar (Kalo40-v2.3)")),
                  qPrintable(log));
         QCOMPARE(silent.receivedFrames(), QList<QByteArray>{" RV\r"});

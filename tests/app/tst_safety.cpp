@@ -69,10 +69,10 @@ private slots:
         QTest::newRow("all 24 keys") << none << readImport << AllKeys << AllWrites << none << false;
         // A click waiting to be sent is sent first, thrown away, or kept.
         QTest::newRow("a click is sent before an import")
-            << none << QStringList{"read", "left 7", "answer Skicka ändringarna", "import"} << T1Only
+            << none << QStringList{"read", "left 7", "answer Skicka ändringen", "import"} << T1Only
             << QList<QByteArray>{" WgBF\r", " WM0098\r"} << none << false;
         QTest::newRow("a click is thrown away before an import")
-            << none << QStringList{"read", "left 7", "answer Släng ändringarna", "import"} << T1Only << T1Write
+            << none << QStringList{"read", "left 7", "answer Släng ändringen", "import"} << T1Only << T1Write
             << none << false;
         QTest::newRow("a click waits while the import is cancelled")
             << none << QStringList{"read", "left 7", "answer Avbryt", "import", "send"} << T1Only
@@ -89,7 +89,7 @@ private slots:
             << noWrites
             << QStringList{"Ingen kontakt med styrsystemet", "Ingen kontakt med styrsystemet"} << true;
         QTest::newRow("a read drops a click thrown away")
-            << none << QStringList{"read", "left 7", "answer Släng ändringarna", "read", "import"} << T1Only
+            << none << QStringList{"read", "left 7", "answer Släng ändringen", "read", "import"} << T1Only
             << T1Write << none << false;
 
         // Files that are refused, whole.

@@ -106,7 +106,7 @@ private slots:
         QCOMPARE(rig->sim->receivedFrames(), QList<QByteArray>{" RM\r"});
         QCOMPARE(rig->shown.size(), 1);
         QCOMPARE(rig->shown.at(0).text, NoContact + QStringLiteral("\n\nInget svar kom på läsbegäran för T1 inom en sekund."));
-        QCOMPARE(rig->shown.at(0).kind, TMessageKind::Information);
+        QCOMPARE(rig->shown.at(0).kind, TMessageKind::Error);
         for (TSmIO *point : rig->points())
             QVERIFY(point->UpdateRequest);
         QVERIFY(!rig->form->ui->LedConnected->GetOn());
@@ -147,9 +147,14 @@ private slots:
         QTest::mouseClick(rig->form->ui->ButtonUpdateAll, Qt::LeftButton);
         QCOMPARE(rig->shown.size(), 1);
         QCOMPARE(rig->shown.at(0).kind, TMessageKind::Error);
-        // The conversion error, then the point and what came.
-        QCOMPARE(rig->shown.at(0).text, QStringLiteral("'0x00G1' is not a valid integer value.\n\n"
-                                                       "Svaret på läsbegäran för T2B var \" Q00G1\u240D\"."));
+        // The conversion error and what it means, then the point and what came.
+        const QString text = rig->shown.at(0).text;
+        QVERIFY2(text.startsWith(QStringLiteral("'0x00G1' is not a valid integer value.\nSvaret från styrsystemet gick "
+                                                "inte att läsa")),
+                 qPrintable(text));
+        QVERIFY2(text.endsWith(QStringLiteral("Felsök förbindelsen… visar vilket, och vad som bör göras.\n\n"
+                                              "Svaret på läsbegäran för T2B var \" Q00G1<CR>\".")),
+                 qPrintable(text));
         QVERIFY(!rig->form->ui->LedConnected->GetOn());
         QVERIFY(!rig->form->ComPort1->Open());
         QVERIFY(rig->form->ui->ButtonUpdateAll->isEnabled());
@@ -183,7 +188,7 @@ private slots:
         QTest::mouseClick(rig->form->ui->Led37, Qt::LeftButton);
         TSmIO *mask = rig->form->Point(QStringLiteral("LarmMask"));
         QCOMPARE(mask->WriteMsg, QByteArray(" WgBF\r"));
-        rig->answer = QStringLiteral("Släng ändringarna");
+        rig->answer = QStringLiteral("Släng ändringen");
         rig->readAll();
         QCOMPARE(rig->asked.size(), 1);
         QVERIFY(rig->writes().isEmpty());

@@ -7,7 +7,13 @@
 #include <QPushButton>
 #include <QtTest>
 
+#include <cerrno>
+#include <cstring>
 #include <stdexcept>
+
+#ifdef Q_OS_WIN
+#include <qt_windows.h>
+#endif
 
 class TestApplication : public QObject
 {
@@ -33,6 +39,77 @@ private slots:
         QFETCH(QString, message);
         QFETCH(QString, shown);
         QCOMPARE(TApplication::ExceptionText(Exception(message)), shown);
+    }
+
+    // The system's words for a cause, in whatever language the system has
+    // them, get the Swedish line right after the line that holds them, in
+    // every box; a message that already has it, or names no such cause,
+    // stays as it is.
+    void systemCauses_data()
+    {
+        QTest::addColumn<QString>("message"); // %1: the system's words
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("added"); // how the Swedish line begins; empty: nothing added
+        const QString journal = QStringLiteral("Ändringsloggen kan inte skrivas:\n/data/ändringar.tsv\n%1");
+        const QString inline_ = QStringLiteral("Spårfilen kan inte skrivas: /x/spår.txt (%1)");
+        const QString full = QStringLiteral("Disken är full");
+        const QString denied = QStringLiteral("Din användare får inte skriva eller läsa här");
+        const QString refused = QStringLiteral("Systemet tillåter inte det här");
+#ifdef Q_OS_WIN
+        QTest::newRow("disk full") << journal << int(ERROR_DISK_FULL) << full;
+        QTest::newRow("disk full, in a sentence") << inline_ << int(ERROR_HANDLE_DISK_FULL) << full;
+        QTest::newRow("access denied") << journal << int(ERROR_ACCESS_DENIED) << denied;
+        QTest::newRow("write protected") << inline_ << int(ERROR_WRITE_PROTECT) << refused;
+        QTest::newRow("file in use") << journal << int(ERROR_SHARING_VIOLATION)
+                                     << QStringLiteral("Ett annat program har filen öppen");
+        QTest::newRow("another cause") << journal << int(ERROR_FILE_NOT_FOUND) << QString();
+#else
+        QTest::newRow("disk full") << journal << ENOSPC << full;
+        QTest::newRow("disk full, in a sentence") << inline_ << ENOSPC << full;
+        QTest::newRow("quota") << journal << EDQUOT << full;
+        QTest::newRow("permission denied") << journal << EACCES << denied;
+        QTest::newRow("permission denied, in a sentence") << inline_ << EACCES << denied;
+        QTest::newRow("not permitted") << journal << EPERM << refused;
+        QTest::newRow("read-only") << inline_ << EROFS << refused;
+        QTest::newRow("another cause") << journal << ENOENT << QString();
+#endif
+    }
+    void systemCauses()
+    {
+        QFETCH(QString, message);
+        QFETCH(int, code);
+        QFETCH(QString, added);
+        QStringList shown;
+        SetMessageSink([&](TMessageKind, const QString &text) { shown << text; });
+        // Both ways the program gets the words: through Qt and from the system.
+#ifdef Q_OS_WIN
+        const QStringList words{qt_error_string(code)};
+#else
+        const QStringList words{qt_error_string(code), QString::fromLocal8Bit(std::strerror(code))};
+#endif
+        for (const QString &word : words) {
+            shown.clear();
+            const QString text = message.arg(word.trimmed());
+            ShowErrorBox(text);
+            ShowMessage(text, {QStringLiteral("Felsök förbindelsen…")});
+            QCOMPARE(shown.size(), 2);
+            QCOMPARE(shown.at(1), shown.at(0));
+            const QStringList before = text.split(u'\n');
+            const QStringList after = shown.at(0).split(u'\n');
+            if (added.isEmpty()) {
+                QCOMPARE(after, before);
+                continue;
+            }
+            // The cause's line, then the Swedish, then the rest as it was.
+            QCOMPARE(after.size(), before.size() + 1);
+            const qsizetype cause = before.indexOf(before.filter(word.trimmed()).value(0));
+            QVERIFY(cause >= 0);
+            QCOMPARE(after.mid(0, cause + 1), before.mid(0, cause + 1));
+            QVERIFY2(after.at(cause + 1).startsWith(added), qPrintable(after.at(cause + 1)));
+            QCOMPARE(after.mid(cause + 2), before.mid(cause + 1));
+            QCOMPARE(WithSystemCauseAdvice(shown.at(0)), shown.at(0));
+        }
+        SetMessageSink(nullptr);
     }
 
     // An exception out of an event handler is shown and the program goes on.

@@ -66,19 +66,33 @@ private slots:
     {
         QTest::addColumn<int>("question");
         QTest::addColumn<QStringList>("captions"); // title, two lines, OK, Cancel
+        QTest::addColumn<QString>("swedish");      // how the Swedish after English lines begins
         QTest::newRow("no usable port") << int(TPortQuestion::Invalid)
                                         << QStringList{"Select Port", "The configured serial port is not valid.",
-                                                       "Please choose another port.", "OK", "Cancel"};
+                                                       "Please choose another port.", "OK", "Cancel"}
+                                        << "Ingen serieport är vald än. Porten nedan är Torvix förslag och kan mycket "
+                                           "väl vara rätt: tryck på OK";
         QTest::newRow("the user changes it")
             << int(TPortQuestion::Change)
             << QStringList{"Byt serieport", "Välj den serieport som styrsystemet är anslutet till.",
-                           "Den används från nästa överföring.", "OK", "Avbryt"};
+                           "Den används från nästa överföring.", "OK", "Avbryt"}
+            << QString();
     }
     void texts()
     {
         QFETCH(int, question);
         QFETCH(QStringList, captions);
+        QFETCH(QString, swedish);
         TComSelectForm form(nullptr, TPortQuestion(question));
+        const QLabel *more = form.findChild<QLabel *>(QStringLiteral("Label3"));
+        QVERIFY(more);
+        QCOMPARE(more->isVisibleTo(&form), !swedish.isEmpty());
+        if (!swedish.isEmpty()) {
+            QVERIFY2(more->text().startsWith(swedish), qPrintable(more->text()));
+            // What its English button does, in Swedish too.
+            QVERIFY2(more->text().endsWith(QStringLiteral("Cancel avbryter utan att något läses eller skickas.")),
+                     qPrintable(more->text()));
+        }
         QCOMPARE(form.windowTitle(), captions.at(0));
         QStringList lines;
         for (const QLabel *label : form.findChildren<QLabel *>())

@@ -19,6 +19,7 @@
 #include <QtTest>
 
 #include <csignal>
+#include <unistd.h>
 
 using Run = CliRun;
 
@@ -151,45 +152,47 @@ private slots:
         QTest::addColumn<QString>("out");   // all of standard output; "*" when not looked at
         QTest::addColumn<QString>("error"); // a piece of standard error; empty: nothing there
         QTest::addColumn<int>("writes");    // write commands received
+        QTest::addColumn<bool>("lineHint"); // the cause is the line: a second line names diagnose
 
         const QString allTaken = QStringLiteral("T1: 9,97 → 12 (taget)\nTempSet: 70 → 72 (taget)\nLarmMask: 63 → 63 (taget)\n");
         QTest::newRow("write") << QStringList() << QStringList{"write", "PORT", "FILE"} << 0 << allTaken << QString()
-                               << 3;
+                               << 3 << false;
         QTest::newRow("write, quiet") << QStringList() << QStringList{"write", "PORT", "FILE", "--quiet"} << 0
-                                      << QString() << QString() << 3;
+                                      << QString() << QString() << 3 << false;
         QTest::newRow("write not taken")
             << QStringList{"--read-only", "U"} << QStringList{"write", "PORT", "FILE", "--quiet"} << 4
             << "T1: 9,97 → 12 (taget)\nTempSet: 70 → 72 (inte taget, styrsystemet har 70)\nLarmMask: 63 → 63 "
                "(taget)\n"
-            << QString() << 3;
+            << QString() << 3 << false;
         QTest::newRow("write answered without its value")
             << QStringList{"--cr-only-write", "U"} << QStringList{"write", "PORT", "FILE"} << 4
             << "T1: 9,97 → 12 (taget)\nTempSet: 70 → 72 (obekräftat, svaret saknade värdet)\nLarmMask: 63 → 63 "
                "(taget)\n"
-            << QString() << 3;
+            << QString() << 3 << false;
         QTest::newRow("line lost between the writes")
             << QStringList{"--hang-up-after", "26"} << QStringList{"write", "PORT", "FILE", "--quiet"} << 2
             << "T1: 9,97 → 12 (taget)\nTempSet: 70 → 72 (inget svar, kan ha nått styrsystemet)\nLarmMask: 63 → 63 "
                "(inte skickat)\n"
-            << "Förbindelsen bröts medan svaret på skrivningen av TempSet väntades." << 2;
+            << "Förbindelsen bröts medan svaret på skrivningen av TempSet väntades." << 2 << true;
         QTest::newRow("no contact before writing")
             << QStringList{"--silent"} << QStringList{"write", "PORT", "FILE"} << 2 << QString()
-            << "Inget svar kom på läsbegäran för T1 inom en sekund." << 0;
+            << "Inget svar kom på läsbegäran för T1 inom en sekund." << 0 << true;
         QTest::newRow("read, a value missing")
             << QStringList{"--cr-only", "U"} << QStringList{"read", "PORT", "-o", "OUT"} << 2 << QString()
-            << "Styrsystemet svarade utan värde för TempSet; det saknas i filen." << 0;
+            << "Styrsystemet svarade utan värde för TempSet; det saknas i filen." << 0 << false;
         QTest::newRow("read, no value after the code")
             << QStringList{"--no-payload", "U"} << QStringList{"read", "PORT"} << 2 << QString()
-            << "'0x' is not a valid integer value. Svaret på läsbegäran för TempSet var \" U\u240D\"." << 0;
+            << "'0x' is not a valid integer value. Svaret på läsbegäran för TempSet var \" U<CR>\". Svaret från "
+               "styrsystemet gick inte att läsa: där ett tal skulle stå kom något annat." << 0 << true;
         QTest::newRow("read, bad hex")
             << QStringList{"--bad-hex", "U"} << QStringList{"read", "PORT"} << 2 << QString()
-            << "Svaret på läsbegäran för TempSet var \" U00G1\u240D\"." << 0;
+            << "Svaret på läsbegäran för TempSet var \" U00G1<CR>\"." << 0 << true;
         QTest::newRow("read, partial reply")
             << QStringList{"--no-end", "U"} << QStringList{"read", "PORT"} << 2 << QString()
-            << "Svaret på läsbegäran för TempSet var \" U0046\" utan radslut inom en sekund." << 0;
+            << "Svaret på läsbegäran för TempSet var \" U0046\" utan radslut inom en sekund." << 0 << true;
         QTest::newRow("read as JSON, a value missing")
             << QStringList{"--cr-only", "V"} << QStringList{"read", "PORT", "--json"} << 2 << "*"
-            << "Styrsystemet svarade utan värde för Version" << 0;
+            << "Styrsystemet svarade utan värde för Version" << 0 << false;
     }
     void endings()
     {
@@ -199,6 +202,7 @@ private slots:
         QFETCH(QString, out);
         QFETCH(QString, error);
         QFETCH(int, writes);
+        QFETCH(bool, lineHint);
         SimulatorProcess sim(simulator);
         QVERIFY(sim.start());
         const QString path = write(QStringLiteral("tre.Txt"), "[Parametrar]\nT1=12\nTempSet=72\nLarmMask=0x3F\n");
@@ -224,6 +228,9 @@ private slots:
             QVERIFY2(run.err.isEmpty(), qPrintable(run.err));
         else
             QVERIFY2(run.err.contains(error), qPrintable(run.err));
+        const QString hint = QStringLiteral("\ntorvix-cli: Felsök förbindelsen med \"torvix-cli diagnose %1\"")
+                                 .arg(sim.devicePath());
+        QVERIFY2(run.err.contains(hint) == lineHint, qPrintable(run.err));
         QCOMPARE(WritesOf(sim).size(), writes);
 
         // What a read could not get is missing from what it wrote, never made up.
@@ -536,9 +543,45 @@ private slots:
         QVERIFY(run.out.isEmpty());
         QVERIFY2(run.err.startsWith(QStringLiteral("torvix-cli: ")), qPrintable(run.err));
         QVERIFY2(run.err.contains(error), qPrintable(run.err));
-        QCOMPARE(run.err.count(u'\n'), 1);
+        // No contact is the line's: a second line names the check.
+        QCOMPARE(run.err.count(u'\n'), code == 2 ? 2 : 1);
+        if (code == 2)
+            QVERIFY2(run.err.section(u'\n', 1, 1)
+                         .startsWith(QStringLiteral("torvix-cli: Felsök förbindelsen med \"torvix-cli diagnose %1\"")
+                                         .arg(sim->devicePath())),
+                     qPrintable(run.err));
         if (sim && code == 1)
             QVERIFY(sim->receivedFrames().isEmpty());
+    }
+
+    // A file the system will not let the user write: the system's words,
+    // whatever its language, then a Swedish line on what they mean.
+    void systemCauseIsExplained()
+    {
+        QTemporaryDir closed;
+        QVERIFY(closed.isValid());
+        CliPlace place;
+        place.dataHome = dataHome();
+        // Root may write anywhere: the command runs as nobody.
+        if (::geteuid() == 0) {
+            QVERIFY(QFile::setPermissions(closed.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                             | QFile::ReadOther | QFile::ExeOther));
+            place.under = QStringList{QStringLiteral("setpriv"), QStringLiteral("--reuid=65534"),
+                                      QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups")};
+        } else {
+            QVERIFY(QFile::setPermissions(closed.path(), QFile::ReadOwner | QFile::ExeOwner));
+        }
+        const QString trace = closed.filePath(QStringLiteral("spår.txt"));
+        const CliRun run = RunCli({QStringLiteral("read"), QStringLiteral("/dev/ttyTorvixMissing0"),
+                                   QStringLiteral("--trace"), trace},
+                                  place);
+        QFile::setPermissions(closed.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QCOMPARE(run.code, 1);
+        QVERIFY2(run.err.startsWith(QStringLiteral("torvix-cli: Spårfilen kan inte skrivas: %1 (").arg(trace)),
+                 qPrintable(run.err));
+        QVERIFY2(run.err.contains(QStringLiteral(") Din användare får inte skriva eller läsa här")),
+                 qPrintable(run.err));
+        QCOMPARE(run.err.count(u'\n'), 1);
     }
 
     // A port another program holds: the port layer's words, then what to do.
@@ -609,6 +652,11 @@ private slots:
         const QString out = QString::fromUtf8(text.out);
         QVERIFY2(out.startsWith(summary.arg(port) + QStringLiteral("\n\nDet här såg Torvix:\n- ")), qPrintable(out));
         QVERIFY2(out.contains(QStringLiteral("\nGör så här:\n- ")), qPrintable(out));
+        // A search of the other ports is named as torvix-cli's own command,
+        // not as the window's; a missing port has the simulator's beside it.
+        QVERIFY2(!out.contains(QStringLiteral("låt Torvix")), qPrintable(out));
+        if (code == 3)
+            QVERIFY2(out.contains(QStringLiteral("\"torvix-cli ports --probe\"")), qPrintable(out));
 
         const Run json = cli({QStringLiteral("diagnose"), port, QStringLiteral("--json")});
         QCOMPARE(json.code, code);
@@ -825,6 +873,15 @@ private slots:
                                   "Användning: torvix-cli", "Flaggor:", "-h, --help", "Visar den här hjälpen",
                                   "--trace FIL", "read, write, diff, record: skriv varje ram"})
             QVERIFY2(help.out.contains(piece), piece);
+        // Every description whole and unmangled, folded or not: the table's
+        // text is UTF-8, and å, ä and ö read as Latin-1 would come out as "Ã¥".
+        const QString flowing = QString::fromUtf8(help.out).simplified();
+        QVERIFY2(flowing.contains(QStringLiteral("Felsöker förbindelsen när styrsystemet inte svarar: skickar bara "
+                                                 "några läsbegäranden och säger vad som kom tillbaka")),
+                 qPrintable(flowing));
+        for (const TCliCommand &command : CliCommands())
+            QVERIFY2(flowing.contains(QString::fromUtf8(command.Help).simplified()), command.Name);
+        QVERIFY(!flowing.contains(QStringLiteral("Ã")));
         // Swedish throughout: none of Qt's own English.
         for (const char *english : {"Usage:", "Options:", "Arguments:", "Displays", "commandline", "Displays version"})
             QVERIFY2(!help.out.contains(english), english);
@@ -920,7 +977,7 @@ private slots:
         QCOMPARE(run.code, 0);
         const QStringList lines = QString::fromUtf8(run.out).split(u'\n', Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), 3);
-        QCOMPARE(lines.at(0), silent.devicePath() + QStringLiteral("\tVirtuell serieport\thoppas över: svarar inte"));
+        QCOMPARE(lines.at(0), silent.devicePath() + QStringLiteral("\tVirtuell serieport\tfrågad, inget svar inom en sekund"));
         QCOMPARE(lines.at(1),
                  answering.devicePath() + QStringLiteral("\tVirtuell serieport\tstyrsystemet svarar: Kalo40-v2.3"));
         QCOMPARE(lines.at(2), QStringLiteral("Styrsystemet svarar på ") + answering.devicePath());

@@ -29,7 +29,7 @@ QString OneLine(const QString &message)
 
 void PrintError(const QString &message)
 {
-    WriteText(stderr, QStringLiteral("torvix-cli: ") + OneLine(message) + u'\n');
+    WriteText(stderr, QStringLiteral("torvix-cli: ") + OneLine(WithSystemCauseAdvice(message)) + u'\n');
 }
 
 void PrintLine(const QString &line)
@@ -95,6 +95,9 @@ TCommandReport CliSession::Run(const QString &verb, const std::function<TCommand
         // In the report, as JournalFailure.
     } catch (const Exception &error) {
         error_ = error.Message();
+        // What the reply error means follows the conversion's English.
+        if (dynamic_cast<const EReplyError *>(&error))
+            error_ += u'\n' + ReplyErrorAdvice(TAdviceFor::CommandLine);
     }
     host_.EndPass();
     // Warnings that do not end the command: the story is kept either way.
@@ -113,7 +116,7 @@ void CliSession::ReadAll()
     const TCommandReport report = Run(QStringLiteral("Läser"), [this] { return Visit().ReadAll(); });
     Check(report);
     if (report.End != TPassEnd::Completed)
-        throw Failure{NoContact, failureText(report)};
+        throw Failure{NoContact, failureText(report), LineHint(report)};
 }
 
 void CliSession::Check(const TCommandReport &report)
@@ -128,6 +131,15 @@ QString CliSession::failureText(const TCommandReport &report)
         return QStringLiteral("Fel i svaret från styrsystemet: %1").arg(error_);
     return QStringLiteral("Ingen kontakt med styrsystemet på %1. Kontrollera kabeln och att rätt serieport används. %2")
         .arg(Device(), report.Detail);
+}
+
+QString CliSession::LineHint(const TCommandReport &report)
+{
+    if (report.End != TPassEnd::NoContact && report.End != TPassEnd::Error)
+        return QString();
+    return QStringLiteral("Felsök förbindelsen med \"torvix-cli diagnose %1\": den säger vad som kommer tillbaka "
+                          "på porten och vad som bör göras.")
+        .arg(Device());
 }
 
 void CliSession::open(const QString &verb)

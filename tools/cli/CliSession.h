@@ -15,11 +15,14 @@
 
 enum ExitCode { Success = 0, Refused = 1, NoContact = 2, PortFailed = 3, Differences = 4, NotKept = 5, Stopped = 130 };
 
-// Ends the command with a code and one line on standard error.
+// Ends the command with a code and one line on standard error, and a line
+// more with a hint where there is one.
 struct Failure
 {
+    Failure(ExitCode c, const QString &m, const QString &h = QString()) : code(c), message(m), hint(h) {}
     ExitCode code;
     QString message;
+    QString hint;
 };
 
 // One line, whatever the message's own layout. A line that ends without a
@@ -78,6 +81,9 @@ public:
 
     // Why a command ended early, naming the point and what came.
     QString failureText(const TCommandReport &report);
+    // Where that cause is the line (no answer, a reply cut short or
+    // unreadable): how to find out more. Empty otherwise.
+    QString LineHint(const TCommandReport &report);
 
     // A stop signal cut a pass short.
     bool WasStopped() const { return stopped_; }

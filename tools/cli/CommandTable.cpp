@@ -172,7 +172,8 @@ QString CliHelpText()
                                   "Läser och ställer in parametrarna i styrsystemet Kalo40 över en serieport, utan "
                                   "fönster.\n\nKommandon:\n");
     for (const TCliCommand &command : Commands)
-        text += QStringLiteral("  %1\n      %2\n").arg(QLatin1String(command.Usage), folded(QLatin1String(command.Help), 6, HelpWidth));
+        text += QStringLiteral("  %1\n      %2\n")
+                    .arg(QString::fromUtf8(command.Usage), folded(QString::fromUtf8(command.Help), 6, HelpWidth));
     text += QStringLiteral("\nFlaggor:\n");
     for (const TCliOption &option : Options) {
         QString help = QString::fromUtf8(option.Help);

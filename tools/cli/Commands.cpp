@@ -111,7 +111,7 @@ int CommandPorts(bool probe, const QStringList &named)
         const TProbeOutcome outcome = ProbeController(port.first);
         PrintLine(port.first + u'\t' + port.second + u'\t'
                   + (outcome.Answered ? QStringLiteral("styrsystemet svarar: ") + outcome.Detail
-                                      : QStringLiteral("hoppas över: ") + outcome.Detail));
+                                      : OneLine(outcome.Detail)));
         if (outcome.Answered && found.isEmpty())
             found = port.first;
     }
@@ -157,7 +157,7 @@ int CommandRead(CliSession &session, const QString &output, bool json)
         bytes = FormatParameterFile(SavedFileComments(session.Device(), ControllerVersion(session.List())),
                                     ConfirmedValues(session.List()).Values);
     if (output.isEmpty() || output == QLatin1String("-")) {
-        if (!WriteStandardOutput(bytes))
+        if (!WriteStandardOutput(bytes, json ? TTextEncoding::Utf8 : TTextEncoding::Windows1252))
             throw Failure{Refused, QStringLiteral("Standard ut kan inte skrivas.")};
     } else {
         QString error;
@@ -231,11 +231,14 @@ int CommandWrite(CliSession &session, const QString &path, bool verify, bool qui
     const TCommandReport copied = session.Run(QStringLiteral("Läser"), [&session] { return session.Visit().MakeCopy(); });
     if (!copied.CopyFailure.isEmpty())
         throw Failure{copied.CopyNotSaved ? NotKept : NoContact,
-                      QStringLiteral("Ingen säkerhetskopia kunde göras, så ingenting har skickats. ") + copied.CopyFailure};
+                      QStringLiteral("Ingen säkerhetskopia kunde göras, så ingenting har skickats. ") + copied.CopyFailure,
+                      copied.CopyNotSaved ? QString() : session.LineHint(copied)};
     CliSession::Check(copied);
     if (copied.End != TPassEnd::Completed || copied.Copy.Path.isEmpty())
-        throw Failure{NoContact, QStringLiteral("Ingen säkerhetskopia kunde göras, så ingenting har skickats. ")
-                                     + session.failureText(copied)};
+        throw Failure{NoContact,
+                      QStringLiteral("Ingen säkerhetskopia kunde göras, så ingenting har skickats. ")
+                          + session.failureText(copied),
+                      session.LineHint(copied)};
     if (!quiet)
         PrintLine(QStringLiteral("Säkerhetskopia: ") + QDir::toNativeSeparators(copied.Copy.Path));
 
@@ -264,7 +267,7 @@ int CommandWrite(CliSession &session, const QString &path, bool verify, bool qui
             PrintLine(writeLine(write));
     CliSession::Check(report);
     if (report.End != TPassEnd::Completed)
-        throw Failure{NoContact, session.failureText(report)};
+        throw Failure{NoContact, session.failureText(report), session.LineHint(report)};
     // The reading back has had its say in the lines above; here each key the
     // controller does not hold is named once more against the file.
     if (verify)

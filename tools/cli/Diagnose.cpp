@@ -41,9 +41,11 @@ int ExitCodeOf(TLineFinding finding)
 
 int CommandDiagnose(const QCommandLineParser &parser, const QStringList &arguments)
 {
-    const TLineCheck check = CheckLine(arguments.at(1));
+    TLineCheckSettings settings;
+    settings.Reader = TAdviceFor::CommandLine;
+    const TLineCheck check = CheckLine(arguments.at(1), settings);
     if (parser.isSet(QStringLiteral("json"))) {
-        WriteStandardOutput(QJsonDocument(LineCheckJson(check)).toJson(QJsonDocument::Indented));
+        WriteStandardOutput(QJsonDocument(LineCheckJson(check)).toJson(QJsonDocument::Indented), TTextEncoding::Utf8);
     } else {
         QStringList lines = LineCheckText(check);
         if (!check.Exchanges.isEmpty()) {

@@ -113,7 +113,7 @@ int CommandFileShow(const QString &path, bool json)
                                 {QStringLiteral("message"), message},
                                 {QStringLiteral("keys"), keys},
                                 {QStringLiteral("unknown"), unknown}};
-        if (!WriteStandardOutput(QJsonDocument(shown).toJson()))
+        if (!WriteStandardOutput(QJsonDocument(shown).toJson(), TTextEncoding::Utf8))
             throw Failure{Refused, QStringLiteral("Standard ut kan inte skrivas.")};
     }
     if (!accepted)

@@ -152,6 +152,8 @@ int main(int argc, char *argv[])
         });
     } catch (const Failure &failure) {
         PrintError(failure.message);
+        if (!failure.hint.isEmpty())
+            PrintError(failure.hint);
         return failure.code;
     }
 }
