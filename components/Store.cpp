@@ -362,26 +362,9 @@ void TStore::takeVisitIn(const QString &visit)
             TControllerState controller;
             controller.Version = kept.value(QStringLiteral("Version")).toString();
             controller.Values = valuesOf(kept.value(QStringLiteral("Varden")).toString());
-            TSqlStatement add = db_->Prepare(
-                "INSERT INTO controllers(version, first_values, known_values, first_seen_utc) VALUES(?, ?, ?, ?)");
-            add.Bind(1, controller.Version).Bind(2, valuesText(controller.Values)).Bind(3, valuesText(controller.Values));
-            add.Bind(4, utcSeconds(start)).Step();
-            const qint64 controllerId = db_->LastId();
-            const QString site = kept.value(QStringLiteral("Anlaggning")).toString();
-            TSqlStatement insert = db_->Prepare(
-                "INSERT INTO visits(controller_id, site_id, port, known_values, started_utc, offset_min, last_command_utc) "
-                "VALUES(?, ?, ?, ?, ?, ?, ?)");
-            insert.Bind(1, controllerId);
-            if (site.isEmpty())
-                insert.BindNull(2);
-            else
-                insert.Bind(2, siteId(site));
-            insert.Bind(3, kept.value(QStringLiteral("Serieport")).toString())
-                .Bind(4, valuesText(controller.Values))
-                .Bind(5, utcSeconds(firstMeaning(start)))
-                .Bind(6, offsetMinutes(firstMeaning(start)))
-                .Bind(7, utcSeconds(firstMeaning(last)))
-                .Step();
+            insertVisit(insertController(controller, start), kept.value(QStringLiteral("Anlaggning")).toString(),
+                        kept.value(QStringLiteral("Serieport")).toString(), controller.Values, firstMeaning(start),
+                        firstMeaning(last));
         }
     }
 }
@@ -413,6 +396,37 @@ void TStore::checkStillThere()
         throw EStoreError(QStringLiteral("%1\nHistoriken har tagits bort eller flyttats medan Torvix skrev i den, så "
                                          "ingenting mer skickas. Kontrollera datamappen och försök igen.")
                               .arg(QDir::toNativeSeparators(Path())));
+}
+
+qint64 TStore::insertController(const TControllerState &controller, const QDateTime &seen)
+{
+    TSqlStatement add = db_->Prepare(
+        "INSERT INTO controllers(version, first_values, known_values, first_seen_utc) VALUES(?, ?, ?, ?)");
+    add.Bind(1, controller.Version)
+        .Bind(2, valuesText(controller.Values))
+        .Bind(3, valuesText(controller.Values))
+        .Bind(4, utcSeconds(seen))
+        .Step();
+    return db_->LastId();
+}
+
+void TStore::insertVisit(qint64 controller, const QString &site, const QString &port, const QHash<QString, qint32> &values,
+                         const QDateTime &start, const QDateTime &last)
+{
+    TSqlStatement insert = db_->Prepare(
+        "INSERT INTO visits(controller_id, site_id, port, known_values, started_utc, offset_min, last_command_utc) "
+        "VALUES(?, ?, ?, ?, ?, ?, ?)");
+    insert.Bind(1, controller);
+    if (site.isEmpty())
+        insert.BindNull(2);
+    else
+        insert.Bind(2, siteId(site));
+    insert.Bind(3, port)
+        .Bind(4, valuesText(values))
+        .Bind(5, utcSeconds(start))
+        .Bind(6, offsetMinutes(start))
+        .Bind(7, utcSeconds(last))
+        .Step();
 }
 
 qint64 TStore::siteId(const QString &site)
@@ -467,30 +481,9 @@ TStoredVisit TStore::StartVisit(const TControllerState &controller, const QStrin
             if (before.Values == controller.Values)
                 controllerId = known.Int(0);
         }
-        if (controllerId == 0) {
-            TSqlStatement add = db_->Prepare(
-                "INSERT INTO controllers(version, first_values, known_values, first_seen_utc) VALUES(?, ?, ?, ?)");
-            add.Bind(1, controller.Version)
-                .Bind(2, valuesText(controller.Values))
-                .Bind(3, valuesText(controller.Values))
-                .Bind(4, utcSeconds(now))
-                .Step();
-            controllerId = db_->LastId();
-        }
-        TSqlStatement insert = db_->Prepare(
-            "INSERT INTO visits(controller_id, site_id, port, known_values, started_utc, offset_min, last_command_utc) "
-            "VALUES(?, ?, ?, ?, ?, ?, ?)");
-        insert.Bind(1, controllerId);
-        if (site.isEmpty())
-            insert.BindNull(2);
-        else
-            insert.Bind(2, siteId(site));
-        insert.Bind(3, port)
-            .Bind(4, valuesText(controller.Values))
-            .Bind(5, utcSeconds(now))
-            .Bind(6, offsetMinutes(now))
-            .Bind(7, utcSeconds(now))
-            .Step();
+        if (controllerId == 0)
+            controllerId = insertController(controller, now);
+        insertVisit(controllerId, site, port, controller.Values, now, now);
         TStoredVisit visit;
         visit.Id = db_->LastId();
         transaction.Commit();

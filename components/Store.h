@@ -133,6 +133,10 @@ private:
     void checkStillThere();
     TChange changeOf(const TSqlStatement &row) const;
     qint64 siteId(const QString &site);
+    qint64 insertController(const TControllerState &controller, const QDateTime &seen);
+    // The visit's row; its id is the connection's last.
+    void insertVisit(qint64 controller, const QString &site, const QString &port, const QHash<QString, qint32> &values,
+                     const QDateTime &start, const QDateTime &last);
     template <class Body>
     auto guarded(Body body) -> decltype(body());
 

@@ -90,10 +90,11 @@ private slots:
                                       << noContact + "Inget svar kom på läsbegäran för T2B inom en sekund."
                                       << TLineFinding::MarginalLine
                                       << "Styrsystemet svarar på %1, men förbindelsen är störd.";
-        // The echo reads as a reply with no number in it.
+        // The echo of " RM" reads as a reply of another point's (R), which is
+        // no answer to the request in hand: no contact.
         QTest::newRow("loop-back plug") << QStringList{"--echo", "--silent"}
-                                        << "'0xM' is not a valid integer value.\nSvaret från styrsystemet gick inte "
-                                           "att läsa"
+                                        << noContact + "Inget svar kom på läsbegäran för T1 inom en sekund, bara ett "
+                                                       "vilset svar för VMax."
                                         << TLineFinding::Echo << "Det som skickas på %1 kommer tillbaka som eko.";
         QTest::newRow("answers") << QStringList{} << QString() << TLineFinding::Answers
                                  << "Styrsystemet svarar som det ska på %1.";

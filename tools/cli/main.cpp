@@ -27,11 +27,13 @@ int endOfCommand(CliSession &session, bool writing, const std::function<int()> &
 {
     int code = Success;
     QString message;
+    QString hint;
     try {
         code = command();
     } catch (const Failure &failure) {
         code = failure.code;
         message = failure.message;
+        hint = failure.hint;
     }
     if (StopRequested()) {
         QString stopped = session.StoppedText(writing);
@@ -43,6 +45,8 @@ int endOfCommand(CliSession &session, bool writing, const std::function<int()> &
     }
     if (!message.isEmpty())
         PrintError(message);
+    if (!hint.isEmpty())
+        PrintError(hint);
     return code;
 }
 
