@@ -510,8 +510,12 @@ void TStore::EndCommand(const TStoredVisit &visit, const QDateTime &now, bool du
             bool durable;
             ~Back()
             {
-                if (durable)
-                    db.Exec("PRAGMA synchronous = NORMAL");
+                try {
+                    if (durable)
+                        db.Exec("PRAGMA synchronous = NORMAL");
+                } catch (const ESqlError &) {
+                    // Only costs the next commands their speed.
+                }
             }
         } back{*db_, durable};
         TSqlite::TTransaction transaction(*db_);
