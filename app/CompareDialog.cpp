@@ -92,7 +92,7 @@ void TCompareDialog::fitColumns()
 
 QString TCompareDialog::FileCell(const TParameterKey &key, const QString &text, qint32 raw, QString *toolTip)
 {
-    const QString cell = StoredValueText(key, text, raw);
+    QString cell = StoredValueText(key, text, raw);
     if (toolTip)
         toolTip->clear();
     if (!toolTip || !cell.contains(QStringLiteral(" \u2192 ")))

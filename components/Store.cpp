@@ -98,7 +98,7 @@ QDateTime localAt(qint64 utc, int offset)
 // its first meaning.
 QDateTime firstMeaning(const QDateTime &local)
 {
-    const QDateTime hourBefore = QDateTime::fromSecsSinceEpoch(local.toSecsSinceEpoch() - 3600).toLocalTime();
+    QDateTime hourBefore = QDateTime::fromSecsSinceEpoch(local.toSecsSinceEpoch() - 3600).toLocalTime();
     if (hourBefore.date() == local.date() && hourBefore.time() == local.time())
         return hourBefore;
     return local;

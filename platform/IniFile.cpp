@@ -84,7 +84,7 @@ QString TIniFile::DecodeText(const QByteArray &bytes)
     // almost never meant as Windows-1252 ("Ã–" for "Ö"); the keys and values
     // are ASCII either way, so only what messages quote changes.
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString asUtf8 = utf8(bytes);
+    QString asUtf8 = utf8(bytes);
     if (!utf8.hasError())
         return asUtf8;
     return FromWin1252(bytes);

@@ -198,10 +198,10 @@ QString KeyStep(const TParameterKey &key)
 
 QString StoredValueText(const TParameterKey &key, const QString &text, qint32 raw)
 {
-    const QString shown = ShownText(key.PointType, key.Scale, raw);
+    QString shown = ShownText(key.PointType, key.Scale, raw);
     if (key.Kind != TParameterKind::Decimal)
         return shown;
-    const QString becomes = shown + QStringLiteral(" s");
+    QString becomes = shown + QStringLiteral(" s");
     if (text.isEmpty())
         return becomes;
     // Either decimal mark, whatever the locale, as the file is read.

@@ -149,7 +149,7 @@ bool IsGeneralOption(const TCliOption &option)
 QString CliCommandName(const QStringList &arguments, qsizetype &used)
 {
     // "file" takes what to do with the file as a second word.
-    const QString first = arguments.value(0);
+    QString first = arguments.value(0);
     if (first == QLatin1String("file") && arguments.size() > 1) {
         used = 2;
         return first + u' ' + arguments.at(1);
