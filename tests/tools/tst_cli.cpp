@@ -835,6 +835,8 @@ private slots:
         // The copy's 25 reads, then the first write.
         QVERIFY(sim.waitForReceived(26));
         QCOMPARE(sim.receivedFrames().at(25), QByteArray(" WM00B7\r"));
+        // Never 0, which would signal the test's own process group.
+        QVERIFY(process.processId() > 0);
         QCOMPARE(::kill(pid_t(process.processId()), signalNumber), 0);
         const Run run = FinishCli(process);
         QCOMPARE(run.code, 130);

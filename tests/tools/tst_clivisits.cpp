@@ -259,7 +259,11 @@ private slots:
             const int at = random.bounded(20, 31);
             QTRY_VERIFY_WITH_TIMEOUT(sim.receivedFrames().size() - before >= at || process.state() == QProcess::NotRunning,
                                      60000);
-            ::kill(pid_t(process.processId()), signal);
+            // A run that ended by itself has no process left to stop (and a
+            // process id of 0 would signal the test's own process group).
+            const qint64 pid = process.processId();
+            if (pid > 0 && process.state() == QProcess::Running)
+                ::kill(pid_t(pid), signal);
             FinishCli(process);
             const CliRun read = RunCli({QStringLiteral("read"), sim.devicePath(), QStringLiteral("-o"),
                                         dir.filePath(QStringLiteral("läst.Txt"))},
