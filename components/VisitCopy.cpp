@@ -42,6 +42,10 @@ bool TVisit::ensureCopy()
 {
     if (!ensureStore(true))
         return false;
+    // After a pause that ends the visit, the controller is read and copied
+    // again before anything is written: the visit it belongs to is decided anew.
+    if (copyValid_ && visit_.IsValid() && visit_.Last.secsTo(Clock()) > qint64(IdleHours) * 3600)
+        copyValid_ = false;
     if (copyValid_ && copyPort_ == session_.Port().ComName())
         return true;
     if (copyValid_) {

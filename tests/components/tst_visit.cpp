@@ -223,6 +223,7 @@ private slots:
         QVERIFY(ReadChanges().Changes.isEmpty());
         controller.Visit().Read({tempSet});
         QCOMPARE(named(ReadChanges().Changes), QStringList{"TempSet: okänt → 75 (b.Txt)"});
+        QCOMPARE(ReadChanges().Changes.at(0).Note, ConfirmedByReadingNote());
     }
 
     // Which visit a change belongs to: one controller, as long as it
@@ -241,6 +242,9 @@ private slots:
         QTest::newRow("the program started again")
             << QStringList{"plug", "write TempSet=75", "restart", "write T1=183"}
             << QStringList{"TempSet: 70 → 75 (fil.Txt)", "T1: 9,97 → 12 (fil.Txt)"};
+        QTest::newRow("a long pause in one run")
+            << QStringList{"clock 07:00", "plug", "write TempSet=75", "clock 15:30", "write T1=183"}
+            << QStringList{"T1: 9,97 → 12 (fil.Txt)"};
         QTest::newRow("a long pause")
             << QStringList{"clock 07:00", "plug", "write TempSet=75", "restart", "clock 15:30", "write T1=183"}
             << QStringList{"T1: 9,97 → 12 (fil.Txt)"};
@@ -420,8 +424,15 @@ private slots:
         SimulatorProcess sim;
         QVERIFY(sim.start());
         TConnection controller(sim.devicePath());
+        // Only a damaged store is offered to be started anew; the user says no here.
+        bool asked = false;
+        controller.Visit().StartNewStore = [&asked](const QString &) {
+            asked = true;
+            return false;
+        };
         const TCommandReport report = controller.Visit().SendValues(values({"TempSet=75"}), QStringLiteral("fil.Txt"), false);
         QVERIFY(sim.receivedFrames().isEmpty());
+        QCOMPARE(asked, kind == u"damaged");
         QVERIFY2(report.JournalFailure.contains(QDir::toNativeSeparators(TStore::Path())), qPrintable(report.JournalFailure));
         QVERIFY2(report.JournalFailure.contains(why), qPrintable(report.JournalFailure));
         QVERIFY(!report.AllTaken());
