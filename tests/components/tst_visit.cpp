@@ -321,6 +321,29 @@ private slots:
         QCOMPARE(named(visit.Changes), changes);
     }
 
+    // Two burners alike in every value, each at a site of its own on a port
+    // of its own: a later run that names no site goes on with the visit last
+    // used on its port, not the newest.
+    void twinsToldApartByTheirPort()
+    {
+        SimulatorProcess first;
+        SimulatorProcess second;
+        QVERIFY(first.start());
+        QVERIFY(second.start());
+        const auto write = [](const QString &port, const QString &site, const QString &value) {
+            TConnection controller(port);
+            controller.Visit().SetSite(site);
+            controller.Visit().SendValues(values({value}), QStringLiteral("fil.Txt"), false);
+        };
+        write(first.devicePath(), QStringLiteral("Storgatan 1"), QStringLiteral("TempSet=75"));
+        write(second.devicePath(), QStringLiteral("Lillgatan 2"), QStringLiteral("TempSet=75"));
+        TConnection again(first.devicePath());
+        again.Visit().SendValues(values({"PT=5"}), QStringLiteral("fil.Txt"), false);
+        QCOMPARE(again.Visit().Site(), QStringLiteral("Storgatan 1"));
+        QCOMPARE(named(again.Visit().Changes().Changes),
+                 (QStringList{"TempSet: 70 → 75 (fil.Txt)", "PT: 3 → 5 (fil.Txt)"}));
+    }
+
     // A copy of each controller before its first write: on the same adapter
     // another burner gets one of its own; the same one no second.
     void copyPerController()
