@@ -122,13 +122,7 @@ void TParameterEditor::build()
     ++line;
     for (const TCaptionGroup &group : ParameterGroups()) {
         const QString title = QString::fromUtf8(group.Title);
-        auto *heading = new QLabel(title, content);
-        heading->setProperty("baseTitle", title);
-        QFont font = heading->font();
-        font.setUnderline(true);
-        heading->setFont(font);
-        groupTitles_.insert(title, heading);
-        grid->addWidget(heading, line++, 0, 1, 7);
+        addHeading(grid, line, title);
         for (const TPointCaption &caption : group.Rows) {
             const TParameterKey *key = ParameterKeyOf(QString::fromUtf8(caption.Title));
             if (!key)
@@ -252,17 +246,22 @@ void TParameterEditor::addRow(QGridLayout *grid, int &line, const TParameterKey 
             }));
 }
 
-void TParameterEditor::addAlarms(QGridLayout *grid, int &line)
+void TParameterEditor::addHeading(QGridLayout *grid, int &line, const QString &title)
 {
-    QWidget *content = grid->parentWidget();
-    const QString title = QStringLiteral("Larmhantering");
-    auto *heading = new QLabel(title, content);
+    auto *heading = new QLabel(title, grid->parentWidget());
     heading->setProperty("baseTitle", title);
     QFont font = heading->font();
     font.setUnderline(true);
     heading->setFont(font);
     groupTitles_.insert(title, heading);
     grid->addWidget(heading, line++, 0, 1, 7);
+}
+
+void TParameterEditor::addAlarms(QGridLayout *grid, int &line)
+{
+    QWidget *content = grid->parentWidget();
+    const QString title = QStringLiteral("Larmhantering");
+    addHeading(grid, line, title);
     const TParameterKey *mask = ParameterKeyOf(LarmMaskTitle());
     groupOf_.insert(mask->Key.toString(), title);
     addRow(grid, line, *mask);

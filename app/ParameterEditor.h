@@ -102,6 +102,8 @@ private:
 
     void build();
     void addRow(QGridLayout *grid, int &line, const TParameterKey &key);
+    // A group's underlined title, which gets a star while the group holds a change.
+    void addHeading(QGridLayout *grid, int &line, const QString &title);
     void addAlarms(QGridLayout *grid, int &line);
     void buildUnknown(QGridLayout *grid, int &line);
     void load();

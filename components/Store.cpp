@@ -476,11 +476,9 @@ TStoredVisit TStore::StartVisit(const TControllerState &controller, const QStrin
         qint64 controllerId = 0;
         TSqlStatement known = db_->Prepare("SELECT id, known_values FROM controllers WHERE version = ? ORDER BY id DESC");
         known.Bind(1, controller.Version);
-        while (controllerId == 0 && known.Step()) {
-            const TControllerState before{controller.Version, valuesOf(known.Text(1))};
-            if (before.Values == controller.Values)
+        while (controllerId == 0 && known.Step())
+            if (valuesOf(known.Text(1)) == controller.Values)
                 controllerId = known.Int(0);
-        }
         if (controllerId == 0)
             controllerId = insertController(controller, now);
         insertVisit(controllerId, site, port, controller.Values, now, now);
@@ -745,6 +743,17 @@ qint64 TStore::CopyController(const QString &path)
     });
 }
 
+QByteArray TStore::exportBytes(qint64 afterId)
+{
+    // The whole file, mark and header first, where no rows went before.
+    QByteArray bytes = afterId < 0 ? ByteOrderMark + ChangeExportHeader().toUtf8() + '\n' : QByteArray();
+    TSqlStatement query = db_->Prepare(changeQuery("WHERE c.id > ? ORDER BY c.id").constData());
+    query.Bind(1, qMax(afterId, qint64(0)));
+    while (query.Step())
+        bytes += ChangeExportLine(changeOf(query)).toUtf8() + '\n';
+    return bytes;
+}
+
 TOutcome TStore::Export()
 {
     const QString path = ExportPath();
@@ -782,13 +791,7 @@ TOutcome TStore::Export()
             const qint64 newest = maxId.Int(0);
             if (append && newest == lastId)
                 return {};
-            QByteArray bytes;
-            if (!append)
-                bytes = ByteOrderMark + ChangeExportHeader().toUtf8() + '\n';
-            TSqlStatement query = db_->Prepare(changeQuery("WHERE c.id > ? ORDER BY c.id").constData());
-            query.Bind(1, lastId);
-            while (query.Step())
-                bytes += ChangeExportLine(changeOf(query)).toUtf8() + '\n';
+            const QByteArray bytes = exportBytes(append ? lastId : -1);
             QString why;
             if (append) {
                 QFile file(path);
@@ -819,12 +822,8 @@ TOutcome TStore::ExportTo(const QString &path)
 {
     try {
         return guarded([&]() -> TOutcome {
-            QByteArray bytes = ByteOrderMark + ChangeExportHeader().toUtf8() + '\n';
-            TSqlStatement query = db_->Prepare(changeQuery("ORDER BY c.id").constData());
-            while (query.Step())
-                bytes += ChangeExportLine(changeOf(query)).toUtf8() + '\n';
             QString why;
-            if (!WriteFileSafely(path, bytes, why))
+            if (!WriteFileSafely(path, exportBytes(-1), why))
                 return TOutcome::Failed(QStringLiteral("%1\n%2").arg(QDir::toNativeSeparators(path), why));
             return {};
         });

@@ -132,6 +132,8 @@ private:
                        const QStringList &unread, const QString &folder);
     void checkStillThere();
     TChange changeOf(const TSqlStatement &row) const;
+    // The export's lines of the changes after a row; afterId < 0: the whole file.
+    QByteArray exportBytes(qint64 afterId);
     qint64 siteId(const QString &site);
     qint64 insertController(const TControllerState &controller, const QDateTime &seen);
     // The visit's row; its id is the connection's last.

@@ -91,7 +91,6 @@ private slots:
         QTest::addColumn<QStringList>("steps");
         QTest::addColumn<QString>("recorded");
         QTest::addColumn<QStringList>("journaled");
-        const QString none = QStringLiteral("Inga värden ändrades i styrsystemet vid detta besök.");
         QTest::newRow("two customers on one adapter")
             << QStringList{"plug", "write 0 TempSet=75", "plug --version-text Kalo40-v9.9", "write 0 T1=12"}
             << "T1: 9,97 → 12, kl. HH:MM"
