@@ -28,6 +28,9 @@ void TFormMain::JamforParameterfil1Click(QObject *)
 
 void TFormMain::compareWithFile(const TParameterFileResult &file, const QString &source, const QString &title)
 {
+    // One command from the reading to the last write: what is sent is
+    // compared with the controller read for it, once.
+    TVisit::TCommand command(*visit_);
     // A comparison with values the controller did not give is worth nothing.
     const TCommandReport read = visit_->ReadAll();
     if (read.End != TPassEnd::Completed || !read.CopyFailure.isEmpty())

@@ -9,6 +9,7 @@
 #include "SmIOList.h"
 
 #include <algorithm>
+#include <exception>
 #include <utility>
 
 // ---- TCommandReport
@@ -40,7 +41,8 @@ TVisit::~TVisit()
     session_.Transfer().BeforeWrite = nullptr;
 }
 
-TVisit::TCommand::TCommand(TVisit &visit) : visit_(visit), index_(visit.open_.size())
+TVisit::TCommand::TCommand(TVisit &visit)
+    : visit_(visit), index_(visit.open_.size()), unwinding_(std::uncaught_exceptions())
 {
     visit_.open_.emplace_back();
 }
@@ -48,7 +50,7 @@ TVisit::TCommand::TCommand(TVisit &visit) : visit_(visit), index_(visit.open_.si
 TVisit::TCommand::~TCommand()
 {
     if (!finished_)
-        visit_.endCommand(index_);
+        visit_.endCommand(index_, std::uncaught_exceptions() > unwinding_);
 }
 
 TCommandReport TVisit::TCommand::Finish()
@@ -57,15 +59,17 @@ TCommandReport TVisit::TCommand::Finish()
     return visit_.endCommand(index_);
 }
 
-TCommandReport TVisit::endCommand(size_t index)
+TCommandReport TVisit::endCommand(size_t index, bool unwinding)
 {
     Q_ASSERT(index + 1 == open_.size());
     Q_UNUSED(index);
     const TOpenCommand command = std::move(open_.back());
     open_.pop_back();
     TCommandReport report = finished(command);
-    if (!open_.empty())
+    if (!open_.empty()) {
+        last_ = report;
         return report;
+    }
     // The command is over: the visit's story on the disk, its spreadsheet copy brought up to date.
     if (store_.IsOpen() && visit_.IsValid() && command.touched) {
         visit_.Controller = known_;
@@ -83,7 +87,11 @@ TCommandReport TVisit::endCommand(size_t index)
         if (!exported.Ok())
             report.ExportWarning = exported.Error;
     }
-    emit CommandEnded(report);
+    last_ = report;
+    // A report emitted while an exception unwinds would reach a window
+    // that is about to show the exception itself.
+    if (!unwinding)
+        emit CommandEnded(report);
     return report;
 }
 
@@ -237,6 +245,7 @@ void TVisit::learn(const TPassReport &report)
             lostVisit_ = visit_.Id;
     }
     if (fullRead && report.End == TPassEnd::Completed) {
+        forEachOpen([](TOpenCommand &command) { command.readWhole = true; });
         decideVisit();
         for (TSmIO *point : report.Read)
             settleRead(*point);

@@ -109,6 +109,7 @@ public:
         TVisit &visit_;
         size_t index_;
         bool finished_ = false;
+        int unwinding_;
     };
 
     // What time it is: the journal's lines and the visit's times. Tests set it.
@@ -153,6 +154,9 @@ public:
     bool CopyIsOfThisController(const QString &copyPath, const QString &copyVersion);
     // The visit's changes for the record.
     TVisitChanges Changes();
+    // What the last command ended did, also one an exception ended (it is
+    // not reported by CommandEnded then: whoever catches the exception says so).
+    const TCommandReport &LastReport() const { return last_; }
 
 signals:
     void CommandEnded(const TCommandReport &report);
@@ -167,6 +171,8 @@ private:
         QList<TWriteOutcome> unsent;
         // A pass ran or was tried: the visit has seen a command.
         bool touched = false;
+        // Every point was read in this command: the controller that answers is known.
+        bool readWhole = false;
     };
 
     TPassResult pass();
@@ -190,7 +196,7 @@ private:
     void failed(const QString &why);
     QString shown(const TSmIO &point, qint32 raw) const;
     TChange changeOf(const TSmIO &point, const QString &before, const QString &after, const QString &source) const;
-    TCommandReport endCommand(size_t index);
+    TCommandReport endCommand(size_t index, bool unwinding = false);
     TCommandReport finished(const TOpenCommand &command) const;
     template <class Apply>
     void forEachOpen(Apply apply)
@@ -235,4 +241,5 @@ private:
     // The command at hand wrote to the store: it is synced when the command ends.
     bool wroteStory_ = false;
     std::vector<TOpenCommand> open_;
+    TCommandReport last_;
 };

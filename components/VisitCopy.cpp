@@ -10,6 +10,8 @@
 
 #include <QDir>
 
+#include <algorithm>
+
 bool TVisit::ensureStore(bool writing)
 {
     if (store_.IsOpen())
@@ -46,14 +48,21 @@ bool TVisit::ensureCopy()
     // again before anything is written: the visit it belongs to is decided anew.
     if (copyValid_ && visit_.IsValid() && visit_.Last.secsTo(Clock()) > qint64(IdleHours) * 3600)
         copyValid_ = false;
-    if (copyValid_ && copyPort_ == session_.Port().ComName())
+    const bool samePort = copyPort_ == session_.Port().ComName();
+    // A command that writes first reads the controller whole, unless it has
+    // already: a cable moved to another burner loses no line, and what waits
+    // was meant for the one read before.
+    const bool readWhole = std::any_of(open_.cbegin(), open_.cend(), [](const TOpenCommand &c) { return c.readWhole; });
+    if (copyValid_ && samePort && readWhole)
         return true;
+    const bool check = copyValid_ && samePort;
     if (copyValid_) {
-        // Another port: what waits was meant for the controller on the last one.
-        copyValid_ = false;
+        // What waits was meant for the controller read before, on this port or the last one.
+        copyValid_ = check;
         for (TSmIO *point : PendingChanges(list_))
             waitingSinceLoss_.insert(point);
-        lostVisit_ = visit_.Id;
+        if (lostVisit_ == 0 || !check)
+            lostVisit_ = visit_.Id;
     }
 
     fullRead_ = true;
@@ -99,8 +108,14 @@ bool TVisit::ensureCopy()
         return false;
     }
 
+    // The same controller, its copy kept: nothing more to do before writing.
+    if (check && copyValid_ && visit_.Id == lostVisit_) {
+        waitingSinceLoss_.clear();
+        lostVisit_ = 0;
+        return true;
+    }
     // Changes made for the controller that answered before the line was
-    // lost go to another one only when the user says so.
+    // lost, or before the cable moved, go to another one only when the user says so.
     const bool another = lostVisit_ != 0 && visit_.Id != lostVisit_;
     QList<TSmIO *> waiting;
     for (TSmIO *point : std::as_const(waitingSinceLoss_))

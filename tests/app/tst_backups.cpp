@@ -101,10 +101,15 @@ private slots:
                  qPrintable(status));
         QVERIFY(rig->form->ui->StatusBar1->currentMessage().isEmpty());
 
-        // An alarm change later in the run goes out without another copy.
+        // An alarm change later in the run goes out without another copy,
+        // after a reading that tells the controller is still the one copied.
         QTest::mouseClick(rig->form->ui->Led37, Qt::LeftButton);
         rig->form->ui->SkickaAndringar1->trigger();
-        QCOMPARE(rig->sim->receivedFrames().mid(26), (QList<QByteArray>{" WgBF\r", " Rg\r"}));
+        const QList<QByteArray> later = rig->sim->receivedFrames().mid(26);
+        QCOMPARE(later.size(), 25 + 2);
+        for (const QByteArray &frame : later.mid(0, 25))
+            QVERIFY(frame.startsWith(" R"));
+        QCOMPARE(later.mid(25), (QList<QByteArray>{" WgBF\r", " Rg\r"}));
         QCOMPARE(ListBackups().size(), 1);
     }
 

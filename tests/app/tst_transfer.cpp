@@ -1,6 +1,7 @@
 #include "FormRig.h"
 #include "PaintCounter.h"
 
+#include "Backups.h"
 #include "Led.h"
 
 #include <QElapsedTimer>
@@ -467,7 +468,8 @@ private slots:
     }
 
     // Only what the file names is written, after every point was read for
-    // the copy that the first write of a run makes; a second import needs none.
+    // the copy that the first write of a run makes; a second import needs
+    // none, only the reading that tells it is the same controller.
     void importWritesOnlyNamedKeys_data()
     {
         QTest::addColumn<bool>("readFirst");
@@ -491,9 +493,16 @@ private slots:
         for (TSmIO *point : rig->points())
             QVERIFY(!point->UpdateRequest && !point->WriteRequest);
 
+        // The second reads the controller again, to know it is still the one
+        // copied, but makes no second copy.
+        const qsizetype copies = ListBackups().size();
         rig->chooseFile(rig->writeFile("[Parametrar]\nT1=11\n"));
         rig->form->LaddaParametrar1Click(rig->form->ui->LaddaParametrar1);
-        QCOMPARE(rig->sim->receivedFrames().mid(before + 26), QList<QByteArray>{" WM00A7\r"});
+        const QList<QByteArray> second = rig->sim->receivedFrames().mid(before + 26);
+        QCOMPARE(second.size(), 26);
+        QCOMPARE(second.mid(0, 25).join(), readFrames(0, 25));
+        QCOMPARE(second.at(25), QByteArray(" WM00A7\r"));
+        QCOMPARE(ListBackups().size(), copies);
     }
 
     // A file that cannot be meant as written changes nothing and sends nothing.

@@ -216,9 +216,13 @@ private slots:
         TConnection controller(sim.devicePath());
         controller.Visit().ReadAll();
         TSmIO *tempSet = controller.Point(QStringLiteral("EETempSet"));
-        // Neither write is confirmed; the second starts from a value nobody knows.
-        controller.Visit().SendValues(values({"TempSet=72"}), QStringLiteral("a.Txt"), false);
-        controller.Visit().SendValues(values({"TempSet=75"}), QStringLiteral("b.Txt"), false);
+        // Neither write is confirmed; the second, in the same command (no
+        // reading between), starts from a value nobody knows.
+        {
+            const TVisit::TCommand command(controller.Visit());
+            controller.Visit().SendValues(values({"TempSet=72"}), QStringLiteral("a.Txt"), false);
+            controller.Visit().SendValues(values({"TempSet=75"}), QStringLiteral("b.Txt"), false);
+        }
         QVERIFY(!tempSet->ControllerKnown);
         QVERIFY(ReadChanges().Changes.isEmpty());
         controller.Visit().Read({tempSet});
@@ -353,7 +357,8 @@ private slots:
         TConnection controller(adapter.Path());
         QVERIFY(!controller.Visit().SendValues(values({"TempSet=75"}), QStringLiteral("a.Txt"), false).Copy.Path.isEmpty());
         QVERIFY(controller.Visit().SendValues(values({"TempSet=76"}), QStringLiteral("a.Txt"), false).Copy.Path.isEmpty());
-        QCOMPARE(adapter.Sim().receivedFrames().size(), 27);
+        // The second write reads first: still the same controller, no second copy.
+        QCOMPARE(adapter.Sim().receivedFrames().size(), 25 + 1 + 25 + 1);
 
         QVERIFY(adapter.Plug({QStringLiteral("--version-text"), QStringLiteral("Kalo40-v9.9")}));
         // A reading shows another controller: its first write gets a copy first.
@@ -411,6 +416,42 @@ private slots:
         QCOMPARE(sent.OtherController, answer == 0);
         // A copy of the one that answers now, unless nothing is sent to it.
         QCOMPARE(ListBackups().size(), answer == 0 ? 1 : 2);
+    }
+
+    // The cable moved to another burner without a lost line: a write command
+    // reads first, and changes made for the burner read before go to another
+    // one only when the user says so, after a copy of it.
+    void cableMovedThenSend_data() { lostLineThenAnotherController_data(); }
+    void cableMovedThenSend()
+    {
+        QFETCH(QStringList, next);
+        QFETCH(int, answer);
+        QFETCH(QList<QByteArray>, writes);
+        Adapter adapter;
+        QVERIFY(adapter.Plug({}));
+        TConnection controller(adapter.Path());
+        int asked = 0;
+        controller.Visit().SendToOtherController = [&](const QList<TSmIO *> &waiting) {
+            ++asked;
+            return waiting.size() == 1 && answer == 1;
+        };
+        const TCommandReport first = controller.Visit().SendValues(values({"T1=12"}), QStringLiteral("fil.Txt"), true);
+        QVERIFY(first.AllTaken());
+        TSmIO *tempSet = controller.Point(QStringLiteral("EETempSet"));
+        tempSet->SetValueFrom(75, QStringLiteral("inskrivet"));
+        QueueWrite(*tempSet);
+
+        QVERIFY(adapter.Plug(next));
+        const TCommandReport sent = controller.Visit().SendPending();
+        QCOMPARE(asked, answer < 0 ? 0 : 1);
+        const QList<QByteArray> frames = adapter.Sim().receivedFrames();
+        QVERIFY(frames.size() >= 25);
+        for (const QByteArray &frame : frames.mid(0, 25))
+            QVERIFY(frame.startsWith(" R"));
+        QCOMPARE(WritesOf(adapter.Sim()), writes);
+        QCOMPARE(sent.OtherController, answer == 0);
+        // The same burner keeps its one copy; another gets its own before a write.
+        QCOMPARE(ListBackups().size(), answer == 1 ? 2 : 1);
     }
 
     // A store that cannot be kept stops the command before anything is

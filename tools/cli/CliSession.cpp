@@ -9,6 +9,8 @@
 
 #include <QDateTime>
 
+#include <exception>
+
 QString OneLine(const QString &message)
 {
     QString joined;
@@ -67,7 +69,6 @@ void CliHost::EndPass()
 
 CliSession::CliSession(const QString &device, const QString &tracePath) : controller_(device, &host_)
 {
-    QObject::connect(&controller_.Visit(), &TVisit::CommandEnded, [this](const TCommandReport &report) { last_ = report; });
     if (tracePath.isEmpty())
         return;
     trace_ = std::make_unique<QFile>(tracePath);
@@ -90,25 +91,43 @@ TCommandReport CliSession::Run(const QString &verb, const std::function<TCommand
     error_.clear();
     last_ = TCommandReport();
     try {
-        command();
+        last_ = command();
     } catch (const EJournalError &) {
         // In the report, as JournalFailure.
+        last_ = Visit().LastReport();
     } catch (const Exception &error) {
+        last_ = Visit().LastReport();
         error_ = error.Message();
         // What the reply error means follows the conversion's English.
         if (dynamic_cast<const EReplyError *>(&error))
             error_ += u'\n' + ReplyErrorAdvice(TAdviceFor::CommandLine);
     }
     host_.EndPass();
-    // Warnings that do not end the command: the story is kept either way.
-    if (!last_.StoreNote.isEmpty())
-        PrintError(last_.StoreNote);
-    if (!last_.ExportWarning.isEmpty())
-        PrintError(QStringLiteral("varning: ") + last_.ExportWarning);
+    warn(last_);
     // Only a stop signal stops a pass of this program.
     if (controller_.Session().Transfer().Report().End == TPassEnd::Aborted)
         stopped_ = true;
     return last_;
+}
+
+void CliSession::warn(const TCommandReport &report)
+{
+    // Warnings that do not end the command: the story is kept either way.
+    if (!report.StoreNote.isEmpty())
+        PrintError(report.StoreNote);
+    if (!report.ExportWarning.isEmpty())
+        PrintError(QStringLiteral("varning: ") + report.ExportWarning);
+}
+
+CliSession::Whole::~Whole()
+{
+    // Unwinding, the command ends by itself and reports nothing.
+    if (std::uncaught_exceptions() > 0)
+        return;
+    TCommandReport report = command_.Finish();
+    // The runs inside have printed the store's note already.
+    report.StoreNote.clear();
+    session_.warn(report);
 }
 
 void CliSession::ReadAll()

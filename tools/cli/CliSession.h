@@ -73,6 +73,22 @@ public:
     // failure is the caller's to report once it has said what was done.
     TCommandReport Run(const QString &verb, const std::function<TCommandReport()> &command);
 
+    // Holds the runs made meanwhile in one command of the visit: a write that
+    // follows its own reading reads the controller no second time. The
+    // warnings of the whole are printed at its end.
+    class Whole
+    {
+    public:
+        explicit Whole(CliSession &session) : session_(session), command_(session.Visit()) {}
+        ~Whole();
+        Whole(const Whole &) = delete;
+        Whole &operator=(const Whole &) = delete;
+
+    private:
+        CliSession &session_;
+        TVisit::TCommand command_;
+    };
+
     // Reads every point; a read that did not end well ends the command.
     void ReadAll();
 
@@ -94,6 +110,7 @@ private:
     // Opened before the command so that a port that cannot be opened has
     // its own exit code; the progress counts the frames flagged.
     void open(const QString &verb);
+    void warn(const TCommandReport &report);
 
     CliHost host_;
     TConnection controller_;

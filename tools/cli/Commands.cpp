@@ -225,6 +225,7 @@ int CommandWrite(CliSession &session, const QString &path, bool verify, bool qui
                  bool ignoreUnknown, bool otherController)
 {
     const TParameterFileResult file = checkedFile(path, ignoreUnknown);
+    const CliSession::Whole whole(session);
     // The controller's values first, kept as a copy: nothing is written to a
     // controller of which there is no copy, and the lines say what each key was.
     session.Visit().SetSite(site);
