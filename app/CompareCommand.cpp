@@ -30,47 +30,48 @@ void TFormMain::compareWithFile(const TParameterFileResult &file, const QString 
 {
     // One command from the reading to the last write: what is sent is
     // compared with the controller read for it, once.
-    TVisit::TCommand command(*visit_);
-    // A comparison with values the controller did not give is worth nothing.
-    const TCommandReport read = visit_->ReadAll();
-    if (read.End != TPassEnd::Completed || !read.CopyFailure.isEmpty())
-        return;
-    // A copy of another controller goes back to this one only when the user says so.
-    if (const std::optional<TBackup> copy = ReadBackupInfo(file.Path)) {
-        if (!visit_->CopyIsOfThisController(file.Path, copy->Version)
-            && AskQuestion(QStringLiteral("Kopian är av ett annat styrsystem än det som svarar nu (kopians version %1, "
-                                          "styrsystemets %2, eller andra värden än den här pannans).\n\nVill du ändå "
-                                          "jämföra den med det här styrsystemet och kunna skicka dess värden hit?")
-                               .arg(copy->Version, visit_->State().Controller.Version),
-                           {QStringLiteral("Jämför ändå"), QStringLiteral("Avbryt")}, 1, 1)
-                   != 0)
+    visit_->AsOneCommand([&] {
+        // A comparison with values the controller did not give is worth nothing.
+        const TCommandReport read = visit_->ReadAll();
+        if (read.End != TPassEnd::Completed || !read.CopyFailure.isEmpty())
             return;
-    }
-
-    TCompareDialog dialog(file, CompareWithFile(*IOList, file.Values),
-                          KeyLabel, this);
-    dialog.setWindowTitle(title);
-    dialog.OnSend = [this, &file, &source](const QList<TKeyComparison> &differing) {
-        QList<TParameterValue> values;
-        for (const TKeyComparison &row : differing)
-            values.append({row.Key->Key.toString(), row.Key->PointTitle.toString(), row.FileValue});
-        const TCommandReport sent = visit_->SendValues(values, source, true);
-        QList<TCompareDialog::TSentRow> after;
-        for (const TKeyComparison &row : CompareWithFile(*IOList, file.Values)) {
-            for (const TKeyComparison &sentRow : differing) {
-                if (sentRow.Key != row.Key)
-                    continue;
-                TWriteState state = TWriteState::NotSent;
-                for (const TWriteOutcome &write : sent.Writes)
-                    if (write.Point == row.Point)
-                        state = write.State;
-                after.append({row, state});
-            }
+        // A copy of another controller goes back to this one only when the user says so.
+        if (const std::optional<TBackup> copy = ReadBackupInfo(file.Path)) {
+            if (!visit_->CopyIsOfThisController(file.Path, copy->Version)
+                && AskQuestion(QStringLiteral("Kopian är av ett annat styrsystem än det som svarar nu (kopians version %1, "
+                                              "styrsystemets %2, eller andra värden än den här pannans).\n\nVill du ändå "
+                                              "jämföra den med det här styrsystemet och kunna skicka dess värden hit?")
+                                   .arg(copy->Version, visit_->State().Controller.Version),
+                               {QStringLiteral("Jämför ändå"), QStringLiteral("Avbryt")}, 1, 1)
+                       != 0)
+                return;
         }
-        return after;
-    };
-    if (CompareDialogHook)
-        CompareDialogHook(dialog);
-    else
-        dialog.exec();
+
+        TCompareDialog dialog(file, visit_->Compare(file.Values),
+                              KeyLabel, this);
+        dialog.setWindowTitle(title);
+        dialog.OnSend = [this, &file, &source](const QList<TKeyComparison> &differing) {
+            QList<TParameterValue> values;
+            for (const TKeyComparison &row : differing)
+                values.append({row.Key->Key.toString(), row.Key->PointTitle.toString(), row.FileValue});
+            const TCommandReport sent = visit_->SendValues(values, source, true);
+            QList<TCompareDialog::TSentRow> after;
+            for (const TKeyComparison &row : visit_->Compare(file.Values)) {
+                for (const TKeyComparison &sentRow : differing) {
+                    if (sentRow.Key != row.Key)
+                        continue;
+                    TWriteState state = TWriteState::NotSent;
+                    for (const TWriteOutcome &write : sent.Writes)
+                        if (write.Point == row.Point)
+                            state = write.State;
+                    after.append({row, state});
+                }
+            }
+            return after;
+        };
+        if (CompareDialogHook)
+            CompareDialogHook(dialog);
+        else
+            dialog.exec();
+    });
 }

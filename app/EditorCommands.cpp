@@ -41,7 +41,7 @@ void TFormMain::setUpEditorCommands()
     // and an open editor marks where its file differs from them.
     connect(visit_.get(), &TVisit::CommandEnded, this, [this](const TCommandReport &) {
         RunHandler([this] {
-            ui->AndraVarden1->setEnabled(!ConfirmedValues(*IOList).Values.isEmpty());
+            ui->AndraVarden1->setEnabled(!visit_->ConfirmedValues().Values.isEmpty());
             for (TParameterEditor *editor : findChildren<TParameterEditor *>())
                 editor->ShowControllerMarks();
         });
@@ -61,7 +61,7 @@ void TFormMain::openEditor(TParameterEditor *editor)
 {
     editor->ControllerValues = [this] {
         QHash<QString, qint32> values;
-        for (const TParameterValue &value : ConfirmedValues(*IOList).Values)
+        for (const TParameterValue &value : visit_->ConfirmedValues().Values)
             values.insert(value.Key, value.Value);
         return values;
     };
@@ -118,14 +118,14 @@ void TFormMain::RedigeraParameterfil1Click(QObject *)
 
 void TFormMain::AndraVarden1Click(QObject *)
 {
-    const TConfirmedValues confirmed = ConfirmedValues(*IOList);
+    const TConfirmedValues confirmed = visit_->ConfirmedValues();
     if (confirmed.Values.isEmpty()) {
         ::ShowMessage(QStringLiteral("Inga värden är lästa från styrsystemet än. Läs först med \"Styrsystem ==> "
                                      "Formulär\"."));
         return;
     }
     const QByteArray bytes =
-        FormatParameterFile(SavedFileComments(ComPort1->ComName(), ControllerVersion(*IOList)), confirmed.Values);
+        FormatParameterFile(SavedFileComments(ComPort1->ComName(), visit_->ControllerVersion()), confirmed.Values);
     openEditor(new TParameterEditor(TParameterDocument::FromBytes(bytes), QString(), changedValuesSource(), this));
 }
 

@@ -94,11 +94,12 @@ TFormMain::TFormMain(QWidget *owner) : QMainWindow(owner), ui(std::make_unique<U
     RecordDialog->Title = QStringLiteral("Spara serviceprotokoll");
     ComPort1->SetSuggestedName(TSettings::LastPort());
 
-    IOList = new TSmIOList(this);
-    IOList->OnIOChange = TIOChangeEvent(this, &TFormMain::IOChanged);
-    TPointSet points = CreatePoints(this, *IOList);
-    Points = points.Points;
-    LarmBits = points.LarmBits;
+    // The visit owns the points and the line; the window binds its boxes
+    // to them and follows what happens by the visit's signals.
+    visit_ = std::make_unique<TVisit>(*ComPort1, static_cast<TVisitQuestions *>(this), this);
+    IOList = &visit_->List();
+    Points = visit_->Points();
+    LarmBits = visit_->AlarmBits();
     // Each point shows in its box, each alarm bit in its LED.
     for (TSmIO *point : std::as_const(Points)) {
         if (const char *name = BoxName(point->Title)) {
@@ -126,24 +127,23 @@ TFormMain::TFormMain(QWidget *owner) : QMainWindow(owner), ui(std::make_unique<U
     for (TLed *led : LarmLeds)
         led->OnMouseDown = TMouseEvent(this, &TFormMain::LarmLedMouseDown);
 
-    session_ = std::make_unique<TSession>(*IOList, *ComPort1, static_cast<TTransferHost &>(*this));
-    visit_ = std::make_unique<TVisit>(*session_);
-    visit_->AroundPass = [this](const std::function<TPassResult()> &pass) { return aroundPass(pass); };
-    visit_->SendToOtherController = [this](const QList<TSmIO *> &waiting) { return sendToOtherController(waiting); };
-    visit_->StartNewStore = [](const QString &why) {
-        return AskQuestion(QStringLiteral("%1\n\nVill du spara undan den skadade historiken och börja en ny? Den "
-                                          "skadade ligger kvar i datamappen under ett eget namn.")
-                               .arg(why),
-                           {QStringLiteral("Börja en ny historik"), QStringLiteral("Avbryt")}, 1, 1)
-               == 0;
-    };
     connect(visit_.get(), &TVisit::CommandEnded, this,
             [this](const TCommandReport &report) { RunHandler([&] { showCommandResult(report); }); });
-    session_->Transfer().PointName = [this](const TSmIO &point) { return PointCaption(point); };
+    connect(visit_.get(), &TVisit::PassStarted, this, [this] { passStarted(); });
+    connect(visit_.get(), &TVisit::PassFinished, this, [this] { passFinished(); });
+    connect(visit_.get(), &TVisit::ConnectedChanged, ui->LedConnected, [this](bool on) { ui->LedConnected->SetOn(on); });
+    connect(visit_.get(), &TVisit::FrameSent, ui->Label98, [this](const QByteArray &frame) {
+        ui->Label98->setText(FromWin1252(frame));
+        ui->Label98->adjustSize();
+    });
+    connect(visit_.get(), &TVisit::PointChanged, this, [this] {
+        showPendingChanges();
+        showValueStates();
+    });
+    visit_->NamePointsBy([this](const TSmIO &point) { return PointCaption(point); });
     TrafficLog = new TTrafficLog(TTrafficLog::DefaultCapacity, this);
-    session_->Transfer().OnTraffic = [log = TrafficLog](TTrafficDirection direction, const QByteArray &bytes) {
-        log->Append(direction, bytes);
-    };
+    connect(visit_.get(), &TVisit::Traffic, TrafficLog,
+            [log = TrafficLog](TTrafficDirection direction, const QByteArray &bytes) { log->Append(direction, bytes); });
 
     // A label rather than the bar's message, so that a passing message
     // leaves it in place.
@@ -215,11 +215,6 @@ QList<QGroupBox *> TFormMain::valueGroups() const
     return {ui->GroupBox3, ui->Reglerparametrar, ui->GroupBox5, ui->GroupBox9};
 }
 
-TTransfer &TFormMain::Transfer()
-{
-    return session_->Transfer();
-}
-
 TVisit &TFormMain::Visit()
 {
     return *visit_;
@@ -259,7 +254,7 @@ void TFormMain::closeEvent(QCloseEvent *event)
         return;
     }
     // A change the user made goes only when the user says so.
-    if (!closing_ && !PendingChanges(*IOList).isEmpty()) {
+    if (!closing_ && !visit_->PendingChanges().isEmpty()) {
         bool close = false;
         RunHandler([&] {
             if (!PassRunning()) {
@@ -324,9 +319,16 @@ void TFormMain::Handbok1Click(QObject *)
 void TFormMain::IOChanged(QObject *sender)
 {
     if (auto *point = qobject_cast<TSmIO *>(sender))
-        QueueWrite(*point);
-    showPendingChanges();
-    showValueStates();
+        visit_->QueueChange(*point);
+}
+
+bool TFormMain::StartNewStore(const QString &why)
+{
+    return AskQuestion(QStringLiteral("%1\n\nVill du spara undan den skadade historiken och börja en ny? Den "
+                                      "skadade ligger kvar i datamappen under ett eget namn.")
+                           .arg(why),
+                       {QStringLiteral("Börja en ny historik"), QStringLiteral("Avbryt")}, 1, 1)
+           == 0;
 }
 
 void TFormMain::ButtonUpdateAllClick(QObject *)

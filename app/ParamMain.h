@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Graphics.h"
-#include "Transfer.h"
+#include "Visit.h"
 
 #include <QColor>
 #include <QHash>
@@ -52,7 +52,7 @@ enum TCloseAction { caNone, caHide, caFree, caMinimize };
 
 // The main window: the controller's points, the two transfer commands and
 // the parameter-file import.
-class TFormMain : public QMainWindow, private TTransferHost
+class TFormMain : public QMainWindow, private TVisitQuestions
 {
     Q_OBJECT
 public:
@@ -118,8 +118,6 @@ public:
     // The box that shows a point, or none ("LarmMask" shows in LEDs).
     QLineEdit *Box(const TSmIO *point) const;
     bool PassRunning() const { return passDepth_ > 0; }
-    // The window's pass, for whoever watches its traffic.
-    TTransfer &Transfer();
     // The visit the window's commands are part of.
     TVisit &Visit();
     // The LEDs show a mask the controller confirmed, or one the user changed
@@ -183,10 +181,9 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    void SetConnected(bool on) override;
-    bool Connected() const override;
-    void ShowFrame(const QByteArray &frame) override;
-    void ShowMessage(const QString &message) override;
+    // The visit's questions, answered with the window's dialogs.
+    bool SendToOtherController(const QList<TSmIO *> &waiting) override;
+    bool StartNewStore(const QString &why) override;
     // Closed during a pass: the exchange on the line gets its answer (at
     // most a second more), then the pass stops and the window goes.
     bool Aborted() const override { return closing_ && (!closedAt_.isValid() || closedAt_.hasExpired(1000)); }
@@ -226,12 +223,10 @@ private:
     // differs, read back and journaled.
     void sendFromEditor(const TParameterFileResult &file, const QString &source);
     // Each pass runs with the commands disabled.
-    TPassResult aroundPass(const std::function<TPassResult()> &pass);
+    void passStarted();
+    void passFinished();
     // What a command did: the status bar, and one message after it.
     void showCommandResult(const TCommandReport &report);
-    // Changes made for a controller that no longer answers: asks whether to
-    // send them to the one that does.
-    bool sendToOtherController(const QList<TSmIO *> &waiting);
     // The message after a command that lost contact, with its button that
     // checks the line.
     void showNoContactMessage(const QString &message);
@@ -239,7 +234,6 @@ private:
     void logLineCheck(const TLineCheck &check);
     void searchOtherPorts(const QString &device);
 
-    std::unique_ptr<TSession> session_;
     std::unique_ptr<TVisit> visit_;
     QHash<const TSmIO *, QLineEdit *> boxes_;
     int passDepth_ = 0;

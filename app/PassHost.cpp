@@ -1,12 +1,11 @@
-// The window as the pass's host: its commands disabled while a pass runs,
-// its connection LED, the frame label, and where the pass's message goes.
+// The window while the visit's pass runs: its commands disabled meanwhile,
+// and the doors its form names into the pass.
 
 #include "ParamMain.h"
 
 #include "ui_ParamMain.h"
 
 #include "Led.h"
-#include "Session.h"
 #include "TrafficView.h"
 #include "Visit.h"
 #include "Win1252.h"
@@ -52,54 +51,23 @@ void TFormMain::TransferPoints(QObject *)
     visit_->Transfer();
 }
 
-TPassResult TFormMain::aroundPass(const std::function<TPassResult()> &pass)
+void TFormMain::passStarted()
 {
-    // One pass at a time: a nested one would make the outer pass report a
-    // false loss of contact.
-    struct Guard
-    {
-        TFormMain &form;
-        explicit Guard(TFormMain &f) : form(f)
-        {
-            if (form.passDepth_++ == 0)
-                form.setCommandsEnabled(false);
-        }
-        ~Guard()
-        {
-            if (--form.passDepth_ != 0)
-                return;
-            form.setCommandsEnabled(true);
-            form.showPendingChanges();
-            form.showValueStates();
-        }
-    };
-    Guard guard(*this);
-    return pass();
+    // One pass at a time: the commands wait while it runs.
+    if (passDepth_++ == 0)
+        setCommandsEnabled(false);
+}
+
+void TFormMain::passFinished()
+{
+    if (--passDepth_ != 0)
+        return;
+    setCommandsEnabled(true);
+    showPendingChanges();
+    showValueStates();
 }
 
 bool TFormMain::SendMsg(QByteArray frame)
 {
-    return session_->Transfer().SendMsg(frame);
-}
-
-void TFormMain::SetConnected(bool on)
-{
-    ui->LedConnected->SetOn(on);
-}
-
-bool TFormMain::Connected() const
-{
-    return ui->LedConnected->GetOn();
-}
-
-void TFormMain::ShowFrame(const QByteArray &frame)
-{
-    ui->Label98->setText(FromWin1252(frame));
-    ui->Label98->adjustSize();
-}
-
-void TFormMain::ShowMessage(const QString &)
-{
-    // The pass's no-contact message comes in the command's one message, once
-    // the window shows how the command ended (showCommandResult).
+    return visit_->SendFrame(frame);
 }

@@ -160,7 +160,7 @@ void TFormMain::showCommandResult(const TCommandReport &report)
     }
 }
 
-bool TFormMain::sendToOtherController(const QList<TSmIO *> &waiting)
+bool TFormMain::SendToOtherController(const QList<TSmIO *> &waiting)
 {
     QStringList names;
     for (const TSmIO *point : waiting)

@@ -28,7 +28,7 @@ bool TFormMain::SendChanges()
 
 bool TFormMain::SettleChanges()
 {
-    const QList<TSmIO *> pending = PendingChanges(*IOList);
+    const QList<TSmIO *> pending = visit_->PendingChanges();
     if (pending.isEmpty())
         return true;
     QStringList lines;
@@ -71,7 +71,7 @@ bool TFormMain::SettleChanges()
 
 void TFormMain::discardChanges()
 {
-    for (TSmIO *point : DiscardChanges(*IOList))
+    for (TSmIO *point : visit_->DiscardChanges())
         if (QLineEdit *box = Box(point))
             box->setText(QStringLiteral("***"));
     showPendingChanges();
@@ -86,7 +86,7 @@ void TFormMain::showPendingChanges()
     ui->SkickaAndringar1->setEnabled(pending && passDepth_ == 0);
 
     // Each group shows, in bold with a star, that it holds a change not sent yet.
-    const QList<TSmIO *> changes = PendingChanges(*IOList);
+    const QList<TSmIO *> changes = visit_->PendingChanges();
     for (QGroupBox *group : valueGroups()) {
         bool changed = false;
         for (const TSmIO *point : changes) {

@@ -28,7 +28,7 @@ void TFormMain::SparaParametrar1Click(QObject *)
     if (path.isEmpty())
         return;
 
-    const TConfirmedValues confirmed = ConfirmedValues(*IOList);
+    const TConfirmedValues confirmed = visit_->ConfirmedValues();
     const QList<TParameterValue> &values = confirmed.Values;
     const QStringList &leftOut = confirmed.LeftOut;
     const QStringList &unconfirmed = confirmed.Unconfirmed;
@@ -38,7 +38,7 @@ void TFormMain::SparaParametrar1Click(QObject *)
         return;
     }
     const QByteArray bytes =
-        FormatParameterFile(SavedFileComments(ComPort1->ComName(), ControllerVersion(*IOList)), values);
+        FormatParameterFile(SavedFileComments(ComPort1->ComName(), visit_->ControllerVersion()), values);
     const QString shownPath = QDir::toNativeSeparators(path);
     QString error;
     if (!WriteFileSafely(path, bytes, error)) {

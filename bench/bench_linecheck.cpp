@@ -32,14 +32,10 @@ namespace {
 // make it; however it ends.
 double fullRead(const QString &device)
 {
-    QObject owner;
-    TSmIOList list(&owner);
-    CreatePoints(&owner, list);
-    TComPort port;
-    port.SetComName(device);
-    port.PromptForPort = false;
-    TQuietHost host;
-    TTransfer transfer(list, port, host);
+    TConnection controller(device);
+    TTransfer &transfer = controller.Session().Transfer();
+    for (TSmIO *point : controller.Points())
+        point->UpdateRequest = true;
     QElapsedTimer clock;
     clock.start();
     try {

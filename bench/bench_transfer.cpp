@@ -201,8 +201,8 @@ recordInto(Run *&run, const std::function<void(TTrafficDirection, const QByteArr
     };
 }
 
-// The pass with a host of its own and no window, as a command-line tool has it.
-class HeadlessHost : public Host, private TTransferHost
+// The pass under a visit of its own and no window, as a command-line tool has it.
+class HeadlessHost : public Host
 {
 public:
     HeadlessHost() { transfer_.OnTraffic = recordInto(run_); }
@@ -213,7 +213,10 @@ public:
         for (TSmIO *point : controller_.Points())
             point->UpdateRequest = codes.isEmpty() || codes.contains(point->MsgCode);
         try {
-            transfer_.TransferPoints();
+            if (transfer_.TransferPoints() == TPassResult::NoContact) {
+                ++messages;
+                run.message = Stamp::Now();
+            }
         } catch (const std::exception &) {
             ++errors;
         }
@@ -221,17 +224,7 @@ public:
     }
 
 private:
-    void SetConnected(bool on) override { connected_ = on; }
-    bool Connected() const override { return connected_; }
-    void ShowFrame(const QByteArray &) override {}
-    void ShowMessage(const QString &) override
-    {
-        ++messages;
-        run_->message = Stamp::Now();
-    }
-
-    bool connected_ = false;
-    TConnection controller_{QString(), this};
+    TConnection controller_{QString()};
     TTransfer &transfer_ = controller_.Session().Transfer();
     Run *run_ = nullptr;
 };
@@ -250,7 +243,9 @@ public:
             ++messages;
             run_->message = Stamp::Now();
         });
-        form_.Transfer().OnTraffic = recordInto(run_, form_.Transfer().OnTraffic);
+        QObject::connect(&form_.Visit(), &TVisit::Traffic, [record = recordInto(run_)](TTrafficDirection direction, const QByteArray &bytes) {
+            record(direction, bytes);
+        });
         form_.show();
         QCoreApplication::processEvents();
     }

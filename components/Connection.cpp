@@ -1,9 +1,10 @@
 #include "Connection.h"
 
-TConnection::TConnection(const QString &device, TTransferHost *host)
-    : points_(CreatePoints(&owner_, list_)), session_(list_, port_, host ? *host : quiet_), visit_(session_)
+TConnection::TConnection(const QString &device, TVisitQuestions *questions)
+    : visit_(port_, questions ? questions : &answers_)
 {
-    for (TSmIO *point : points_.Points)
+    // Nothing is flagged for reading until a command asks.
+    for (TSmIO *point : visit_.Points())
         point->UpdateRequest = false;
     port_.SetComName(device);
     port_.PromptForPort = false;

@@ -269,7 +269,6 @@ TPassResult TTransfer::TransferPoints()
     if (!failed)
         return TPassResult::Completed;
     report_.End = TPassEnd::NoContact;
-    host_.ShowMessage(NoContactMessage() + QStringLiteral("\n\n") + report_.Detail);
     return TPassResult::NoContact;
 }
 

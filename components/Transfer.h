@@ -10,9 +10,8 @@ class TComPort;
 class TSmIO;
 class TSmIOList;
 
-// What a transfer pass needs from whoever runs it: the window supplies its
-// connection LED, the frame label and the message box; a command-line tool
-// supplies its own.
+// What a transfer pass needs from whoever runs it (the visit): where the
+// line's state and each frame go, and whether to stop.
 //
 // While a pass waits for a reply it sleeps in the thread's event loop, so
 // the host's events (the window's messages) are handled meanwhile; after
@@ -25,7 +24,6 @@ public:
     virtual void SetConnected(bool on) = 0;
     virtual bool Connected() const = 0;
     virtual void ShowFrame(const QByteArray &frame) = 0;
-    virtual void ShowMessage(const QString &message) = 0;
     // True once the pass must stop at once, without a message (the window is closing).
     virtual bool Aborted() const { return false; }
     // True once the pass must stop after the exchange in flight, its reply
@@ -40,7 +38,7 @@ enum class TTrafficDirection { Sent, Received, Note };
 // How a pass ended, when it did not end by an exception.
 enum class TPassResult {
     Completed, // every frame answered
-    NoContact, // a frame went unanswered; the host has shown the message
+    NoContact, // a frame went unanswered; the report says where and what came
     Aborted,   // the host asked the pass to stop, at once or after an exchange
 };
 

@@ -7,6 +7,7 @@
 #include "ParameterPoints.h"
 #include "Session.h"
 #include "SmIOList.h"
+#include "Transfer.h"
 
 #include <algorithm>
 #include <exception>
@@ -27,11 +28,19 @@ bool TCommandReport::AllTaken() const
 
 // ---- TVisit
 
-TVisit::TVisit(TSession &session, QObject *parent) : QObject(parent), session_(session), list_(session.List())
+TVisit::TVisit(TComPort &port, TVisitQuestions *questions, QObject *owner)
+    : port_(port),
+      questions_(questions),
+      list_(*new TSmIOList(owner ? owner : &owner_)),
+      // Each point's change reaches the visit: the list hands its handler to the points it is given.
+      points_((list_.OnIOChange = TIOChangeEvent(this, &TVisit::changed), CreatePoints(owner ? owner : &owner_, list_))),
+      session_(list_, port, *this)
 {
     session_.RunPass = [this] { return pass(); };
-    session_.Transfer().OnAnswer = [this](const TAnswer &answer) { answered(answer); };
-    session_.Transfer().BeforeWrite = [this](const TWriteOutcome &write) { sending(write); };
+    TTransfer &transfer = session_.Transfer();
+    transfer.OnAnswer = [this](const TAnswer &answer) { answered(answer); };
+    transfer.BeforeWrite = [this](const TWriteOutcome &write) { sending(write); };
+    transfer.OnTraffic = [this](TTrafficDirection direction, const QByteArray &bytes) { emit Traffic(direction, bytes); };
 }
 
 TVisit::~TVisit()
@@ -39,6 +48,82 @@ TVisit::~TVisit()
     session_.RunPass = nullptr;
     session_.Transfer().OnAnswer = nullptr;
     session_.Transfer().BeforeWrite = nullptr;
+    session_.Transfer().OnTraffic = nullptr;
+}
+
+TSmIO *TVisit::Point(const QString &title) const
+{
+    return list_.Find(title);
+}
+
+const TPassReport &TVisit::PassReport() const
+{
+    return const_cast<TSession &>(session_).Transfer().Report();
+}
+
+int TVisit::Flagged() const
+{
+    TThreadList<TSmIO>::Locked items(list_.Items);
+    return int(std::count_if(items->cbegin(), items->cend(),
+                             [](const TSmIO *point) { return point->UpdateRequest || point->WriteRequest; }));
+}
+
+void TVisit::NamePointsBy(const std::function<QString(const TSmIO &)> &name)
+{
+    session_.Transfer().PointName = name;
+}
+
+void TVisit::SetReplyTimeout(int ms)
+{
+    session_.Transfer().ReplyTimeoutMs = ms;
+}
+
+void TVisit::QueueChange(TSmIO &point)
+{
+    QueueWrite(point);
+    emit PointChanged(&point);
+}
+
+void TVisit::changed(QObject *sender)
+{
+    if (auto *point = qobject_cast<TSmIO *>(sender))
+        QueueChange(*point);
+}
+
+bool TVisit::SendFrame(const QByteArray &frame)
+{
+    return session_.Transfer().SendMsg(frame);
+}
+
+void TVisit::SetConnected(bool on)
+{
+    connected_ = on;
+    emit ConnectedChanged(on);
+}
+
+void TVisit::ShowFrame(const QByteArray &frame)
+{
+    emit FrameSent(frame);
+}
+
+template <class Step>
+TPassResult TVisit::around(Step step)
+{
+    struct Depth
+    {
+        TVisit &visit;
+        explicit Depth(TVisit &v) : visit(v)
+        {
+            if (visit.passDepth_++ == 0)
+                emit visit.PassStarted();
+        }
+        ~Depth()
+        {
+            if (--visit.passDepth_ == 0)
+                emit visit.PassFinished();
+        }
+    } depth(*this);
+    return step();
 }
 
 TVisit::TCommand::TCommand(TVisit &visit)
@@ -73,7 +158,7 @@ TCommandReport TVisit::endCommand(size_t index, bool unwinding)
     // The command is over: the visit's story on the disk, its spreadsheet copy brought up to date.
     if (store_.IsOpen() && visit_.IsValid() && command.touched) {
         visit_.Controller = known_;
-        visit_.Port = session_.Port().ComName();
+        visit_.Port = port_.ComName();
         try {
             store_.EndCommand(visit_, Clock(), std::exchange(wroteStory_, false));
             visit_.Last = Clock().toUTC();
@@ -125,7 +210,7 @@ bool TVisit::writing() const
 TPassResult TVisit::pass()
 {
     TCommand command(*this);
-    const TPassResult result = AroundPass ? AroundPass([this] { return passInside(); }) : passInside();
+    const TPassResult result = around([this] { return passInside(); });
     command.Finish();
     return result;
 }
@@ -151,7 +236,7 @@ TPassResult TVisit::passInside()
         throw;
     } catch (const ESerialError &) {
         passEnded(transfer.Report(), transfer.Report().End == TPassEnd::NotOpened
-                                         ? QStringLiteral("serieporten %1 kunde inte öppnas").arg(session_.Port().ComName())
+                                         ? QStringLiteral("serieporten %1 kunde inte öppnas").arg(port_.ComName())
                                          : QString());
         throw;
     } catch (...) {
@@ -257,71 +342,71 @@ void TVisit::learn(const TPassReport &report)
 
 TCommandReport TVisit::ReadAll()
 {
-    TCommand command(*this);
-    {
-        TThreadList<TSmIO>::Locked items(list_.Items);
-        for (TSmIO *point : *items)
-            point->UpdateRequest = true;
-    }
-    pass();
-    return command.Finish();
+    return AsOneCommand([&] {
+        {
+            TThreadList<TSmIO>::Locked items(list_.Items);
+            for (TSmIO *point : *items)
+                point->UpdateRequest = true;
+        }
+        pass();
+    });
 }
 
 TCommandReport TVisit::Read(const QList<TSmIO *> &points)
 {
-    TCommand command(*this);
-    session_.Read(points);
-    return command.Finish();
+    return AsOneCommand([&] {
+        session_.Read(points);
+    });
 }
 
 TCommandReport TVisit::Transfer()
 {
-    TCommand command(*this);
-    pass();
-    return command.Finish();
+    return AsOneCommand([&] {
+        pass();
+    });
 }
 
 TCommandReport TVisit::MakeCopy(bool force)
 {
-    TCommand command(*this);
-    if (force)
-        copyValid_ = false;
-    forEachOpen([](TOpenCommand &open) { open.touched = true; });
-    const auto inside = [this] { return ensureCopy() ? TPassResult::Completed : TPassResult::NoContact; };
-    AroundPass ? AroundPass(inside) : inside();
-    return command.Finish();
+    return AsOneCommand([&] {
+        if (force)
+            copyValid_ = false;
+        forEachOpen([](TOpenCommand &open) { open.touched = true; });
+        const auto inside = [this] { return ensureCopy() ? TPassResult::Completed : TPassResult::NoContact; };
+        around(inside);
+    });
 }
 
 TCommandReport TVisit::SendValues(const QList<TParameterValue> &values, const QString &source, bool readBack)
 {
-    TCommand command(*this);
-    const QList<TSmIO *> points = ApplyParameterValues(list_, values, source);
-    fresh_ = QSet<TSmIO *>(points.cbegin(), points.cend());
-    struct Forget
-    {
-        QSet<TSmIO *> &fresh;
-        ~Forget() { fresh.clear(); }
-    } forget{fresh_};
-    if (readBack)
-        session_.SendAndReadBack(points);
-    else
-        pass();
-    return command.Finish();
+    return AsOneCommand([&] {
+        const QList<TSmIO *> points = ApplyParameterValues(list_, values, source);
+        fresh_ = QSet<TSmIO *>(points.cbegin(), points.cend());
+        struct Forget
+        {
+            QSet<TSmIO *> &fresh;
+            ~Forget() { fresh.clear(); }
+        } forget{fresh_};
+        if (readBack)
+            session_.SendAndReadBack(points);
+        else
+            pass();
+    });
 }
 
 TCommandReport TVisit::SendPending()
 {
-    TCommand command(*this);
-    QList<TSmIO *> pending;
-    {
-        TThreadList<TSmIO>::Locked items(list_.Items);
-        for (TSmIO *point : *items)
-            if (point->WriteRequest)
-                pending.append(point);
-    }
-    if (!pending.isEmpty())
-        session_.SendAndReadBack(pending);
-    return command.Finish();
+    return AsOneCommand([&] {
+        QList<TSmIO *> pending;
+        {
+            TThreadList<TSmIO>::Locked items(list_.Items);
+            for (TSmIO *point : *items)
+                if (point->WriteRequest)
+                    pending.append(point);
+        }
+        if (!pending.isEmpty())
+            session_.SendAndReadBack(pending);
+    });
 }
 
 void TVisit::SetSite(const QString &site)

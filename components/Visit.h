@@ -14,9 +14,12 @@
 #include <functional>
 #include <vector>
 
-class TSession;
-class TSmIO;
-class TSmIOList;
+#include "ParameterPoints.h"
+#include "PointSet.h"
+#include "Session.h"
+#include "SmIOList.h"
+
+class TComPort;
 
 // What one command did, once every answer of it is in: only what the
 // controller confirmed counts, and its latest word decides.
@@ -78,19 +81,95 @@ QString ChangedAndRestoredNote();
 // A change the controller took that the store does not hold: nothing more is sent.
 using EJournalError = EStoreError;
 
+// What a visit asks whoever drives it: the window answers with its
+// dialogs, torvix-cli with its options. Unasked, the careful answer holds.
+class TVisitQuestions
+{
+public:
+    virtual ~TVisitQuestions() = default;
+    // Changes made for another controller than the one that answers now
+    // (after a lost line, a cable moved, another port) are sent only when this says so.
+    virtual bool SendToOtherController(const QList<TSmIO *> &waiting)
+    {
+        Q_UNUSED(waiting);
+        return false;
+    }
+    // A damaged store is kept aside and a new one started only when this says so.
+    virtual bool StartNewStore(const QString &why)
+    {
+        Q_UNUSED(why);
+        return false;
+    }
+    // The pass must stop at once, without awaiting the reply on its way (the window is gone).
+    virtual bool Aborted() const { return false; }
+    // The pass must stop after the exchange in flight, its reply taken (Ctrl+C).
+    virtual bool Stopping() const { return false; }
+};
+
+// Answers given by functions: for tests and the simplest drivers.
+struct TVisitAnswers : TVisitQuestions
+{
+    std::function<bool(const QList<TSmIO *> &)> OtherController;
+    std::function<bool(const QString &)> NewStore;
+    std::function<bool()> Stop;
+    bool SendToOtherController(const QList<TSmIO *> &waiting) override { return OtherController && OtherController(waiting); }
+    bool StartNewStore(const QString &why) override { return NewStore && NewStore(why); }
+    bool Stopping() const override { return Stop && Stop(); }
+};
+
 // The use cases of a visit, the same for the window and torvix-cli: read,
 // copy before writing, send values and confirm them, journal each change as
 // it is confirmed, and the visit's changes for the record. The front ends
-// ask, show and format; this decides.
-class TVisit : public QObject
+// ask, show and format; this decides. It is the one road to the
+// controller: it owns the points, the pass and every exchange, tells what
+// happens by its signals and asks through TVisitQuestions.
+class TVisit : public QObject, private TTransferHost
 {
     Q_OBJECT
 public:
     // A visit ends after so many hours without a command.
     static constexpr int IdleHours = 8;
 
-    explicit TVisit(TSession &session, QObject *parent = nullptr);
+    // Without questions, the careful answers. The point list and the points
+    // belong to owner (the window owns them), else to the visit.
+    explicit TVisit(TComPort &port, TVisitQuestions *questions = nullptr, QObject *owner = nullptr);
     ~TVisit() override;
+
+    // The points, each once, in the point table's order; the window binds
+    // its boxes and LEDs to them.
+    const QList<TSmIO *> &Points() const { return points_.Points; }
+    const QList<TSmBit *> &AlarmBits() const { return points_.LarmBits; }
+    TSmIO *Point(const QString &title) const;
+    // The point list, for the window's member that names it.
+    TSmIOList &List() { return list_; }
+    TComPort &Port() { return port_; }
+    // The last pass, point by point, also when an exception ended it.
+    const TPassReport &PassReport() const;
+    bool PassRunning() const { return passDepth_ > 0; }
+    // How many frames the flagged points will take.
+    int Flagged() const;
+    // How messages name a point; by default its parameter-file key.
+    void NamePointsBy(const std::function<QString(const TSmIO &)> &name);
+    // How long a reply may take (tests wait for ever).
+    void SetReplyTimeout(int ms);
+    // A change of the user's made to a point: its write waits for a pass.
+    void QueueChange(TSmIO &point);
+    // One frame on the line, its reply into its point; true when no
+    // complete reply came (the window's door to the pass).
+    bool SendFrame(const QByteArray &frame);
+
+    // The controller's state, as the commands and the window show it.
+    // The values the controller confirmed, for a file.
+    TConfirmedValues ConfirmedValues() { return ::ConfirmedValues(list_); }
+    QString ControllerVersion() { return ::ControllerVersion(list_); }
+    // The changes that wait to be sent, in list order.
+    QList<TSmIO *> PendingChanges() { return ::PendingChanges(list_); }
+    // Any write waits, whatever its kind.
+    bool Writing() const { return writing(); }
+    // Drops every waiting change; the points that show no value then.
+    QList<TSmIO *> DiscardChanges() { return ::DiscardChanges(list_); }
+    QList<TKeyComparison> Compare(const QList<TParameterValue> &fileValues) { return CompareWithFile(list_, fileValues); }
+    QList<TParameterValue> Differing(const QList<TParameterValue> &fileValues) { return DifferingValues(list_, fileValues); }
 
     // Groups what passes do within its life into one command: a use case
     // called meanwhile is part of it, and CommandEnded comes once, when the
@@ -112,17 +191,24 @@ public:
         int unwinding_;
     };
 
+    // Runs body as one command: its report is emitted once, also when body
+    // throws (once the throw is caught here; then it is thrown on, for
+    // whoever shows it).
+    template <class Body>
+    TCommandReport AsOneCommand(Body body)
+    {
+        TCommand command(*this);
+        try {
+            body();
+        } catch (...) {
+            command.Finish();
+            throw;
+        }
+        return command.Finish();
+    }
+
     // What time it is: the journal's lines and the visit's times. Tests set it.
     std::function<QDateTime()> Clock = [] { return QDateTime::currentDateTime(); };
-    // Runs each pass; the window disables its commands around it.
-    std::function<TPassResult(const std::function<TPassResult()> &pass)> AroundPass;
-    // Changes made for another controller than the one that answers now
-    // (after a lost line, or another port) are sent only when this says so;
-    // without it they are not sent.
-    std::function<bool(const QList<TSmIO *> &waiting)> SendToOtherController;
-    // A corrupt store is kept aside and a new one started only when this
-    // says so; without it nothing is sent.
-    std::function<bool(const QString &why)> StartNewStore;
 
     // The use cases; each returns what it did.
     TCommandReport ReadAll();
@@ -160,8 +246,32 @@ public:
 
 signals:
     void CommandEnded(const TCommandReport &report);
+    // Around each pass and copy: the window's commands wait meanwhile.
+    void PassStarted();
+    void PassFinished();
+    // The line is in use; each frame as it goes; every byte each way.
+    void ConnectedChanged(bool on);
+    void FrameSent(const QByteArray &frame);
+    void Traffic(TTrafficDirection direction, const QByteArray &bytes);
+    // A point holds a change of the user's, its write waiting.
+    void PointChanged(TSmIO *point);
 
 private:
+    friend class TConnection;
+    TSession &session() { return session_; }
+
+    // The pass's host: the line's state and frames become signals, the
+    // questions of stopping go to whoever drives the visit.
+    void SetConnected(bool on) override;
+    bool Connected() const override { return connected_; }
+    void ShowFrame(const QByteArray &frame) override;
+    bool Aborted() const override { return questions_ && questions_->Aborted(); }
+    bool Stopping() const override { return questions_ && questions_->Stopping(); }
+    void changed(QObject *sender);
+    // Runs a step with PassStarted and PassFinished around it.
+    template <class Step>
+    TPassResult around(Step step);
+
     struct TOpenCommand
     {
         TCommandReport report;
@@ -206,8 +316,14 @@ private:
     }
     QSet<QString> changedKeys() const;
 
-    TSession &session_;
+    TComPort &port_;
+    TVisitQuestions *questions_;
+    QObject owner_;
     TSmIOList &list_;
+    TPointSet points_;
+    TSession session_;
+    bool connected_ = false;
+    int passDepth_ = 0;
     TStoredVisit visit_;
     // The site given for the next reading.
     QString site_;

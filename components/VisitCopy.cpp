@@ -18,7 +18,7 @@ bool TVisit::ensureStore(bool writing)
         return true;
     TOutcome opened = store_.Open();
     QString aside;
-    if (!opened.Ok() && store_.Corrupt() && StartNewStore && StartNewStore(opened.Error))
+    if (!opened.Ok() && store_.Corrupt() && questions_ && questions_->StartNewStore(opened.Error))
         opened = store_.StartAnew(&aside);
     if (opened.Ok()) {
         QString note = store_.ImportNote();
@@ -48,7 +48,7 @@ bool TVisit::ensureCopy()
     // again before anything is written: the visit it belongs to is decided anew.
     if (copyValid_ && visit_.IsValid() && visit_.Last.secsTo(Clock()) > qint64(IdleHours) * 3600)
         copyValid_ = false;
-    const bool samePort = copyPort_ == session_.Port().ComName();
+    const bool samePort = copyPort_ == port_.ComName();
     // A command that writes first reads the controller whole, unless it has
     // already: a cable moved to another burner loses no line, and what waits
     // was meant for the one read before.
@@ -59,7 +59,7 @@ bool TVisit::ensureCopy()
     if (copyValid_) {
         // What waits was meant for the controller read before, on this port or the last one.
         copyValid_ = check;
-        for (TSmIO *point : PendingChanges(list_))
+        for (TSmIO *point : ::PendingChanges(list_))
             waitingSinceLoss_.insert(point);
         if (lostVisit_ == 0 || !check)
             lostVisit_ = visit_.Id;
@@ -75,7 +75,7 @@ bool TVisit::ensureCopy()
     } catch (const ESerialError &) {
         passEnded(session_.Transfer().Report(),
                   session_.Transfer().Report().End == TPassEnd::NotOpened
-                      ? QStringLiteral("serieporten %1 kunde inte öppnas").arg(session_.Port().ComName())
+                      ? QStringLiteral("serieporten %1 kunde inte öppnas").arg(port_.ComName())
                       : QString());
         throw;
     }
@@ -121,7 +121,7 @@ bool TVisit::ensureCopy()
     for (TSmIO *point : std::as_const(waitingSinceLoss_))
         if (point->WriteRequest && !fresh_.contains(point))
             waiting.append(point);
-    if (another && !waiting.isEmpty() && !(SendToOtherController && SendToOtherController(waiting))) {
+    if (another && !waiting.isEmpty() && !(questions_ && questions_->SendToOtherController(waiting))) {
         forEachOpen([](TOpenCommand &command) {
             command.report.Any = true;
             command.report.OtherController = true;
@@ -130,7 +130,7 @@ bool TVisit::ensureCopy()
     }
 
     const TSavedCopy saved =
-        SaveBackup(ConfirmedValues(list_).Values, session_.Port().ComName(), visit_.Controller.Version, visit_.Site);
+        SaveBackup(::ConfirmedValues(list_).Values, port_.ComName(), visit_.Controller.Version, visit_.Site);
     if (!saved.Ok()) {
         forEachOpen([](TOpenCommand &command) { command.report.CopyNotSaved = true; });
         failed(QStringLiteral("Kopian kunde inte sparas i\n%1\n%2").arg(QDir::toNativeSeparators(BackupFolder()), saved.Error));
@@ -146,7 +146,7 @@ bool TVisit::ensureCopy()
     }
     wroteStory_ = true;
     copyValid_ = true;
-    copyPort_ = session_.Port().ComName();
+    copyPort_ = port_.ComName();
     waitingSinceLoss_.clear();
     lostVisit_ = 0;
     forEachOpen([&copy](TOpenCommand &command) { command.report.Copy = copy; });
@@ -186,7 +186,7 @@ void TVisit::decideVisit()
                         return &visit;
                 return nullptr;
             };
-            const QString port = session_.Port().ComName();
+            const QString port = port_.ComName();
             const TStoredVisit *chosen = nullptr;
             if (!given.isEmpty())
                 chosen = pick([&given, &port](const TStoredVisit &v) { return v.Site == given && v.Port == port; });
@@ -230,7 +230,7 @@ QSet<QString> TVisit::changedKeys() const
 
 void TVisit::startVisit(const TControllerState &controller)
 {
-    visit_ = store_.StartVisit(controller, StoredText(site_), session_.Port().ComName(), Clock());
+    visit_ = store_.StartVisit(controller, StoredText(site_), port_.ComName(), Clock());
     journaled_.clear();
     wroteStory_ = true;
 }

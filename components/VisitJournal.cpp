@@ -35,8 +35,8 @@ TChange TVisit::changeOf(const TSmIO &point, const QString &before, const QStrin
     when.setTime(QTime(when.time().hour(), when.time().minute(), when.time().second()));
     TChange change;
     change.When = when;
-    change.Port = StoredText(session_.Port().ComName());
-    change.Version = visit_.IsValid() ? visit_.Controller.Version : StoredText(ControllerVersion(list_));
+    change.Port = StoredText(port_.ComName());
+    change.Version = visit_.IsValid() ? visit_.Controller.Version : StoredText(::ControllerVersion(list_));
     change.Key = PointKeyName(point);
     change.Before = before;
     change.After = after;

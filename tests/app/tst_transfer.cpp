@@ -398,7 +398,7 @@ private slots:
     void closeDuringPass()
     {
         QVERIFY(rig->startSimulator({QStringLiteral("--silent")}));
-        rig->form->Transfer().ReplyTimeoutMs = INT_MAX;
+        rig->form->Visit().SetReplyTimeout(INT_MAX);
         QTimer unanswered;
         connect(&unanswered, &QTimer::timeout, rig->form.get(), [&] {
             if (rig->sim->handledFrames() >= 1) {

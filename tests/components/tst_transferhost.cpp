@@ -17,6 +17,7 @@ namespace {
 // One pass's world: the points, the port, the host and the pass itself.
 struct Rig
 {
+    Rig() { host.Watch(controller.Visit()); }
     bool start(const QStringList &options)
     {
         sim = std::make_unique<SimulatorProcess>(options);
@@ -35,7 +36,7 @@ struct Rig
     }
     QList<TSmIO *> points() const { return controller.Points(); }
 
-    RecordingHost host;
+    RecordingVisitHost host;
     TConnection controller{QString(), &host};
     TComPort &port = controller.Port();
     TTransfer &transfer = controller.Session().Transfer();
@@ -74,9 +75,9 @@ private slots:
         rig.transfer.ReplyTimeoutMs = INT_MAX;
         rig.flag(ReadCodes);
         QCOMPARE(rig.transfer.TransferPoints(), TPassResult::NoContact);
-        QCOMPARE(rig.host.messages.size(), 1);
-        QVERIFY2(rig.host.messages.at(0).startsWith(TTransfer::NoContactMessage() + QStringLiteral("\n\nFörbindelsen bröts")),
-                 qPrintable(rig.host.messages.at(0)));
+        QCOMPARE(rig.transfer.Report().End, TPassEnd::NoContact);
+        QVERIFY2(rig.transfer.Report().Detail.startsWith(QStringLiteral("Förbindelsen bröts")),
+                 qPrintable(rig.transfer.Report().Detail));
         QCOMPARE(rig.host.frames.size(), answered + 1);
         const QList<TSmIO *> points = rig.points();
         for (int i = 0; i < points.size(); ++i)
@@ -102,7 +103,7 @@ private slots:
         unanswered.start(10);
         QCOMPARE(rig.transfer.TransferPoints(), TPassResult::Aborted);
         QVERIFY(waiting);
-        QVERIFY(rig.host.messages.isEmpty());
+        QVERIFY(rig.transfer.Report().End != TPassEnd::NoContact);
         QCOMPARE(rig.sim->receivedFrames(), QList<QByteArray>{" RM\r"});
         QVERIFY(!rig.port.Open());
     }
@@ -185,7 +186,7 @@ private slots:
             traffic.append({direction, bytes});
         };
         QCOMPARE(rig.transfer.TransferPoints(), TPassResult::Completed);
-        QVERIFY(rig.host.messages.isEmpty());
+        QVERIFY(rig.transfer.Report().End != TPassEnd::NoContact);
         const TPassReport &report = rig.transfer.Report();
         const QString question = write ? QStringLiteral("skrivningen av TempSet") : QStringLiteral("läsbegäran för T1");
         const Traffic first{{TTrafficDirection::Sent, write ? " WU0048\r" : " RM\r"},
@@ -251,7 +252,7 @@ private slots:
         };
         QCOMPARE(rig.transfer.TransferPoints(), TPassResult::Aborted);
         QCOMPARE(rig.transfer.Report().End, TPassEnd::Aborted);
-        QVERIFY(rig.host.messages.isEmpty());
+        QVERIFY(rig.transfer.Report().End != TPassEnd::NoContact);
         QVERIFY(!rig.port.Open());
         const QList<TSmIO *> points = rig.points();
         QCOMPARE(points.at(0)->UpdateRequest, before);
@@ -276,7 +277,7 @@ private slots:
         SimulatorProcess sim(options);
         QVERIFY(sim.start());
         int got = -1;
-        QStringList messages;
+        bool noContact = false;
         int frames = 0;
         // Qt's serial port says that its notifier cannot work here; the pass
         // gives the port its turns instead.
@@ -287,12 +288,12 @@ private slots:
             rig.transfer.ReplyTimeoutMs = INT_MAX;
             rig.flag(ReadCodes);
             got = int(rig.transfer.TransferPoints());
-            messages = rig.host.messages;
+            noContact = rig.transfer.Report().End == TPassEnd::NoContact;
             frames = rig.host.frames.size();
         });
         plain.join();
         QCOMPARE(got, result);
-        QCOMPARE(messages.size(), result == int(TPassResult::NoContact) ? 1 : 0);
+        QCOMPARE(noContact, result == int(TPassResult::NoContact));
         QCOMPARE(frames, result == int(TPassResult::NoContact) ? 3 : ReadCodes.size());
     }
 };

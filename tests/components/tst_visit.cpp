@@ -9,6 +9,7 @@
 #include "Store.h"
 #include "ParameterPoints.h"
 #include "Settings.h"
+#include "RecordingHost.h"
 #include "SimulatorProcess.h"
 #include "TestFiles.h"
 #include "Visit.h"
@@ -190,7 +191,7 @@ private slots:
         const TPointSet points = CreatePoints(&owner, list);
         TComPort port;
         port.SetComName(adapter.Path());
-        TQuietHost host;
+        RecordingHost host;
         TSession session(list, port, host);
         QCOMPARE(session.Read(), TPassResult::NoContact);
         TSmIO *vTill = list.Find(QStringLiteral("VTill"));
@@ -395,7 +396,7 @@ private slots:
         QVERIFY(adapter.Plug({QStringLiteral("--hang-up-after"), QStringLiteral("26")}));
         TConnection controller(adapter.Path());
         int asked = 0;
-        controller.Visit().SendToOtherController = [&](const QList<TSmIO *> &waiting) {
+        controller.Answers().OtherController = [&](const QList<TSmIO *> &waiting) {
             ++asked;
             return waiting.size() == 1 && answer == 1;
         };
@@ -431,7 +432,7 @@ private slots:
         QVERIFY(adapter.Plug({}));
         TConnection controller(adapter.Path());
         int asked = 0;
-        controller.Visit().SendToOtherController = [&](const QList<TSmIO *> &waiting) {
+        controller.Answers().OtherController = [&](const QList<TSmIO *> &waiting) {
             ++asked;
             return waiting.size() == 1 && answer == 1;
         };
@@ -490,7 +491,7 @@ private slots:
         TConnection controller(sim.devicePath());
         // Only a damaged store is offered to be started anew; the user says no here.
         bool asked = false;
-        controller.Visit().StartNewStore = [&asked](const QString &) {
+        controller.Answers().NewStore = [&asked](const QString &) {
             asked = true;
             return false;
         };

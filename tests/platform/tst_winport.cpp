@@ -298,8 +298,8 @@ private slots:
         trace.Report("no contact", read.transfer.ReplyTimeoutMs + PassMarginMs);
         // The first unanswered frame ends the pass, after its full second.
         QVERIFY(elapsed >= read.transfer.ReplyTimeoutMs);
-        QCOMPARE(read.host.messages,
-                 QStringList{TTransfer::NoContactMessage() + QStringLiteral("\n\nInget svar kom på läsbegäran för T1 inom en sekund.")});
+        QCOMPARE(read.transfer.Report().End, TPassEnd::NoContact);
+        QCOMPARE(read.transfer.Report().Detail, QStringLiteral("Inget svar kom på läsbegäran för T1 inom en sekund."));
         QVERIFY(WaitForFrames(silentLog, before + 1));
         QCOMPARE(ReceivedFrames(silentLog).mid(before), QList<QByteArray>{" RM\r"});
         QVERIFY(!read.port.Open());
@@ -314,8 +314,9 @@ private slots:
         const WakeTrace trace;
         QCOMPARE(read.Run(), TPassResult::NoContact);
         trace.Report("hang-up", read.transfer.ReplyTimeoutMs + PassMarginMs);
-        QCOMPARE(read.host.messages.size(), 1);
-        QVERIFY2(read.host.messages.at(0).contains(QStringLiteral("Förbindelsen bröts")), qPrintable(read.host.messages.at(0)));
+        QCOMPARE(read.transfer.Report().End, TPassEnd::NoContact);
+        QVERIFY2(read.transfer.Report().Detail.contains(QStringLiteral("Förbindelsen bröts")),
+                 qPrintable(read.transfer.Report().Detail));
         QCOMPARE(read.host.frames.size(), 2);
         QVERIFY(!read.port.Open());
     }

@@ -2,7 +2,6 @@
 
 #include "Console.h"
 #include "Exceptions.h"
-#include "SmIOList.h"
 #include "StopSignals.h"
 #include "TorvixVersion.h"
 #include "TrafficLog.h"
@@ -69,6 +68,7 @@ void CliHost::EndPass()
 
 CliSession::CliSession(const QString &device, const QString &tracePath) : controller_(device, &host_)
 {
+    QObject::connect(&controller_.Visit(), &TVisit::FrameSent, [this](const QByteArray &frame) { host_.ShowFrame(frame); });
     if (tracePath.isEmpty())
         return;
     trace_ = std::make_unique<QFile>(tracePath);
@@ -78,11 +78,11 @@ CliSession::CliSession(const QString &device, const QString &tracePath) : contro
                       .arg(QStringLiteral(TORVIX_VERSION), device,
                            QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd")))
                       .toUtf8());
-    controller_.Session().Transfer().OnTraffic = [this](TTrafficDirection direction, const QByteArray &bytes) {
+    QObject::connect(&controller_.Visit(), &TVisit::Traffic, [this](TTrafficDirection direction, const QByteArray &bytes) {
         const TTrafficEntry entry{QDateTime::currentDateTime(), direction, bytes};
         trace_->write(TTrafficLog::Line(entry).toUtf8() + '\n');
         trace_->flush();
-    };
+    });
 }
 
 TCommandReport CliSession::Run(const QString &verb, const std::function<TCommandReport()> &command)
@@ -105,7 +105,7 @@ TCommandReport CliSession::Run(const QString &verb, const std::function<TCommand
     host_.EndPass();
     warn(last_);
     // Only a stop signal stops a pass of this program.
-    if (controller_.Session().Transfer().Report().End == TPassEnd::Aborted)
+    if (Visit().PassReport().End == TPassEnd::Aborted)
         stopped_ = true;
     return last_;
 }
@@ -163,9 +163,7 @@ QString CliSession::LineHint(const TCommandReport &report)
 
 void CliSession::open(const QString &verb)
 {
-    int frames = 0;
-    for (const TSmIO *point : controller_.Points())
-        frames += point->UpdateRequest || point->WriteRequest ? 1 : 0;
+    const int frames = Visit().Flagged();
     try {
         controller_.Port().SetOpen(true);
     } catch (const Exception &error) {
@@ -184,7 +182,7 @@ void CliSession::open(const QString &verb)
 QString CliSession::StoppedText(bool writing)
 {
     QStringList done;
-    const TPassReport &pass = controller_.Session().Transfer().Report();
+    const TPassReport &pass = Visit().PassReport();
     const qsizetype answered = pass.Read.size() + pass.ReadNoValue.size();
     if (pass.Writes.isEmpty() && answered + pass.NotRead.size() > 0)
         done << QStringLiteral("%1 av %2 värden lästa").arg(answered).arg(answered + pass.NotRead.size());

@@ -31,24 +31,23 @@ QString OneLine(const QString &message);
 void PrintError(const QString &message);
 void PrintLine(const QString &line);
 
-// The pass's partner: progress on a terminal, the no-contact message kept
-// for the exit code rather than shown.
-class CliHost : public TTransferHost
+// What the visit asks torvix-cli while it runs, and the progress shown on
+// a terminal as each frame goes.
+class CliHost : public TVisitQuestions
 {
 public:
     CliHost();
-    void SetConnected(bool on) override { connected_ = on; }
-    bool Connected() const override { return connected_; }
-    void ShowFrame(const QByteArray &frame) override;
-    void ShowMessage(const QString &) override {}
+    void ShowFrame(const QByteArray &frame);
     // Ctrl+C or SIGTERM: the pass ends after the exchange in flight.
     bool Stopping() const override;
+    // --new-store: a damaged store is kept aside and a new one started.
+    bool StartNewStore(const QString &) override { return NewStore; }
+    bool NewStore = false;
 
     void StartPass(const QString &verb, int frames);
     void EndPass();
 
 private:
-    bool connected_ = false;
     bool progress_;
     QString verb_;
     int total_ = 0;
@@ -64,8 +63,9 @@ public:
     // With a trace file, every frame sent and received is written to it.
     CliSession(const QString &device, const QString &tracePath);
 
-    TSmIOList &List() { return controller_.List(); }
     TVisit &Visit() { return controller_.Visit(); }
+    // --new-store given.
+    void StartNewStore() { host_.NewStore = true; }
     QString Device() { return controller_.Port().ComName(); }
 
     // One use case of the visit; what it did, however it ended. A reply that

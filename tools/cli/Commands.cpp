@@ -46,8 +46,7 @@ TParameterFileResult checkedFile(const QString &path, bool ignoreUnknown)
 QStringList missingKeys(CliSession &session)
 {
     QStringList missing;
-    TThreadList<TSmIO>::Locked items(session.List().Items);
-    for (TSmIO *point : *items)
+    for (const TSmIO *point : session.Visit().Points())
         if (!point->FromController)
             missing.append(PointKeyName(*point));
     return missing;
@@ -61,8 +60,7 @@ QString shownRaw(const TSmIO &point, qint32 raw)
 QJsonObject readJson(CliSession &session)
 {
     QJsonArray points;
-    TThreadList<TSmIO>::Locked items(session.List().Items);
-    for (TSmIO *point : *items) {
+    for (const TSmIO *point : session.Visit().Points()) {
         QJsonObject entry{{QStringLiteral("title"), point->Title},
                           {QStringLiteral("code"), QString(QLatin1Char(point->MsgCode))}};
         if (!point->FromController) {
@@ -81,7 +79,7 @@ QJsonObject readJson(CliSession &session)
     }
     return {{QStringLiteral("port"), session.Device()},
             {QStringLiteral("time"), QDateTime::currentDateTime().toString(Qt::ISODate)},
-            {QStringLiteral("version"), ControllerVersion(session.List())},
+            {QStringLiteral("version"), session.Visit().ControllerVersion()},
             {QStringLiteral("points"), points}};
 }
 
@@ -137,7 +135,7 @@ int CommandRecord(CliSession &session, const QString &output, const QString &ins
     record.Changes = changes.Changes;
     record.ChangesError = changes.Error;
     record.NoVisit = changes.NoVisit;
-    const TOutcome written = record.WritePdf(output, session.List());
+    const TOutcome written = record.WritePdf(output, session.Visit().List());
     if (!written.Ok())
         throw Failure{Refused, QStringLiteral("%1 kan inte skrivas: %2").arg(output, written.Error)};
     if (!changes.Ok())
@@ -154,8 +152,8 @@ int CommandRead(CliSession &session, const QString &output, bool json)
     if (json)
         bytes = QJsonDocument(readJson(session)).toJson();
     else
-        bytes = FormatParameterFile(SavedFileComments(session.Device(), ControllerVersion(session.List())),
-                                    ConfirmedValues(session.List()).Values);
+        bytes = FormatParameterFile(SavedFileComments(session.Device(), session.Visit().ControllerVersion()),
+                                    session.Visit().ConfirmedValues().Values);
     if (output.isEmpty() || output == QLatin1String("-")) {
         if (!WriteStandardOutput(bytes, json ? TTextEncoding::Utf8 : TTextEncoding::Windows1252))
             throw Failure{Refused, QStringLiteral("Standard ut kan inte skrivas.")};
@@ -253,7 +251,7 @@ int CommandWrite(CliSession &session, const QString &path, bool verify, bool qui
                                                   "--other-controller för att ändå återställa den.")
                                        .arg(session.Device(), copy->Version, session.Visit().State().Controller.Version)};
         source = RestoreSource(file.Path);
-        values = DifferingValues(session.List(), file.Values);
+        values = session.Visit().Differing(file.Values);
         if (values.isEmpty()) {
             if (!quiet)
                 PrintLine(QStringLiteral("Styrsystemet har redan kopians alla värden."));
@@ -272,7 +270,7 @@ int CommandWrite(CliSession &session, const QString &path, bool verify, bool qui
     // The reading back has had its say in the lines above; here each key the
     // controller does not hold is named once more against the file.
     if (verify)
-        reportDifferences(CompareWithFile(session.List(), file.Values), QStringLiteral("skickat"));
+        reportDifferences(session.Visit().Compare(file.Values), QStringLiteral("skickat"));
     return report.AllTaken() ? Success : Differences;
 }
 
@@ -315,7 +313,7 @@ int CommandDiff(CliSession &session, const QString &path, bool ignoreUnknown)
 {
     const TParameterFileResult file = checkedFile(path, ignoreUnknown);
     session.ReadAll();
-    const int code = reportDifferences(CompareWithFile(session.List(), file.Values), QStringLiteral("filen"));
+    const int code = reportDifferences(session.Visit().Compare(file.Values), QStringLiteral("filen"));
     if (code == Success)
         PrintLine(QStringLiteral("Inga skillnader."));
     return code;

@@ -141,7 +141,7 @@ int main(int argc, char *argv[])
             return CommandFile(command, args.mid(1), parser);
         CliSession session(args.at(1), parser.value(trace));
         if (parser.isSet(newStore))
-            session.Visit().StartNewStore = [](const QString &) { return true; };
+            session.StartNewStore();
         CatchStopSignals();
         const bool writing = command == QLatin1String("write");
         return endOfCommand(session, writing, [&] {
