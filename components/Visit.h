@@ -146,6 +146,8 @@ public:
     void NameInstaller(const QString &installer);
     QString Site() const;
     bool HasVisit() const { return visit_.IsValid(); }
+    // The session the visit reads and writes through (its port, its points).
+    TSession &Session() const { return session_; }
     const TStoredVisit &State() const { return visit_; }
     // The controller a copy is of, against the one the visit reads now:
     // false for a copy of another controller (0 when the store has no

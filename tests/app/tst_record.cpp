@@ -19,6 +19,7 @@
 #include <QPdfWriter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QtTest>
 
 namespace {
@@ -112,6 +113,44 @@ private slots:
         QCOMPARE(offered, QStringList{QStringLiteral("Storgatan 1, Umeå")});
     }
 
+    // The notes are typed once while the window is open (printed, then
+    // saved as a PDF); a line break in a name, typed or remembered, is a
+    // blank in the dialog, on the record and in what is remembered.
+    void notesKeptNamesOnOneLine()
+    {
+        QVERIFY(rig->startSimulator());
+        rig->readAll();
+        const QString first = rig->dir.filePath(QStringLiteral("första.pdf"));
+        makeRecord(first, QStringLiteral("Sotat och rengjort.\nBytt tändelement."));
+        TSettings::RememberRecord(QStringLiteral("Åsa\nÖberg"), QString());
+        QString notes, shownInstaller, installer, site;
+        rig->form->RecordDialogHook = [&](TServiceRecordDialog &dialog) {
+            notes = dialog.Notes();
+            shownInstaller = dialog.InstallerEdit()->text();
+            dialog.SiteEdit()->setText(QStringLiteral("Storgatan 1,\r\nUmeå"));
+            installer = dialog.Installer();
+            site = dialog.Site();
+            return int(TServiceRecordDialog::SavePdf);
+        };
+        const QString second = rig->dir.filePath(QStringLiteral("andra.pdf"));
+        rig->form->RecordDialog->ExecuteHook = [second](TFileDialog &dialog) {
+            dialog.FileName = second;
+            return true;
+        };
+        rig->form->ui->Serviceprotokoll1->trigger();
+        QCOMPARE(notes, QStringLiteral("Sotat och rengjort.\nBytt tändelement."));
+        QCOMPARE(shownInstaller, QStringLiteral("Åsa Öberg"));
+        QCOMPARE(installer, QStringLiteral("Åsa Öberg"));
+        QCOMPARE(site, QStringLiteral("Storgatan 1, Umeå"));
+        QCOMPARE(TSettings::RecordInstaller(), QStringLiteral("Åsa Öberg"));
+        const QString text = pdfText(second);
+        for (const QString &piece : {QStringLiteral("Installatör: Åsa Öberg"), QStringLiteral("Anläggning: Storgatan 1, Umeå"),
+                                     QStringLiteral("Anteckningar Sotat och rengjort. Bytt tändelement.")})
+            QVERIFY2(text.contains(piece), qPrintable(text));
+        QCOMPARE(rig->form->ui->StatusBar1->currentMessage(),
+                 QStringLiteral("Serviceprotokollet är sparat i %1.").arg(QDir::toNativeSeparators(second)));
+    }
+
     // The latest sites first, each once, and no more than ten of them.
     void recentSites()
     {
@@ -134,7 +173,8 @@ private slots:
         rig->readAll();
         rig->shown.clear();
         TServiceRecord record;
-        const QStringList lines = record.Lines(*rig->form->IOList);
+        record.Content = record.Items(*rig->form->IOList);
+        const QStringList lines = record.Lines();
         QVERIFY(lines.contains(QStringLiteral("T1 9,97 s (Startdos Skruv/rotor)")));
         QVERIFY(lines.contains(QStringLiteral("T2B 15,01 s (Uppstart, Rotor Från)")));
         QVERIFY(lines.contains(QStringLiteral("T3 ej läst s (Uppstart, Tid mellan varmluft och Rotor")));
@@ -160,7 +200,8 @@ private slots:
         rig->readAll();
         QTest::mouseClick(rig->form->ui->Led36, Qt::LeftButton);
         TServiceRecord record;
-        const QStringList lines = record.Lines(*rig->form->IOList);
+        record.Content = record.Items(*rig->form->IOList);
+        const QStringList lines = record.Lines();
         QVERIFY(lines.contains(QStringLiteral("Ej definerat stoppar inte")));
         QVERIFY(lines.contains(QStringLiteral("T1 9,97 s (Startdos Skruv/rotor)")));
         QVERIFY(lines.contains(QStringLiteral("Ändrat men inte skickat till styrsystemet, så här står styrsystemets "
@@ -188,7 +229,8 @@ private slots:
         record.Notes = notes.join(u'\n');
         record.When = QDateTime(QDate(2026, 12, 15), QTime(10, 0));
         const QString path = rig->dir.filePath(QStringLiteral("sidor.pdf"));
-        const TOutcome written = record.WritePdf(path, *rig->form->IOList);
+        record.Content = record.Items(*rig->form->IOList);
+        const TOutcome written = record.WritePdf(path);
         QVERIFY2(written.Ok(), qPrintable(written.Error));
 
         QProcess process;
@@ -243,19 +285,20 @@ private slots:
         record.Site = QStringLiteral("Storgatan 1, Umeå");
         record.Port = rig->sim->devicePath();
         record.When = QDateTime(QDate(2026, 12, 15), QTime(10, 0));
+        record.Content = record.Items(*rig->form->IOList);
         const QString path = rig->dir.filePath(QStringLiteral("klippt.pdf"));
         {
             QPdfWriter writer(path);
             writer.setPageSize(QPageSize(QPageSize::PageSizeId(page)));
             writer.setPageMargins(QMarginsF(0, 0, 0, 0));
             writer.setResolution(resolution);
-            record.Paint(writer, *rig->form->IOList);
+            record.Paint(writer);
         }
         // Compatibility forms undo the ligatures ("deﬁnerat"); the blanks go,
         // as pdftotext guesses them from the spacing ("3*" for "3 *").
         const QString text = pdfText(path).normalized(QString::NormalizationForm_KC).remove(u' ');
         int rows = 0;
-        for (const TServiceRecord::Item &item : record.Items(*rig->form->IOList)) {
+        for (const TServiceRecord::Item &item : record.Content) {
             if (item.kind != TServiceRecord::Item::Row)
                 continue;
             ++rows;
