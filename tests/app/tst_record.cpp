@@ -226,11 +226,11 @@ private slots:
         // Not the window's: the record as the core makes it, each row from a
         // store of its own (the window has not opened one).
         QDir(TSettings::DataFolder()).removeRecursively();
+        QDateTime now(QDate(2026, 12, 15), QTime(9, 45));
         SimulatorProcess sim(options);
         QVERIFY(sim.start());
         TConnection controller(sim.devicePath());
-        const QDateTime now(QDate(2026, 12, 15), QTime(9, 45));
-        controller.Visit().Clock = [now] { return now; };
+        controller.Visit().Clock = [&now] { return now; };
         controller.Visit().ReadAll();
         for (const QStringList &file : files)
             controller.Visit().SendValues(written(file), QStringLiteral("fil.Txt"), true);

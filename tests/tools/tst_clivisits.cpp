@@ -217,7 +217,7 @@ private slots:
         QCOMPARE(copies.size(), 2);
         QCOMPARE(copies.at(0).Version, QStringLiteral("Kalo40-v9.9"));
         const QString changes = recordedChanges(adapter.Path(), place);
-        QVERIFY2(QRegularExpression(QStringLiteral("^T1: 9,97 → 12, kl. \\d\\d:\\d\\d$")).match(changes).hasMatch(),
+        QVERIFY2(QRegularExpression(QStringLiteral("^T1: 9,97 → 12 s, kl. \\d\\d:\\d\\d$")).match(changes).hasMatch(),
                  qPrintable(changes));
     }
 
