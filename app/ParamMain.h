@@ -245,6 +245,8 @@ private:
     QPoint placedAt_;
     // The chooser is open because the user asked to change the port.
     bool changingPort_ = false;
+    // The record's notes, typed once while the window is open (print, then a PDF).
+    QString recordNotes_;
 };
 
 extern TFormMain *FormMain;

@@ -2,6 +2,7 @@
 
 #include "Application.h"
 #include "ScreenFit.h"
+#include "ServiceRecord.h"
 
 #include <QCompleter>
 #include <QDialogButtonBox>
@@ -11,6 +12,22 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+namespace {
+
+// Control characters and line breaks as blanks, the rest as typed (a blank
+// at the end is where the next word goes).
+QString oneLine(QString text)
+{
+    for (QChar &c : text) {
+        const QChar::Category kind = c.category();
+        if (kind == QChar::Other_Control || kind == QChar::Separator_Line || kind == QChar::Separator_Paragraph)
+            c = u' ';
+    }
+    return text;
+}
+
+} // namespace
 
 TServiceRecordDialog::TServiceRecordDialog(const QString &installer, const QStringList &recentSites, bool canPrint,
                                            QWidget *parent)
@@ -26,6 +43,18 @@ TServiceRecordDialog::TServiceRecordDialog(const QString &installer, const QStri
     site_->setCompleter(sites);
     notes_ = new QPlainTextEdit(this);
     notes_->setTabChangesFocus(true);
+    // A name is one line on the record: a line break pasted in becomes a blank.
+    for (QLineEdit *name : {installer_, site_}) {
+        name->setText(oneLine(name->text()));
+        connect(name, &QLineEdit::textChanged, this, Guarded([name](const QString &text) {
+                    const QString line = oneLine(text);
+                    if (line == text)
+                        return;
+                    const int at = name->cursorPosition();
+                    name->setText(line);
+                    name->setCursorPosition(at);
+                }));
+    }
     installer_->setAccessibleName(QStringLiteral("Installatör"));
     site_->setAccessibleName(QStringLiteral("Anläggning"));
     notes_->setAccessibleName(QStringLiteral("Anteckningar"));
@@ -63,12 +92,12 @@ TServiceRecordDialog::TServiceRecordDialog(const QString &installer, const QStri
 
 QString TServiceRecordDialog::Installer() const
 {
-    return installer_->text().trimmed();
+    return TServiceRecord::OneLineName(installer_->text());
 }
 
 QString TServiceRecordDialog::Site() const
 {
-    return site_->text().trimmed();
+    return TServiceRecord::OneLineName(site_->text());
 }
 
 QString TServiceRecordDialog::Notes() const

@@ -8,8 +8,8 @@ class QPushButton;
 
 // Asks for what a service record says besides the values: who, where, and
 // free notes; then whether to save it as a PDF or print it. The installer
-// is filled in; the site and the notes start empty, with recent sites
-// offered as the site is typed.
+// is filled in; the site starts empty, with recent sites offered as it is
+// typed. Each name is kept on one line.
 class TServiceRecordDialog : public QDialog
 {
     Q_OBJECT

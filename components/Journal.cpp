@@ -13,7 +13,7 @@ bool TChange::operator==(const TChange &other) const
 {
     return When == other.When && Port == other.Port && Version == other.Version && Key == other.Key
            && Before == other.Before && After == other.After && Source == other.Source && Note == other.Note
-           && Visit == other.Visit && Site == other.Site && Installer == other.Installer;
+           && Visit == other.Visit && Site == other.Site && Installer == other.Installer && Asked == other.Asked;
 }
 
 QString StoredText(const QString &text)

@@ -22,6 +22,10 @@ struct TChange
     qint64 Visit = 0;
     QString Site;
     QString Installer;
+    // What the user wrote for the value sent (a file's "30" for a time the
+    // controller stores as 29,95 s); empty where nobody wrote one, or no
+    // send made the change.
+    QString Asked;
 
     bool operator==(const TChange &other) const;
 };

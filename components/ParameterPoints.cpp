@@ -9,11 +9,11 @@
 
 QList<TSmIO *> ApplyParameterValues(TSmIOList &list, const QList<TParameterValue> &values, const QString &source)
 {
-    QSet<QString> named;
+    QHash<QString, const TParameterValue *> named;
     for (const TParameterValue &value : values) {
         if (TSmIO *point = list.Find(value.PointTitle)) {
-            point->SetValueFrom(value.Value, source);
-            named.insert(point->Title);
+            point->SetValueFrom(value.Value, source, value.Text);
+            named.insert(point->Title, &value);
         }
     }
 
@@ -26,6 +26,10 @@ QList<TSmIO *> ApplyParameterValues(TSmIOList &list, const QList<TParameterValue
         point->UpdateRequest = false;
         QueueWrite(*point);
         point->ChangeSource = source;
+        // Sent even where the point held it already: asked as the file says.
+        const TParameterValue &value = *named.value(point->Title);
+        point->ChangeAsked = value.Text.trimmed();
+        point->ChangeAskedRaw = value.Value;
         queued.append(point);
     }
     return queued;
@@ -68,6 +72,7 @@ QList<TSmIO *> DiscardChanges(TSmIOList &list)
         point->WriteRequest = false;
         point->WriteMsg.clear();
         point->ChangeSource.clear();
+        point->ChangeAsked.clear();
         if (point->ControllerKnown) {
             point->UpdateWithNoEvent(point->ControllerValue);
         } else {

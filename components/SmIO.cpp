@@ -132,15 +132,22 @@ void TSmIO::SetValue(qint32 value)
     }
 }
 
-void TSmIO::SetValueFrom(qint32 value, const QString &source)
+void TSmIO::SetValueFrom(qint32 value, const QString &source, const QString &asked)
 {
     // In place before the change handler runs, which may want it.
     const QString before = ChangeSource;
+    const QString askedBefore = ChangeAsked;
+    const qint32 askedRawBefore = ChangeAskedRaw;
     const qint32 old = value_;
     ChangeSource = source;
+    ChangeAsked = asked.trimmed();
+    ChangeAskedRaw = value;
     SetValue(value);
-    if (value_ == old)
+    if (value_ == old) {
         ChangeSource = before;
+        ChangeAsked = askedBefore;
+        ChangeAskedRaw = askedRawBefore;
+    }
 }
 
 void TSmIO::NoteControllerValue(qint32 value)
@@ -201,7 +208,7 @@ void TSmIO::EditExit(const QString &text)
     qint32 n = qint32(quint32(quint64(qint64(quotient))));
     if (Type == SignsWord)
         n = signed16(n);
-    SetValueFrom(n, TypedSource());
+    SetValueFrom(n, TypedSource(), text);
 }
 
 void TSmIO::EditKeyDown(const QString &text, quint16 &key, TShiftState)

@@ -95,6 +95,13 @@ public:
     // Where the change waiting to be sent came from (a file's name, typed,
     // an LED): set by whoever made it, for the record of what changed.
     QString ChangeSource;
+    // The value as the user wrote it (a file's text, what was typed), for
+    // the raw value it became: a time asked as 30 s is stored as 29,95 s,
+    // and the record says both. Empty when nobody wrote one.
+    QString ChangeAsked;
+    qint32 ChangeAskedRaw = 0;
+    // What the user wrote for raw, where it was written for that value.
+    QString AskedFor(qint32 raw) const { return raw == ChangeAskedRaw ? ChangeAsked : QString(); }
     // A change of the user's that waits to be sent: a pending write of a
     // value the controller is not known to hold.
     bool ChangePending() const { return WriteRequest && !FromController; }
@@ -104,7 +111,7 @@ public:
     void NoteControllerValue(qint32 value);
     // SetValue for a change from a known place; the source stays with the
     // change while it waits.
-    void SetValueFrom(qint32 value, const QString &source);
+    void SetValueFrom(qint32 value, const QString &source, const QString &asked = QString());
     // The source of a value typed into the point's box.
     static QString TypedSource() { return QStringLiteral("inskrivet"); }
 

@@ -12,6 +12,8 @@
 
 #include <sqlite3.h>
 
+#include <string>
+
 #ifndef Q_OS_WIN
 #include <sys/stat.h>
 #endif
@@ -19,7 +21,7 @@
 namespace {
 
 // Raised when the layout of the tables changes; an older store is taken forward.
-constexpr int SchemaVersion = 1;
+constexpr int SchemaVersion = 2;
 
 const char *const Schema = R"(
 CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value TEXT NOT NULL);
@@ -37,7 +39,7 @@ CREATE TABLE IF NOT EXISTS sends(
   id INTEGER PRIMARY KEY, visit_id INTEGER NOT NULL REFERENCES visits(id), key TEXT NOT NULL,
   value_sent INTEGER NOT NULL, before_raw INTEGER, source TEXT NOT NULL, port TEXT NOT NULL,
   sent_utc INTEGER NOT NULL, offset_min INTEGER NOT NULL,
-  state TEXT NOT NULL CHECK(state IN ('awaiting', 'confirmed', 'not_taken')));
+  state TEXT NOT NULL CHECK(state IN ('awaiting', 'confirmed', 'not_taken')), asked TEXT);
 CREATE INDEX IF NOT EXISTS sends_awaiting ON sends(visit_id) WHERE state = 'awaiting';
 CREATE TABLE IF NOT EXISTS changes(
   id INTEGER PRIMARY KEY, visit_id INTEGER REFERENCES visits(id), at_utc INTEGER NOT NULL,
@@ -278,8 +280,11 @@ void TStore::createSchema()
     if (version >= SchemaVersion)
         return;
     TSqlite::TTransaction transaction(*db_);
+    // The first layout's sends lack what the user wrote for each value.
+    if (version == 1)
+        db_->Exec("ALTER TABLE sends ADD COLUMN asked TEXT");
     db_->Exec(Schema);
-    db_->Exec("PRAGMA user_version = 1");
+    db_->Exec(("PRAGMA user_version = " + std::to_string(SchemaVersion)).c_str());
     transaction.Commit();
 }
 
@@ -575,20 +580,24 @@ QHash<QString, QString> TStore::LastJournaled(qint64 visit)
 }
 
 qint64 TStore::AddSend(qint64 visit, const QString &key, qint32 sent, bool beforeKnown, qint32 before,
-                       const QString &source)
+                       const QString &source, const QString &asked)
 {
     return guarded([&] {
         checkStillThere();
         const QDateTime now = QDateTime::currentDateTime();
         TSqlStatement &insert = statement(
-            "INSERT INTO sends(visit_id, key, value_sent, before_raw, source, port, sent_utc, offset_min, state) "
-            "SELECT ?, ?, ?, ?, ?, port, ?, ?, 'awaiting' FROM visits WHERE id = ?1");
+            "INSERT INTO sends(visit_id, key, value_sent, before_raw, source, port, sent_utc, offset_min, state, asked) "
+            "SELECT ?, ?, ?, ?, ?, port, ?, ?, 'awaiting', ? FROM visits WHERE id = ?1");
         insert.Bind(1, visit).Bind(2, key).Bind(3, sent);
         if (beforeKnown)
             insert.Bind(4, before);
         else
             insert.BindNull(4);
         insert.Bind(5, source).Bind(6, utcSeconds(now)).Bind(7, offsetMinutes(now));
+        if (asked.isEmpty())
+            insert.BindNull(8);
+        else
+            insert.Bind(8, StoredText(asked));
         insert.Step();
         insert.Reset();
         return db_->LastId();
@@ -617,7 +626,7 @@ QList<TStoredSend> TStore::Awaiting(qint64 controller)
     return guarded([&] {
         QList<TStoredSend> sends;
         TSqlStatement query = db_->Prepare(
-            "SELECT s.id, s.visit_id, s.key, s.value_sent, s.before_raw, s.source FROM sends s "
+            "SELECT s.id, s.visit_id, s.key, s.value_sent, s.before_raw, s.source, coalesce(s.asked, '') FROM sends s "
             "JOIN visits v ON v.id = s.visit_id WHERE s.state = 'awaiting' AND v.controller_id = ? ORDER BY s.id");
         query.Bind(1, controller);
         while (query.Step()) {
@@ -629,6 +638,7 @@ QList<TStoredSend> TStore::Awaiting(qint64 controller)
             send.BeforeKnown = !query.IsNull(4);
             send.Before = qint32(query.Int(4));
             send.Source = query.Text(5);
+            send.Asked = query.Text(6);
             sends.append(send);
         }
         return sends;
@@ -667,8 +677,12 @@ namespace {
 QByteArray changeQuery(const char *rest, const char *index = "")
 {
     return QByteArray("SELECT c.at_utc, c.offset_min, c.port, c.version, c.key, c.before, c.after, c.source, c.note, "
-                      "coalesce(c.visit_id, 0), coalesce(s.name, ''), coalesce(v.installer, '') FROM changes c ")
-           + index + " LEFT JOIN visits v ON v.id = c.visit_id LEFT JOIN sites s ON s.id = v.site_id " + rest;
+                      "coalesce(c.visit_id, 0), coalesce(s.name, ''), coalesce(v.installer, ''), "
+                      "coalesce(w.asked, '') FROM changes c ")
+           + index
+           + " LEFT JOIN visits v ON v.id = c.visit_id LEFT JOIN sites s ON s.id = v.site_id "
+             "LEFT JOIN sends w ON w.id = c.send_id "
+           + rest;
 }
 
 } // namespace
@@ -687,6 +701,7 @@ TChange TStore::changeOf(const TSqlStatement &row) const
     change.Visit = row.Int(9);
     change.Site = row.Text(10);
     change.Installer = row.Text(11);
+    change.Asked = row.Text(12);
     return change;
 }
 

@@ -51,6 +51,7 @@ struct TStoredSend
     bool BeforeKnown = false;
     qint32 Before = 0;
     QString Source;
+    QString Asked; // what the user wrote for the value, where written
 };
 
 // The story of every visit in one SQLite database in the data folder: the
@@ -99,7 +100,9 @@ public:
     QHash<QString, QString> LastJournaled(qint64 visit);
 
     // Committed before the frame goes out.
-    qint64 AddSend(qint64 visit, const QString &key, qint32 sent, bool beforeKnown, qint32 before, const QString &source);
+    // asked: the value as the user wrote it, where written.
+    qint64 AddSend(qint64 visit, const QString &key, qint32 sent, bool beforeKnown, qint32 before, const QString &source,
+                   const QString &asked = QString());
     // Its answer or a reading settled it; change is what it made (none when not taken).
     void SettleSend(qint64 send, bool taken, const TChange *change, qint64 visit);
     // Every write to the controller still waiting for its word, oldest first.

@@ -99,6 +99,7 @@ bool TTransfer::serve(TSmIO &point, const QByteArray &frame, bool write)
     outcome.BeforeKnown = point.ControllerKnown;
     outcome.Before = point.ControllerValue;
     outcome.Source = point.ChangeSource;
+    outcome.Asked = point.AskedFor(outcome.Sent);
     // While the frame is out the point's write is not pending: a read's
     // answer replaces it, a write's answer settles it. Without an answer it
     // waits again, unless the user changed the point meanwhile.
@@ -159,8 +160,10 @@ bool TTransfer::serve(TSmIO &point, const QByteArray &frame, bool write)
         point.ControllerKnown = false;
         point.FromController = false;
     }
-    if (!point.WriteRequest)
+    if (!point.WriteRequest) {
         point.ChangeSource.clear();
+        point.ChangeAsked.clear();
+    }
     report_.Writes.append(outcome);
     if (OnAnswer)
         OnAnswer({&point, true, carried, &report_.Writes.constLast()});
@@ -182,6 +185,7 @@ void TTransfer::closeReport()
             outcome.BeforeKnown = point->ControllerKnown;
             outcome.Before = point->ControllerValue;
             outcome.Source = point->ChangeSource;
+            outcome.Asked = point->AskedFor(outcome.Sent);
             report_.Writes.append(outcome);
         }
     }

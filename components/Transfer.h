@@ -63,6 +63,8 @@ struct TWriteOutcome
     qint32 Held = 0;
     // Where the change came from (TSmIO::ChangeSource).
     QString Source;
+    // The value as the user wrote it, where written (TSmIO::ChangeAsked).
+    QString Asked;
 };
 
 // How a pass ended, whichever way.

@@ -94,7 +94,7 @@ void TVisit::sending(const TWriteOutcome &write)
         failed(QStringLiteral("Besökets historik är inte öppen, så ingenting skickas."));
     try {
         const qint64 send = store_.AddSend(visit_.Id, PointKeyName(point), write.Sent, write.BeforeKnown, write.Before,
-                                           write.Source);
+                                           write.Source, write.Asked);
         inFlight_.insert(&point, {write, send});
     } catch (const EStoreError &error) {
         failed(QStringLiteral("Det som ska skickas kan inte skrivas i besökets historik, så ingenting mer skickas:\n%1")
@@ -132,8 +132,9 @@ void TVisit::answered(const TAnswer &answer)
         // A value written over itself changed nothing.
         if (!write.BeforeKnown || write.Before != write.Held) {
             const QString after = shown(point, write.Held);
-            const TChange change = changeOf(
-                point, write.BeforeKnown ? shown(point, write.Before) : QStringLiteral("okänt"), after, write.Source);
+            TChange change = changeOf(point, write.BeforeKnown ? shown(point, write.Before) : QStringLiteral("okänt"),
+                                      after, write.Source);
+            change.Asked = StoredText(write.Asked);
             settled(send, true, &change);
             journaled_.insert(PointKeyName(point), after);
         } else {
@@ -168,6 +169,7 @@ void TVisit::settleRead(TSmIO &point)
                 TChange change = changeOf(point, write.BeforeKnown ? shown(point, write.Before) : QStringLiteral("okänt"),
                                           now, write.Source);
                 change.Note = ConfirmedByReadingNote();
+                change.Asked = StoredText(write.Asked);
                 settled(waiting.send, true, &change);
                 journaled_.insert(key, now);
             } else {
@@ -208,6 +210,7 @@ void TVisit::loadAwaiting()
             write.Before = send.Before;
             write.State = TWriteState::Unanswered;
             write.Source = send.Source;
+            write.Asked = send.Asked;
             stored.insert(point, {write, send.Id});
         }
     } catch (const EStoreError &error) {
@@ -244,6 +247,7 @@ TVisitChanges TVisit::Changes()
             found->Source = change.Source;
             found->Port = change.Port;
             found->Note = change.Note;
+            found->Asked = change.Asked;
         }
         order.removeAll(change.Key);
         order.append(change.Key);

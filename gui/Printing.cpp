@@ -21,7 +21,8 @@ bool PrinterAvailable()
 #endif
 }
 
-bool PrintPages(QWidget *parent, const QString &title, const std::function<void(QPagedPaintDevice &)> &paint)
+bool PrintPages(QWidget *parent, const QString &title, const std::function<void(QPagedPaintDevice &)> &paint,
+                TPrintedOn *printedOn)
 {
 #ifdef TORVIX_PRINTING
     QPrinter printer(QPrinter::HighResolution);
@@ -33,11 +34,17 @@ bool PrintPages(QWidget *parent, const QString &title, const std::function<void(
     if (!chosen)
         return false;
     paint(printer);
+    if (printedOn) {
+        printedOn->Printer = printer.printerName();
+        printedOn->File = printer.outputFileName();
+        printedOn->Failed = printer.printerState() == QPrinter::Error;
+    }
     return true;
 #else
     Q_UNUSED(parent)
     Q_UNUSED(title)
     Q_UNUSED(paint)
+    Q_UNUSED(printedOn)
     return false;
 #endif
 }

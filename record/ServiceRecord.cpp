@@ -1,6 +1,5 @@
 #include "ServiceRecord.h"
 
-#include "SmIOList.h"
 #include "TorvixVersion.h"
 
 #include <QSaveFile>
@@ -10,7 +9,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 
-void TServiceRecord::Paint(QPagedPaintDevice &device, TSmIOList &list) const
+void TServiceRecord::Paint(QPagedPaintDevice &device) const
 {
     QPainter painter(&device);
     // Sizes below are in points (1/72 inch); fonts in points scale by themselves.
@@ -35,7 +34,7 @@ void TServiceRecord::Paint(QPagedPaintDevice &device, TSmIOList &list) const
     auto lineHeight = [&device](const QFont &font) { return QFontMetricsF(font, &device).height(); };
     painter.setPen(QPen(Qt::black, 0.6 * k));
 
-    const QList<Item> all = Items(list);
+    const QList<Item> &all = Content;
     // Each column as wide as its widest text ("stoppar inte *" in bold), so
     // that no word is cut, within a share of the page; what still does not
     // fit wraps. The metrics are the device's, as its text is drawn.
@@ -180,7 +179,7 @@ void TServiceRecord::Paint(QPagedPaintDevice &device, TSmIOList &list) const
     footer(page);
 }
 
-TOutcome TServiceRecord::WritePdf(const QString &path, TSmIOList &list) const
+TOutcome TServiceRecord::WritePdf(const QString &path) const
 {
     // Through a temporary file: an old record stays whole if this one fails.
     QSaveFile file(path);
@@ -193,7 +192,7 @@ TOutcome TServiceRecord::WritePdf(const QString &path, TSmIOList &list) const
         writer.setResolution(300);
         writer.setTitle(QStringLiteral("Serviceprotokoll"));
         writer.setCreator(QStringLiteral("Torvix"));
-        Paint(writer, list);
+        Paint(writer);
     }
     if (file.error() != QFileDevice::NoError || !file.commit())
         return TOutcome::Failed(file.errorString());

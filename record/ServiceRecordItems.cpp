@@ -1,9 +1,10 @@
 #include "ServiceRecord.h"
 
+#include "ComPort.h"
 #include "Conversions.h"
-#include "ParameterKeys.h"
 #include "PointTable.h"
 #include "SmIOList.h"
+#include "Visit.h"
 
 namespace {
 
@@ -53,6 +54,68 @@ QString alarmChange(const QString &before, const QString &after)
     return beforeKnown ? list : QStringLiteral("%1 → %2").arg(before, list);
 }
 
+// The unit a value is given in: the window's unit label without its
+// explanation ("s (Startdos Skruv/rotor)" is in s).
+QString unitOf(const TPointRow &row)
+{
+    const QString unit = QString::fromUtf8(row.Unit);
+    return unit.left(unit.indexOf(u'(')).trimmed();
+}
+
+// A number with its unit; a word ("okänt") stands alone.
+QString withUnit(const QString &value, const QString &unit)
+{
+    long double number = 0;
+    return unit.isEmpty() || !TryStrToFloatAnySeparator(value, number) ? value : value + u' ' + unit;
+}
+
+// What the user wrote for a value, as the record shows numbers, where it is
+// another number than the one stored ("30" for a time stored as 29,95 s).
+QString askedOtherwise(const TChange &change)
+{
+    long double asked = 0;
+    long double stored = 0;
+    if (change.Asked.isEmpty() || !TryStrToFloatAnySeparator(change.Asked, asked)
+        || !TryStrToFloatAnySeparator(change.After, stored) || asked == stored)
+        return {};
+    return FloatToStr(asked);
+}
+
+// One change of the visit as the home owner reads it: the window's name
+// and unit first, the file's key last for the installer.
+QString changeLine(const TChange &change)
+{
+    const TPointRow *row = nullptr;
+    for (const TPointRow &each : PointTable())
+        if (each.Key && change.Key == QLatin1String(each.Key))
+            row = &each;
+    const QString label = row ? QString::fromUtf8(row->Label) : change.Key;
+    const QString unit = row ? unitOf(*row) : QString();
+    QString what;
+    if (row && QString::fromUtf8(row->Title) == LarmMaskTitle()) {
+        what = change.Before == change.After ? QStringLiteral("ändrad och återställd till %1").arg(change.After)
+                                             : alarmChange(change.Before, change.After);
+    } else {
+        const QString asked = askedOtherwise(change);
+        // Changed and put back: said, not left out as if nothing happened.
+        if (change.Before == change.After)
+            what = asked.isEmpty() ? QStringLiteral("ändrad och återställd till %1").arg(withUnit(change.After, unit))
+                                   : QStringLiteral("ändrad och återställd till %1 (%2 begärt)")
+                                         .arg(withUnit(change.After, unit), withUnit(asked, unit));
+        else if (!asked.isEmpty())
+            what = QStringLiteral("%1 begärt, %2 lagrat, var %3")
+                       .arg(withUnit(asked, unit), withUnit(change.After, unit), withUnit(change.Before, unit));
+        else
+            what = QStringLiteral("%1 → %2").arg(change.Before, withUnit(change.After, unit));
+    }
+    if (!change.Note.isEmpty() && change.Note != ChangedAndRestoredNote())
+        what += QStringLiteral(", ") + change.Note;
+    QString line = QStringLiteral("%1: %2, kl. %3").arg(label, what, change.When.toString(QStringLiteral("HH:mm")));
+    if (label != change.Key)
+        line += QStringLiteral(" (%1)").arg(change.Key);
+    return line;
+}
+
 QString asLine(const TServiceRecord::Item &item)
 {
     switch (item.kind) {
@@ -81,8 +144,8 @@ QList<TServiceRecord::Item> TServiceRecord::Items(TSmIOList &list) const
     out.append({Item::Meta, QStringLiteral("Datum"), record.When.toString(QStringLiteral("yyyy-MM-dd HH:mm")), {}});
     out.append({Item::Meta, QStringLiteral("Styrsystem"), QStringLiteral("Kalo40, programversion ") + versionText, {}});
     out.append({Item::Meta, QStringLiteral("Serieport"), record.Port, {}});
-    out.append({Item::Meta, QStringLiteral("Installatör"), record.Installer, {}});
-    out.append({Item::Meta, QStringLiteral("Anläggning"), record.Site, {}});
+    out.append({Item::Meta, QStringLiteral("Installatör"), OneLineName(record.Installer), {}});
+    out.append({Item::Meta, QStringLiteral("Anläggning"), OneLineName(record.Site), {}});
     if (!record.Notes.trimmed().isEmpty()) {
         out.append({Item::Heading, QStringLiteral("Anteckningar"), {}, {}});
         for (const QString &line : record.Notes.trimmed().split(u'\n'))
@@ -137,24 +200,8 @@ QList<TServiceRecord::Item> TServiceRecord::Items(TSmIOList &list) const
                     {}, {}});
     else if (record.Changes.isEmpty())
         out.append({Item::Text, QStringLiteral("Inga värden ändrades i styrsystemet vid detta besök."), {}, {}});
-    for (const TChange &change : record.Changes) {
-        // The key with the window's name for it.
-        QString label = change.Key;
-        for (const TPointRow &row : PointTable()) {
-            if (!row.Key || change.Key != QLatin1String(row.Key))
-                continue;
-            if (change.Key != QString::fromUtf8(row.Label))
-                label = QStringLiteral("%1 (%2)").arg(change.Key, QString::fromUtf8(row.Label));
-        }
-        QString what = change.Key == ParameterKeyOf(LarmMaskTitle())->Key ? alarmChange(change.Before, change.After)
-                                                  : QStringLiteral("%1 → %2").arg(change.Before, change.After);
-        // Changed and put back: said, not left out as if nothing happened.
-        if (change.Before == change.After)
-            what = QStringLiteral("ändrad och återställd till %1").arg(change.After);
-        out.append({Item::Text,
-                    QStringLiteral("%1: %2, kl. %3").arg(label, what, change.When.toString(QStringLiteral("HH:mm"))),
-                    {}, {}});
-    }
+    for (const TChange &change : record.Changes)
+        out.append({Item::Text, changeLine(change), {}, {}});
 
     out.append({Item::Heading, QStringLiteral("Avläsning"), {}, {}});
     out.append({Item::Text,
@@ -173,10 +220,34 @@ QList<TServiceRecord::Item> TServiceRecord::Items(TSmIOList &list) const
     return out;
 }
 
-QStringList TServiceRecord::Lines(TSmIOList &list) const
+QStringList TServiceRecord::Lines() const
 {
     QStringList lines;
-    for (const Item &item : Items(list))
+    for (const Item &item : Content)
         lines.append(asLine(item));
     return lines;
+}
+
+QString TServiceRecord::OneLineName(const QString &name)
+{
+    return StoredText(name).simplified();
+}
+
+TServiceRecord TServiceRecord::OfVisit(TVisit &visit, const TRecordNames &names)
+{
+    TServiceRecord record;
+    record.Installer = OneLineName(names.Installer);
+    if (names.Site)
+        visit.NameSite(OneLineName(*names.Site));
+    visit.NameInstaller(record.Installer);
+    record.Site = visit.Site();
+    record.Notes = names.Notes;
+    record.Port = visit.Port().ComName();
+    record.When = visit.Clock();
+    const TVisitChanges changes = visit.Changes();
+    record.Changes = changes.Changes;
+    record.ChangesError = changes.Error;
+    record.NoVisit = changes.NoVisit;
+    record.Content = record.Items(visit.List());
+    return record;
 }

@@ -216,8 +216,12 @@ private slots:
                                                                           "styrsystemet vid detta besök.")));
         import("[Parametrar]\nTempSet=75\nPeriodtid=12,5\n");
         const QString after = record(QStringLiteral("efter.pdf"));
-        QVERIFY2(after.contains(QStringLiteral("Periodtid (Period): 10,03 → 12,46, kl. ")), qPrintable(after));
-        QVERIFY2(after.contains(QStringLiteral("TempSet (Önskad Temp): 70 → 75, kl. ")), qPrintable(after));
+        // What the file asked beside what the controller stores, where they differ.
+        QVERIFY2(after.contains(QStringLiteral("Period: 12,5 s begärt, 12,46 s lagrat, var 10,03 s, kl. ")),
+                 qPrintable(after));
+        QVERIFY2(after.contains(QStringLiteral("Önskad Temp: 70 → 75 °C, kl. ")), qPrintable(after));
+        QVERIFY2(after.contains(QStringLiteral(" (Periodtid)")) && after.contains(QStringLiteral(" (TempSet)")),
+                 qPrintable(after));
     }
 
     // The record made at the second customer, reached through the same
@@ -239,7 +243,7 @@ private slots:
         QCOMPARE(copies.size(), 2);
         QCOMPARE(copies.at(0).Version, QStringLiteral("Kalo40-v9.9"));
         const QString changes = record(QStringLiteral("andra.pdf")).section(QStringLiteral("Ändringar "), 1);
-        QVERIFY2(changes.startsWith(QStringLiteral("T1: 9,97 → 12, kl. ")), qPrintable(changes));
+        QVERIFY2(changes.startsWith(QStringLiteral("T1: 9,97 → 12 s, kl. ")), qPrintable(changes));
         QVERIFY2(!changes.contains(QStringLiteral("TempSet")), qPrintable(changes));
     }
 
@@ -254,7 +258,7 @@ private slots:
         now = QDateTime(QDate(2026, 12, 16), QTime(0, 2));
         import("[Parametrar]\nT1=12\n");
         const QString changes = record(QStringLiteral("natt.pdf")).section(QStringLiteral("Ändringar "), 1);
-        QVERIFY2(changes.startsWith(QStringLiteral("TempSet (Önskad Temp): 70 → 75, kl. 23:59 T1: 9,97 → 12, kl. 00:02 ")),
+        QVERIFY2(changes.startsWith(QStringLiteral("Önskad Temp: 70 → 75 °C, kl. 23:59 (TempSet) T1: 9,97 → 12 s, kl. 00:02 ")),
                  qPrintable(changes));
     }
 
@@ -381,7 +385,7 @@ private slots:
         if (!message.isEmpty())
             QCOMPARE(rig->shown.at(0).text, message);
         const QString changes = record(QStringLiteral("läst.pdf")).section(QStringLiteral("Ändringar "), 1);
-        QCOMPARE(changes.startsWith(QStringLiteral("LarmMask (Stanna vid larm): Förregling stoppar → stoppar inte, kl. ")),
+        QCOMPARE(changes.startsWith(QStringLiteral("Stanna vid larm: Förregling stoppar → stoppar inte, ")),
                  message.isEmpty());
     }
 

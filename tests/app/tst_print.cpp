@@ -133,6 +133,8 @@ private slots:
         QCOMPARE(dialogTitle, QStringLiteral("Serviceprotokoll"));
         QVERIFY2(printers.contains(printer_), qPrintable(printers.join(QLatin1Char(','))));
         QVERIFY2(shown.isEmpty(), qPrintable(shown.join(QLatin1Char('\n'))));
+        QCOMPARE(form->ui->StatusBar1->currentMessage(),
+                 QStringLiteral("Serviceprotokollet är skickat till skrivaren %1.").arg(printer_));
 
         // The printer's file appears once the job has gone through the spooler.
         QTRY_VERIFY_WITH_TIMEOUT(!printed().isEmpty(), 120000);

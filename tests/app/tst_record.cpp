@@ -3,6 +3,8 @@
 
 #include "FormRig.h"
 
+#include "Connection.h"
+#include "ParameterKeys.h"
 #include "PointTable.h"
 #include "PortChooser.h"
 #include "Probe.h"
@@ -19,6 +21,7 @@
 #include <QPdfWriter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QtTest>
 
 namespace {
@@ -31,6 +34,31 @@ QString pdfText(const QString &path)
     if (!process.waitForFinished(30000))
         return QString();
     return QString::fromUtf8(process.readAllStandardOutput()).simplified();
+}
+
+
+// A file's values as written in it: "T2=457@30" is raw 457, written "30".
+QList<TParameterValue> written(const QStringList &pairs)
+{
+    QList<TParameterValue> list;
+    for (const QString &pair : pairs) {
+        const QString key = pair.section(u'=', 0, 0);
+        for (const TParameterKey &known : ParameterKeys())
+            if (known.Key == key)
+                list.append({key, known.PointTitle.toString(), pair.section(u'=', 1).section(u'@', 0, 0).toInt(),
+                             pair.section(u'@', 1)});
+    }
+    return list;
+}
+
+// The record's lines from its heading to the next.
+QStringList section(const QStringList &lines, const QString &heading)
+{
+    const qsizetype from = lines.indexOf(heading) + 1;
+    qsizetype to = from;
+    while (to < lines.size() && lines.at(to) != QStringLiteral("Avläsning"))
+        ++to;
+    return lines.mid(from, to - from);
 }
 
 } // namespace
@@ -112,6 +140,117 @@ private slots:
         QCOMPARE(offered, QStringList{QStringLiteral("Storgatan 1, Umeå")});
     }
 
+    // The notes are typed once while the window is open (printed, then
+    // saved as a PDF); a line break in a name, typed or remembered, is a
+    // blank in the dialog, on the record and in what is remembered.
+    void notesKeptNamesOnOneLine()
+    {
+        QVERIFY(rig->startSimulator());
+        rig->readAll();
+        const QString first = rig->dir.filePath(QStringLiteral("första.pdf"));
+        makeRecord(first, QStringLiteral("Sotat och rengjort.\nBytt tändelement."));
+        TSettings::RememberRecord(QStringLiteral("Åsa\nÖberg"), QString());
+        QString notes, shownInstaller, installer, site;
+        rig->form->RecordDialogHook = [&](TServiceRecordDialog &dialog) {
+            notes = dialog.Notes();
+            shownInstaller = dialog.InstallerEdit()->text();
+            dialog.SiteEdit()->setText(QStringLiteral("Storgatan 1,\r\nUmeå"));
+            installer = dialog.Installer();
+            site = dialog.Site();
+            return int(TServiceRecordDialog::SavePdf);
+        };
+        const QString second = rig->dir.filePath(QStringLiteral("andra.pdf"));
+        rig->form->RecordDialog->ExecuteHook = [second](TFileDialog &dialog) {
+            dialog.FileName = second;
+            return true;
+        };
+        rig->form->ui->Serviceprotokoll1->trigger();
+        QCOMPARE(notes, QStringLiteral("Sotat och rengjort.\nBytt tändelement."));
+        QCOMPARE(shownInstaller, QStringLiteral("Åsa Öberg"));
+        QCOMPARE(installer, QStringLiteral("Åsa Öberg"));
+        QCOMPARE(site, QStringLiteral("Storgatan 1, Umeå"));
+        QCOMPARE(TSettings::RecordInstaller(), QStringLiteral("Åsa Öberg"));
+        const QString text = pdfText(second);
+        for (const QString &piece : {QStringLiteral("Installatör: Åsa Öberg"), QStringLiteral("Anläggning: Storgatan 1, Umeå"),
+                                     QStringLiteral("Anteckningar Sotat och rengjort. Bytt tändelement.")})
+            QVERIFY2(text.contains(piece), qPrintable(text));
+        QCOMPARE(rig->form->ui->StatusBar1->currentMessage(),
+                 QStringLiteral("Serviceprotokollet är sparat i %1.").arg(QDir::toNativeSeparators(second)));
+    }
+
+    // The record of a visit, as the window and torvix-cli get it: each
+    // change under the window's name and unit, the file's key last; what
+    // was asked beside what the controller stores where the two differ;
+    // the names on one line, in the record and in the store.
+    void recordOfTheVisit_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QList<QStringList>>("files");
+        QTest::addColumn<QString>("installer");
+        QTest::addColumn<QString>("site");
+        QTest::addColumn<QStringList>("changes");
+        const QString anna = QStringLiteral("Anna Andersson");
+        const QString street = QStringLiteral("Storgatan 1, Umeå");
+        QTest::newRow("a change with a unit, keys without one")
+            << QStringList() << QList<QStringList>{{"TempSet=74@74", "PT=5@5", "Integrator=150@150"}} << anna << street
+            << QStringList{"Önskad Temp: 70 → 74 °C, kl. 09:45 (TempSet)", "K-Värde Täljare: 3 → 5, kl. 09:45 (PT)",
+                           "Ti.Integrator: 120 → 150, kl. 09:45 (Integrator)"};
+        QTest::newRow("a time stored otherwise than asked, and one stored as asked")
+            << QStringList() << QList<QStringList>{{"T2=457@30", "T1=183@12"}} << anna << street
+            << QStringList{"T1: 9,97 → 12 s, kl. 09:45", "T2: 30 s begärt, 29,95 s lagrat, var 30,02 s, kl. 09:45"};
+        QTest::newRow("confirmed by a reading")
+            << QStringList{"--cr-only-write", "U", "--cr-only-write", "N"}
+            << QList<QStringList>{{"TempSet=72@72", "T2=457@30"}} << anna << street
+            << QStringList{"T2: 30 s begärt, 29,95 s lagrat, var 30,02 s, bekräftad vid avläsning, kl. 09:45",
+                           "Önskad Temp: 70 → 72 °C, bekräftad vid avläsning, kl. 09:45 (TempSet)"};
+        QTest::newRow("changed and restored")
+            << QStringList() << QList<QStringList>{{"TempSet=72@72", "T2=457@30"}, {"TempSet=70@70", "T2=458@30,02"}}
+            << anna << street
+            << QStringList{"T2: ändrad och återställd till 30,02 s, kl. 09:45",
+                           "Önskad Temp: ändrad och återställd till 70 °C, kl. 09:45 (TempSet)"};
+        QTest::newRow("the alarm mask")
+            << QStringList() << QList<QStringList>{{"LarmMask=15@15"}} << anna << street
+            << QStringList{"Stanna vid larm: Maxtemperatur stoppar → stoppar inte, Rökdetektor stoppar → stoppar "
+                           "inte, kl. 09:45 (LarmMask)"};
+        QTest::newRow("names with line breaks")
+            << QStringList() << QList<QStringList>() << QStringLiteral("Anna\nAndersson ")
+            << QStringLiteral("Storgatan 1,\r\nUmeå\t") << QStringList{"Inga värden ändrades i styrsystemet vid detta besök."};
+    }
+    void recordOfTheVisit()
+    {
+        QFETCH(QStringList, options);
+        QFETCH(QList<QStringList>, files);
+        QFETCH(QString, installer);
+        QFETCH(QString, site);
+        QFETCH(QStringList, changes);
+        // Not the window's: the record as the core makes it, each row from a
+        // store of its own (the window has not opened one).
+        QDir(TSettings::DataFolder()).removeRecursively();
+        QDateTime now(QDate(2026, 12, 15), QTime(9, 45));
+        SimulatorProcess sim(options);
+        QVERIFY(sim.start());
+        TConnection controller(sim.devicePath());
+        controller.Visit().Clock = [&now] { return now; };
+        controller.Visit().ReadAll();
+        for (const QStringList &file : files)
+            controller.Visit().SendValues(written(file), QStringLiteral("fil.Txt"), true);
+
+        const TServiceRecord record =
+            TServiceRecord::OfVisit(controller.Visit(), {installer, site, QStringLiteral("Sotat.")});
+        const QStringList lines = record.Lines();
+        QCOMPARE(section(lines, QStringLiteral("Ändringar")), changes);
+        QVERIFY(lines.contains(QStringLiteral("Installatör: Anna Andersson")));
+        QVERIFY(lines.contains(QStringLiteral("Anläggning: Storgatan 1, Umeå")));
+        QVERIFY(lines.contains(QStringLiteral("Serieport: ") + sim.devicePath()));
+        QVERIFY(lines.contains(QStringLiteral("Datum: 2026-12-15 09:45")));
+        TStore store;
+        QVERIFY(store.Open().Ok());
+        const QList<TStoredVisit> visits = store.OpenVisits(now, TVisit::IdleHours);
+        QCOMPARE(visits.size(), 1);
+        QCOMPARE(visits.at(0).Installer, QStringLiteral("Anna Andersson"));
+        QCOMPARE(visits.at(0).Site, QStringLiteral("Storgatan 1, Umeå"));
+    }
+
     // The latest sites first, each once, and no more than ten of them.
     void recentSites()
     {
@@ -134,7 +273,8 @@ private slots:
         rig->readAll();
         rig->shown.clear();
         TServiceRecord record;
-        const QStringList lines = record.Lines(*rig->form->IOList);
+        record.Content = record.Items(*rig->form->IOList);
+        const QStringList lines = record.Lines();
         QVERIFY(lines.contains(QStringLiteral("T1 9,97 s (Startdos Skruv/rotor)")));
         QVERIFY(lines.contains(QStringLiteral("T2B 15,01 s (Uppstart, Rotor Från)")));
         QVERIFY(lines.contains(QStringLiteral("T3 ej läst s (Uppstart, Tid mellan varmluft och Rotor")));
@@ -160,7 +300,8 @@ private slots:
         rig->readAll();
         QTest::mouseClick(rig->form->ui->Led36, Qt::LeftButton);
         TServiceRecord record;
-        const QStringList lines = record.Lines(*rig->form->IOList);
+        record.Content = record.Items(*rig->form->IOList);
+        const QStringList lines = record.Lines();
         QVERIFY(lines.contains(QStringLiteral("Ej definerat stoppar inte")));
         QVERIFY(lines.contains(QStringLiteral("T1 9,97 s (Startdos Skruv/rotor)")));
         QVERIFY(lines.contains(QStringLiteral("Ändrat men inte skickat till styrsystemet, så här står styrsystemets "
@@ -188,7 +329,8 @@ private slots:
         record.Notes = notes.join(u'\n');
         record.When = QDateTime(QDate(2026, 12, 15), QTime(10, 0));
         const QString path = rig->dir.filePath(QStringLiteral("sidor.pdf"));
-        const TOutcome written = record.WritePdf(path, *rig->form->IOList);
+        record.Content = record.Items(*rig->form->IOList);
+        const TOutcome written = record.WritePdf(path);
         QVERIFY2(written.Ok(), qPrintable(written.Error));
 
         QProcess process;
@@ -243,19 +385,20 @@ private slots:
         record.Site = QStringLiteral("Storgatan 1, Umeå");
         record.Port = rig->sim->devicePath();
         record.When = QDateTime(QDate(2026, 12, 15), QTime(10, 0));
+        record.Content = record.Items(*rig->form->IOList);
         const QString path = rig->dir.filePath(QStringLiteral("klippt.pdf"));
         {
             QPdfWriter writer(path);
             writer.setPageSize(QPageSize(QPageSize::PageSizeId(page)));
             writer.setPageMargins(QMarginsF(0, 0, 0, 0));
             writer.setResolution(resolution);
-            record.Paint(writer, *rig->form->IOList);
+            record.Paint(writer);
         }
         // Compatibility forms undo the ligatures ("deﬁnerat"); the blanks go,
         // as pdftotext guesses them from the spacing ("3*" for "3 *").
         const QString text = pdfText(path).normalized(QString::NormalizationForm_KC).remove(u' ');
         int rows = 0;
-        for (const TServiceRecord::Item &item : record.Items(*rig->form->IOList)) {
+        for (const TServiceRecord::Item &item : record.Content) {
             if (item.kind != TServiceRecord::Item::Row)
                 continue;
             ++rows;

@@ -157,6 +157,44 @@ private slots:
         QCOMPARE(keys, (QStringList{"T2", "T3"}));
     }
 
+    // A store of the earlier layout, whose sends keep no word of what the
+    // user wrote, is taken forward: its old sends read as asked nothing,
+    // new ones keep what was written and the change they made says it.
+    void earlierLayoutTakenForward()
+    {
+        const QDateTime now(QDate(2026, 12, 15), QTime(9, 45));
+        qint64 old = 0;
+        {
+            TStore made;
+            QVERIFY(made.Open().Ok());
+            const TStoredVisit visit = made.StartVisit({QStringLiteral("Kalo40-v2.3"), {{QStringLiteral("T2"), 458}}},
+                                                       QString(), QStringLiteral("/dev/ttyUSB0"), now);
+            old = made.AddSend(visit.Id, QStringLiteral("TempSet"), 72, true, 70, QStringLiteral("fil.Txt"));
+        }
+        {
+            TSqlite earlier;
+            earlier.Open(TStore::Path());
+            earlier.Exec("ALTER TABLE sends DROP COLUMN asked; PRAGMA user_version = 1");
+        }
+        TStore store;
+        QVERIFY(store.Open().Ok());
+        const QList<TStoredVisit> visits = store.OpenVisits(now, 8);
+        QCOMPARE(visits.size(), 1);
+        const qint64 visit = visits.at(0).Id;
+        const qint64 sent = store.AddSend(visit, QStringLiteral("T2"), 457, true, 458, QStringLiteral("fil.Txt"),
+                                          QStringLiteral("30"));
+        TChange made = change(now, QStringLiteral("T2"), QStringLiteral("29,95"));
+        made.Asked = QStringLiteral("30");
+        store.SettleSend(sent, true, &made, visit);
+        const QList<TChange> changes = store.Changes(visit);
+        QCOMPARE(changes.size(), 1);
+        QCOMPARE(changes.at(0).Asked, QStringLiteral("30"));
+        const QList<TStoredSend> awaiting = store.Awaiting(visits.at(0).ControllerId);
+        QCOMPARE(awaiting.size(), 1);
+        QCOMPARE(awaiting.at(0).Id, old);
+        QCOMPARE(awaiting.at(0).Asked, QString());
+    }
+
     // Another Torvix holding the store for longer than a few seconds is a
     // failure that says so, not a wait without end.
     void lockedByAnother()

@@ -742,9 +742,10 @@ private slots:
         text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
         QVERIFY(text.waitForFinished(30000));
         const QString content = QString::fromUtf8(text.readAllStandardOutput()).simplified();
-        QVERIFY2(content.contains(QStringLiteral("Ändringar T1: 9,97 → 12, kl. ")), qPrintable(content));
-        QVERIFY2(content.contains(QStringLiteral("LarmMask (Stanna vid larm): Maxtemperatur stoppar → stoppar inte, "
+        QVERIFY2(content.contains(QStringLiteral("Ändringar T1: 9,97 → 12 s, kl. ")), qPrintable(content));
+        QVERIFY2(content.contains(QStringLiteral("Stanna vid larm: Maxtemperatur stoppar → stoppar inte, "
                                                          "Rökdetektor stoppar → stoppar inte, kl. ")), qPrintable(content));
+        QVERIFY2(content.contains(QStringLiteral(" (LarmMask)")), qPrintable(content));
 
         // The copy back: only the two keys that differ go out.
         const int before = int(sim.receivedFrames().size());

@@ -92,46 +92,48 @@ private slots:
         QTest::addColumn<QString>("recorded");
         QTest::addColumn<QStringList>("journaled");
         QTest::newRow("two customers on one adapter")
-            << QStringList{"plug", "write 0 TempSet=75", "plug --version-text Kalo40-v9.9", "write 0 T1=12"}
-            << "T1: 9,97 → 12, kl. HH:MM"
-            << QStringList{"TempSet: 70 → 75 (fil.Txt)", "T1: 9,97 → 12 (fil.Txt)"};
+            << QStringList{"plug", "write 0 TempSet=75", "plug --version-text Kalo40-v9.9", "write 0 T2=30"}
+            << "T2: 30 s begärt, 29,95 s lagrat, var 30,02 s, kl. HH:MM"
+            << QStringList{"TempSet: 70 → 75 (fil.Txt)", "T2: 30,02 → 29,95 (fil.Txt)"};
         QTest::newRow("across midnight")
             << QStringList{"clock 2026-12-15 23:59:30", "plug", "write 0 TempSet=75", "clock 2026-12-16 00:02:00",
                            "write 0 T1=12", "clock 2026-12-16 00:03:00"}
-            << "TempSet (Önskad Temp): 70 → 75, kl. 23:59 T1: 9,97 → 12, kl. 00:02"
+            << "Önskad Temp: 70 → 75 °C, kl. 23:59 (TempSet) T1: 9,97 → 12 s, kl. 00:02"
             << QStringList{"TempSet: 70 → 75 (fil.Txt)", "T1: 9,97 → 12 (fil.Txt)"};
         QTest::newRow("answered with the value sent, kept the old one")
             << QStringList{"plug --echo-only U", "write 4 TempSet=72 --verify"}
-            << "TempSet (Önskad Temp): ändrad och återställd till 70, kl. HH:MM"
+            << "Önskad Temp: ändrad och återställd till 70 °C, kl. HH:MM (TempSet)"
             << QStringList{"TempSet: 70 → 72 (fil.Txt)", "TempSet: 72 → 70 (avläsning)"};
         QTest::newRow("answered by a line end, read by another run")
             << QStringList{"plug --cr-only-write U", "write 4 TempSet=72", "read"}
-            << "TempSet (Önskad Temp): 70 → 72, kl. HH:MM" << QStringList{"TempSet: 70 → 72 (fil.Txt)"};
+            << "Önskad Temp: 70 → 72 °C, bekräftad vid avläsning, kl. HH:MM (TempSet)"
+            << QStringList{"TempSet: 70 → 72 (fil.Txt)"};
         QTest::newRow("two burners served in turn")
             << QStringList{"plug", "write 0 TempSet=75", "plug --version-text Kalo40-v9.9", "write 0 T1=12",
                            "plug --value U=004B", "write 0 PT=5"}
-            << "TempSet (Önskad Temp): 70 → 75, kl. HH:MM PT (K-Värde Täljare): 3 → 5, kl. HH:MM"
+            << "Önskad Temp: 70 → 75 °C, kl. HH:MM (TempSet) K-Värde Täljare: 3 → 5, kl. HH:MM (PT)"
             << QStringList{"TempSet: 70 → 75 (fil.Txt)", "T1: 9,97 → 12 (fil.Txt)", "PT: 3 → 5 (fil.Txt)"};
         QTest::newRow("the export saved by a spreadsheet")
             << QStringList{"plug", "write 0 MaxTid=258", "resave", "write 0 TempSet=75"}
-            << "MaxTid (MaxTid/Körning): 240 → 258, kl. HH:MM TempSet (Önskad Temp): 70 → 75, kl. HH:MM"
+            << "MaxTid/Körning: 240 → 258 minuter, kl. HH:MM (MaxTid) Önskad Temp: 70 → 75 °C, kl. HH:MM (TempSet)"
             << QStringList{"MaxTid: 240 → 258 (fil.Txt)", "TempSet: 70 → 75 (fil.Txt)"};
         QTest::newRow("the clock set back a second")
             << QStringList{"clock 2026-12-15 10:00:00", "plug", "write 0 TempSet=75", "clock 2026-12-15 09:59:59",
                            "write 0 T1=12"}
-            << "TempSet (Önskad Temp): 70 → 75, kl. HH:MM T1: 9,97 → 12, kl. HH:MM"
+            << "Önskad Temp: 70 → 75 °C, kl. HH:MM (TempSet) T1: 9,97 → 12 s, kl. HH:MM"
             << QStringList{"TempSet: 70 → 75 (fil.Txt)", "T1: 9,97 → 12 (fil.Txt)"};
         QTest::newRow("answered by a line end, read back with the value sent")
             << QStringList{"plug --cr-only-write U", "write 0 TempSet=72 --verify"}
-            << "TempSet (Önskad Temp): 70 → 72, kl. HH:MM" << QStringList{"TempSet: 70 → 72 (fil.Txt)"};
+            << "Önskad Temp: 70 → 72 °C, bekräftad vid avläsning, kl. HH:MM (TempSet)"
+            << QStringList{"TempSet: 70 → 72 (fil.Txt)"};
         QTest::newRow("written over itself, then back and forth")
             << QStringList{"plug", "write 0 T1=9,97", "write 0 LarmMask=0x1D", "write 0 LarmMask=0x3F",
                            "write 0 LarmMask=0x2F"}
-            << "LarmMask (Stanna vid larm): Maxtemperatur stoppar → stoppar inte, kl. HH:MM"
+            << "Stanna vid larm: Maxtemperatur stoppar → stoppar inte, kl. HH:MM (LarmMask)"
             << QStringList{"LarmMask: 63 → 29 (fil.Txt)", "LarmMask: 29 → 63 (fil.Txt)", "LarmMask: 63 → 47 (fil.Txt)"};
         QTest::newRow("changed and put back")
             << QStringList{"plug", "write 0 TempSet=75", "write 0 TempSet=70"}
-            << "TempSet (Önskad Temp): ändrad och återställd till 70, kl. HH:MM"
+            << "Önskad Temp: ändrad och återställd till 70 °C, kl. HH:MM (TempSet)"
             << QStringList{"TempSet: 70 → 75 (fil.Txt)", "TempSet: 75 → 70 (fil.Txt)"};
     }
     void visits()
@@ -215,7 +217,7 @@ private slots:
         QCOMPARE(copies.size(), 2);
         QCOMPARE(copies.at(0).Version, QStringLiteral("Kalo40-v9.9"));
         const QString changes = recordedChanges(adapter.Path(), place);
-        QVERIFY2(QRegularExpression(QStringLiteral("^T1: 9,97 → 12, kl. \\d\\d:\\d\\d$")).match(changes).hasMatch(),
+        QVERIFY2(QRegularExpression(QStringLiteral("^T1: 9,97 → 12 s, kl. \\d\\d:\\d\\d$")).match(changes).hasMatch(),
                  qPrintable(changes));
     }
 

@@ -125,23 +125,14 @@ int CommandRecord(CliSession &session, const QString &output, const QString &ins
 {
     session.Visit().SetSite(site);
     session.ReadAll();
-    TServiceRecord record;
-    record.Installer = installer;
-    session.Visit().NameInstaller(installer);
-    record.Site = session.Visit().Site();
-    record.Port = session.Device();
-    record.When = QDateTime::currentDateTime();
-    const TVisitChanges changes = session.Visit().Changes();
-    record.Changes = changes.Changes;
-    record.ChangesError = changes.Error;
-    record.NoVisit = changes.NoVisit;
-    const TOutcome written = record.WritePdf(output, session.Visit().List());
+    const TServiceRecord record = TServiceRecord::OfVisit(session.Visit(), {installer, std::nullopt, QString()});
+    const TOutcome written = record.WritePdf(output);
     if (!written.Ok())
         throw Failure{Refused, QStringLiteral("%1 kan inte skrivas: %2").arg(output, written.Error)};
-    if (!changes.Ok())
+    if (!record.ChangesError.isEmpty())
         throw Failure{NotKept, QStringLiteral("Besökets historik kan inte läsas, så protokollet visar inte besökets "
                                               "ändringar:\n%1")
-                                   .arg(changes.Error)};
+                                   .arg(record.ChangesError)};
     return Success;
 }
 
