@@ -68,7 +68,6 @@ const QByteArray FullFile = "[Parametrar]\nT1=10\nT2=2,5\nT2B=100\nT3=1\nT4=5\nP
 // the client area, with room for a caption bar and borders.
 const QMargins Frame(4, 32, 4, 4);
 
-
 // The handbook as it stands in the source tree, the one F1 opens from a build.
 QString handbookText()
 {
@@ -218,6 +217,7 @@ private slots:
         form.reset();
         sim.reset();
         SetMessageSink(nullptr);
+        SetQuestionSink(nullptr);
     }
 
     // The settings are the test's own, never the user's.
@@ -805,10 +805,12 @@ private slots:
         SetQuestionSink(nullptr);
         QVERIFY(shown.isEmpty());
 
+        const QStringList named = handbookMarked(handbookText(), QStringLiteral("knapp"));
+        QVERIFY(!named.isEmpty());
         QStringList unknown;
-        for (const QString &named : handbookMarked(handbookText(), QStringLiteral("knapp")))
-            if (!captions.contains(named))
-                unknown << named;
+        for (const QString &caption : named)
+            if (!captions.contains(caption))
+                unknown << caption;
         QVERIFY2(unknown.isEmpty(), qPrintable(QStringLiteral("no such button: ") + unknown.join(QStringLiteral("; "))));
     }
 
