@@ -18,11 +18,11 @@ expected=(
   share/man/man1/torvix.1
   share/doc/torvix/LICENSE
 )
-# The handbook: its page and every picture it shows.
+# The handbook: its page, every picture it shows and every file it links to.
 expected+=(share/doc/torvix/handbok/index.html share/doc/torvix/handbok/exempel.Txt)
 while IFS= read -r picture; do
   expected+=("share/doc/torvix/handbok/$picture")
-done < <(grep -o 'src="[^"]*"' "$(dirname "$0")/../docs/handbok/index.html" | sed 's/^src="//; s/"$//' | sort -u)
+done < <(grep -oE '(src|href)="[^"#:]+"' "$(dirname "$0")/../docs/handbok/index.html" | sed -E 's/^(src|href)="//; s/"$//' | sort -u)
 sizes=(16 22 24 32 48 64 128 256)
 for size in "${sizes[@]}"; do
   expected+=("share/icons/hicolor/${size}x${size}/apps/$id.png")

@@ -1,12 +1,24 @@
 #include "About.h"
 #include "Handbook.h"
 #include "Application.h"
+#include "ChangesDialog.h"
 #include "CommandLine.h"
 #include "ComPort.h"
+#include "CompareDialog.h"
 #include "Dialogs.h"
+#include "ExitCodes.h"
+#include "FileQuestions.h"
+#include "Led.h"
+#include "LineCheckDialog.h"
 #include "ParamMain.h"
+#include "ParameterDocument.h"
+#include "ParameterEditor.h"
+#include "ParameterPoints.h"
+#include "ParameterValues.h"
 #include "PortChooser.h"
+#include "Probe.h"
 #include "SerialPorts.h"
+#include "ServiceRecordDialog.h"
 #include "QtTranslations.h"
 #include "Settings.h"
 #include "SimulatorProcess.h"
@@ -17,6 +29,7 @@
 #include "WindowPlacement.h"
 #include "ui_ParamMain.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -37,6 +50,7 @@
 #include <QToolButton>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QTextDocumentFragment>
 #include <QTimer>
 #include <QtTest>
 
@@ -54,6 +68,81 @@ const QByteArray FullFile = "[Parametrar]\nT1=10\nT2=2,5\nT2B=100\nT3=1\nT4=5\nP
 // the client area, with room for a caption bar and borders.
 const QMargins Frame(4, 32, 4, 4);
 
+// The handbook as it stands in the source tree, the one F1 opens from a build.
+QString handbookText()
+{
+    QFile file(HandbookPath());
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+// The plain text of every span of the handbook marked with a class
+// ("meny", "knapp"), one space wherever the HTML breaks a line.
+QStringList handbookMarked(const QString &html, const QString &mark)
+{
+    const QRegularExpression span(QStringLiteral("<span class=\"%1\">(.*?)</span>").arg(mark),
+                                  QRegularExpression::DotMatchesEverythingOption);
+    QStringList texts;
+    for (const QRegularExpressionMatch &match : span.globalMatch(html))
+        texts << QTextDocumentFragment::fromHtml(match.captured(1)).toPlainText().simplified();
+    texts.removeDuplicates();
+    return texts;
+}
+
+// The rows of a table of the handbook, by its id: each row's cells as text.
+QList<QStringList> handbookTable(const QString &html, const QString &id)
+{
+    const qsizetype start = html.indexOf(QStringLiteral("<table id=\"%1\">").arg(id));
+    const qsizetype end = html.indexOf(QStringLiteral("</table>"), start);
+    if (start < 0 || end < 0)
+        return {};
+    static const QRegularExpression row(QStringLiteral("<tr>(.*?)</tr>"), QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression cell(QStringLiteral("<td[^>]*>(.*?)</td>"), QRegularExpression::DotMatchesEverythingOption);
+    QList<QStringList> rows;
+    for (const QRegularExpressionMatch &r : row.globalMatch(html.mid(start, end - start))) {
+        QStringList cells;
+        for (const QRegularExpressionMatch &c : cell.globalMatch(r.captured(1)))
+            cells << QTextDocumentFragment::fromHtml(c.captured(1)).toPlainText().simplified();
+        if (!cells.isEmpty())
+            rows << cells;
+    }
+    return rows;
+}
+
+// A caption as the user reads it: without the marks of access letters.
+QString shownCaption(const QString &text)
+{
+    QString shown;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i) == u'&' && i + 1 < text.size())
+            ++i;
+        shown += text.at(i);
+    }
+    return shown;
+}
+
+// Every menu and item of a menu bar as a path ("Fil", "Fil → Ändra värden…");
+// items holds the items alone.
+void menuPaths(const QList<QAction *> &actions, const QString &above, QStringList &paths, QStringList &items)
+{
+    for (const QAction *action : actions) {
+        if (action->isSeparator())
+            continue;
+        const QString path = (above.isEmpty() ? QString() : above + QStringLiteral(" → ")) + shownCaption(action->text());
+        paths << path;
+        if (action->menu())
+            menuPaths(action->menu()->actions(), path, paths, items);
+        else
+            items << path;
+    }
+}
+
+QStringList buttonCaptions(const QWidget &widget)
+{
+    QStringList captions;
+    for (const QAbstractButton *button : widget.findChildren<QAbstractButton *>())
+        captions << shownCaption(button->text());
+    return captions;
+}
 } // namespace
 
 // Stands in for the browser: notes what it was asked to open.
@@ -128,6 +217,7 @@ private slots:
         form.reset();
         sim.reset();
         SetMessageSink(nullptr);
+        SetQuestionSink(nullptr);
     }
 
     // The settings are the test's own, never the user's.
@@ -640,6 +730,132 @@ private slots:
         QVERIFY(pictures > 0);
         for (const char *part : {"id=\"besok\"", "id=\"farger\"", "id=\"meddelanden\"", "id=\"filer\"", "id=\"cli\""})
             QVERIFY2(html.contains(QLatin1String(part)), part);
+    }
+
+
+    // The handbook names the menus as the window has them, and every item
+    // of them: a renamed or a new item fails here until the handbook says so.
+    void handbookMenus()
+    {
+        form = newForm();
+        QStringList paths, items;
+        menuPaths(form->ui->MainMenu1->actions(), QString(), paths, items);
+        const QStringList named = handbookMarked(handbookText(), QStringLiteral("meny"));
+        QVERIFY(!named.isEmpty());
+        QStringList unknown, unnamed;
+        for (const QString &path : named)
+            if (!paths.contains(path))
+                unknown << path;
+        for (const QString &item : std::as_const(items))
+            if (!named.contains(item))
+                unnamed << item;
+        QVERIFY2(unknown.isEmpty(), qPrintable(QStringLiteral("not in the menus: ") + unknown.join(QStringLiteral("; "))));
+        QVERIFY2(unnamed.isEmpty(), qPrintable(QStringLiteral("not in the handbook: ") + unnamed.join(QStringLiteral("; "))));
+    }
+
+    // Every button caption the handbook names is one the window, its
+    // dialogs or its questions really show.
+    void handbookButtons()
+    {
+        form = newForm();
+        QStringList captions = buttonCaptions(*form);
+        {
+            TComSelectForm first(nullptr, TPortQuestion::Invalid, ProbePort);
+            TComSelectForm change(nullptr, TPortQuestion::Change, ProbePort);
+            captions << buttonCaptions(first) << buttonCaptions(change);
+        }
+        {
+            // A misspelt key is offered to be renamed or removed.
+            TParameterEditor editor(TParameterDocument::FromBytes("[Parametrar]\nTempSett=72\n"), QString(),
+                                    QStringLiteral("Ny parameterfil"), form.get());
+            captions << buttonCaptions(editor);
+        }
+        {
+            TParameterFileResult file;
+            file.Path = QStringLiteral("kund.Txt");
+            const TCompareDialog compare(file, {}, KeyLabel);
+            const TLineCheckDialog check(TLineCheck{}, true);
+            const TServiceRecordDialog record(QString(), {}, true);
+            const TBackupsDialog backups({});
+            const TChangesDialog changes({}, nullptr);
+            for (const QWidget *dialog : std::initializer_list<const QWidget *>{&compare, &check, &record, &backups, &changes})
+                captions << buttonCaptions(*dialog);
+        }
+        form->VisaTrafik1Click(form.get());
+        QVERIFY(form->FormTraffic);
+        captions << buttonCaptions(*form->FormTraffic);
+        captions << TFormMain::CheckConnectionCaption();
+
+        // The questions: a file with an unknown key, sent or compared, and
+        // changes waiting when a read is asked for.
+        SetQuestionSink([&captions](const QString &, const QStringList &buttons, int) {
+            captions << buttons;
+            return int(buttons.size()) - 1;
+        });
+        TParameterFileResult unknownKey;
+        unknownKey.UnknownKeys.append({QStringLiteral("TempSett"), QStringLiteral("TempSet")});
+        AcceptUnknownKeys(unknownKey, TFileUse::Send);
+        AcceptUnknownKeys(unknownKey, TFileUse::Compare);
+        QVERIFY(startSimulator(*form));
+        form->ButtonUpdateAllClick(form->ui->ButtonUpdateAll);
+        for (TLed *led : form->LarmLeds.mid(0, 2))
+            form->LarmLedMouseDown(led, led->GetOn() ? mbRight : mbLeft, {}, 1, 1);
+        QCOMPARE(PendingChanges(*form->IOList).size(), 1);
+        form->ui->LasStyrsystem1->trigger();
+        SetQuestionSink(nullptr);
+        QVERIFY(shown.isEmpty());
+
+        const QStringList named = handbookMarked(handbookText(), QStringLiteral("knapp"));
+        QVERIFY(!named.isEmpty());
+        QStringList unknown;
+        for (const QString &caption : named)
+            if (!captions.contains(caption))
+                unknown << caption;
+        QVERIFY2(unknown.isEmpty(), qPrintable(QStringLiteral("no such button: ") + unknown.join(QStringLiteral("; "))));
+    }
+
+    // The handbook's tables of exit codes hold every code torvix-cli has, and no other.
+    void handbookExitCodes_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QList<int>>("codes");
+        QList<int> commands(ExitCodes.cbegin(), ExitCodes.cend());
+        QList<int> diagnose{Refused};
+        for (const TLineFinding finding : LineFindings)
+            diagnose << DiagnoseExitCode(finding);
+        QTest::newRow("commands") << QStringLiteral("avslutningskoder") << commands;
+        QTest::newRow("diagnose") << QStringLiteral("diagnoskoder") << diagnose;
+    }
+    void handbookExitCodes()
+    {
+        QFETCH(QString, table);
+        QFETCH(QList<int>, codes);
+        QList<int> listed;
+        for (const QStringList &row : handbookTable(handbookText(), table)) {
+            bool number = false;
+            listed << row.constFirst().toInt(&number);
+            QVERIFY2(number, qPrintable(row.constFirst()));
+        }
+        std::sort(codes.begin(), codes.end());
+        codes.erase(std::unique(codes.begin(), codes.end()), codes.end());
+        QCOMPARE(listed, codes);
+    }
+
+    // The table of keys says what the editor shows: its rows in the editor's
+    // order, each with the window's label, the unit, the range and the step.
+    void handbookKeys()
+    {
+        QList<QStringList> expected;
+        auto add = [&expected](const TParameterKey &key) {
+            expected << QStringList{key.Key.toString(), KeyLabel(key), KeyUnit(key), ParameterBounds(key), KeyStep(key)};
+        };
+        for (const TCaptionGroup &group : ParameterGroups())
+            for (const TPointCaption &row : group.Rows)
+                if (const TParameterKey *key = ParameterKeyOf(QString::fromUtf8(row.Title)))
+                    add(*key);
+        add(*ParameterKeyOf(LarmMaskTitle()));
+        QCOMPARE(expected.size(), qsizetype(ParameterKeys().size()));
+        QCOMPARE(handbookTable(handbookText(), QStringLiteral("nyckeltabell")), expected);
     }
 
     void about()

@@ -4,6 +4,7 @@
 // messages, and the controller behind a port with the visit's use cases.
 
 #include "Connection.h"
+#include "ExitCodes.h"
 #include "Transfer.h"
 #include "Visit.h"
 
@@ -12,8 +13,6 @@
 
 #include <functional>
 #include <memory>
-
-enum ExitCode { Success = 0, Refused = 1, NoContact = 2, PortFailed = 3, Differences = 4, NotKept = 5, Stopped = 130 };
 
 // Ends the command with a code and one line on standard error, and a line
 // more with a hint where there is one.

@@ -1,43 +1,13 @@
 #include "Diagnose.h"
 
 #include "Console.h"
+#include "ExitCodes.h"
 #include "LineCheck.h"
 #include "TrafficLog.h"
 
 #include <QCommandLineParser>
 #include <QJsonDocument>
 #include <QLocale>
-
-namespace {
-
-// One per finding; 1 stays the code of bad arguments, as for every command
-// (the command table has checked them already).
-int ExitCodeOf(TLineFinding finding)
-{
-    switch (finding) {
-    case TLineFinding::Answers:
-        return 0;
-    case TLineFinding::NoReply:
-        return 2;
-    case TLineFinding::PortMissing:
-        return 3;
-    case TLineFinding::PortBusy:
-        return 4;
-    case TLineFinding::PortDenied:
-        return 5;
-    case TLineFinding::PortFailed:
-        return 6;
-    case TLineFinding::Echo:
-        return 7;
-    case TLineFinding::ForeignBytes:
-        return 8;
-    case TLineFinding::MarginalLine:
-        return 9;
-    }
-    return 1;
-}
-
-} // namespace
 
 int CommandDiagnose(const QCommandLineParser &parser, const QStringList &arguments)
 {
@@ -64,5 +34,5 @@ int CommandDiagnose(const QCommandLineParser &parser, const QStringList &argumen
         }
         WriteText(stdout, lines.join(u'\n') + u'\n');
     }
-    return ExitCodeOf(check.Finding);
+    return DiagnoseExitCode(check.Finding);
 }

@@ -1,5 +1,7 @@
 #include "StopSignals.h"
 
+#include "ExitCodes.h"
+
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 
@@ -22,7 +24,7 @@ BOOL WINAPI onConsoleEvent(DWORD event)
         return FALSE;
     int none = 0;
     if (!stopEvent.compare_exchange_strong(none, int(event) + 1))
-        ExitProcess(130);
+        ExitProcess(Stopped);
     if (mainDispatcher)
         mainDispatcher->wakeUp();
     // The system ends the program as soon as this returns from a closed
@@ -79,7 +81,7 @@ extern "C" void onStopSignal(int number)
     if (stopSignal != 0) {
         static const char again[] = "\ntorvix-cli: avbruten en gång till, slutar genast.\n";
         [[maybe_unused]] const ssize_t told = ::write(STDERR_FILENO, again, sizeof again - 1);
-        ::_exit(130);
+        ::_exit(Stopped);
     }
     stopSignal = number;
     const int saved = errno;
