@@ -174,7 +174,7 @@ void TCompareDialog::send()
                           - rows_.cbegin());
         // Only what the controller itself said counts: its answer to the
         // write, or the reading after it.
-        const bool known = row.Point && row.Point->ControllerKnown;
+        const bool known = row.Known();
         const QString held = known ? ShownValueWithUnit(*row.Key, row.ControllerValue()) : QString();
         QString check;
         bool same = false;

@@ -128,7 +128,7 @@ public:
     // date (the narrow group has room for no more; its tooltip says it).
     static QString StaleGroupEnding() { return QStringLiteral(" (?)"); }
     // The source of a change clicked on the alarm LEDs.
-    static QString LedSource() { return QStringLiteral("lysdiod"); }
+    static QString LedSource() { return TVisit::LedSource(); }
     // A point as messages name it: its row label, with the file's key where
     // that differs ("Önskad Temp (TempSet)").
     QString PointCaption(const TSmIO &point) const;

@@ -21,11 +21,9 @@ void TFormMain::showCommandResult(const TCommandReport &report)
 {
     if (closing_ || !report.Any || report.End == TPassEnd::Aborted)
         return;
-    // The controller answered on this port, so it is the one to offer next
-    // time; a pseudo-terminal goes away with the program behind it.
-    const QString port = ComPort1->ComName();
-    if (report.Answered && !port.isEmpty() && !port.startsWith(QLatin1String("/dev/pts/")))
-        TSettings::SetLastPort(port);
+    // The controller answered on this port, so it is the one to offer next time.
+    if (!report.AnsweredOn.isEmpty())
+        TSettings::SetLastPort(report.AnsweredOn);
 
     // A step's passing note (a file saved, say) gives way to the command's result.
     ui->StatusBar1->clearMessage();

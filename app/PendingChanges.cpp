@@ -22,8 +22,7 @@ void TFormMain::SkickaAndringar1Click(QObject *)
 
 bool TFormMain::SendChanges()
 {
-    const bool waiting = std::any_of(Points.cbegin(), Points.cend(), [](const TSmIO *p) { return p->WriteRequest; });
-    return !waiting || visit_->SendPending().AllTaken();
+    return !visit_->Writing() || visit_->SendPending().AllTaken();
 }
 
 bool TFormMain::SettleChanges()
@@ -35,14 +34,12 @@ bool TFormMain::SettleChanges()
     for (const TSmIO *point : pending) {
         QString value = PointValueText(*point, point->Value());
         // A mask says more as the alarms that changed.
-        if (point->Title == LarmMaskTitle() && point->ControllerKnown) {
+        const QList<QPair<int, bool>> changed = point->Title == LarmMaskTitle() ? visit_->ChangedAlarms() : QList<QPair<int, bool>>();
+        if (!changed.isEmpty()) {
             QStringList alarms;
-            for (int bit = 0; bit < 8; ++bit) {
-                if (((point->Value() ^ point->ControllerValue) >> bit & 1) == 0)
-                    continue;
-                alarms << QString::fromUtf8(AlarmNames()[bit])
-                              + ((point->Value() >> bit & 1) ? QStringLiteral(" stoppar") : QStringLiteral(" stoppar inte"));
-            }
+            for (const auto &[bit, stops] : changed)
+                alarms << QString::fromUtf8(AlarmNames()[size_t(bit)])
+                              + (stops ? QStringLiteral(" stoppar") : QStringLiteral(" stoppar inte"));
             value = alarms.join(QStringLiteral(", "));
         }
         lines.append(QStringLiteral("%1: %2").arg(PointCaption(*point), value));
@@ -80,10 +77,7 @@ void TFormMain::discardChanges()
 
 void TFormMain::showPendingChanges()
 {
-    bool pending = false;
-    for (const TSmIO *point : Points)
-        pending = pending || point->WriteRequest;
-    ui->SkickaAndringar1->setEnabled(pending && passDepth_ == 0);
+    ui->SkickaAndringar1->setEnabled(visit_->Writing() && passDepth_ == 0);
 
     // Each group shows, in bold with a star, that it holds a change not sent yet.
     const QList<TSmIO *> changes = visit_->PendingChanges();

@@ -18,11 +18,20 @@ void TFormMain::showValueStates()
         if (!edit)
             continue;
         enum State { Plain, Stale, Waiting, Unconfirmed } state = Plain;
-        if (point->HasValue && !point->FromController)
-            state = point->WriteRequest ? Waiting : Unconfirmed;
-        else if (point->HasValue && point->UpdateRequest)
-            // Read earlier; the last pass did not get to it.
+        switch (visit_->ValueState(*point)) {
+        case TValueState::Stale:
             state = Stale;
+            break;
+        case TValueState::Waiting:
+            state = Waiting;
+            break;
+        case TValueState::Unconfirmed:
+            state = Unconfirmed;
+            break;
+        case TValueState::None:
+        case TValueState::Confirmed:
+            break;
+        }
         // The font goes first: a group's title turning bold or back re-fonts the boxes in it.
         QFont font = edit->font();
         font.setItalic(state == Waiting || state == Unconfirmed);
@@ -66,8 +75,7 @@ void TFormMain::showMaskState()
 {
     // The LEDs keep their colours; the doubt is told in their tooltips and
     // their group's title, as a grey box's is in its tooltip.
-    const TSmIO *mask = Point(LarmMaskTitle());
-    const bool stale = mask->HasValue && mask->FromController && mask->UpdateRequest;
+    const bool stale = visit_->AlarmMaskStale();
     const QString note =
         stale ? QStringLiteral("Inte läst vid senaste försöket: larmmasken kan vara inaktuell.") : QString();
     for (TLed *led : LarmLeds) {

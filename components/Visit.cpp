@@ -95,6 +95,60 @@ bool TVisit::SendFrame(const QByteArray &frame)
     return session_.Transfer().SendMsg(frame);
 }
 
+TValueState TVisit::ValueState(const TSmIO &point) const
+{
+    if (!point.HasValue)
+        return TValueState::None;
+    if (!point.FromController)
+        return point.WriteRequest ? TValueState::Waiting : TValueState::Unconfirmed;
+    return point.UpdateRequest ? TValueState::Stale : TValueState::Confirmed;
+}
+
+bool TVisit::AlarmMaskKnown() const
+{
+    const TSmIO *mask = Point(LarmMaskTitle());
+    return mask->ControllerKnown && !mask->UpdateRequest
+           && (mask->FromController || (mask->WriteRequest && mask->ChangeSource == LedSource()));
+}
+
+bool TVisit::AlarmMaskStale() const
+{
+    const TSmIO *mask = Point(LarmMaskTitle());
+    return mask->HasValue && mask->FromController && mask->UpdateRequest;
+}
+
+QString TVisit::AlarmMaskFromFile() const
+{
+    const TSmIO *mask = Point(LarmMaskTitle());
+    return mask->ChangePending() && mask->ChangeSource != LedSource() ? mask->ChangeSource : QString();
+}
+
+bool TVisit::ClickAlarmBit(TSmBit &bit, TMouseButton button, TShiftState shift)
+{
+    // Bits set on an unknown mask would send zeros for every other alarm.
+    if (!AlarmMaskKnown())
+        return false;
+    TSmIO *mask = Point(LarmMaskTitle());
+    const QString before = mask->ChangeSource;
+    mask->ChangeSource = LedSource();
+    bit.LedOnMouseDown(nullptr, button, shift, 0, 0);
+    if (!mask->WriteRequest)
+        mask->ChangeSource = before;
+    return true;
+}
+
+QList<QPair<int, bool>> TVisit::ChangedAlarms() const
+{
+    QList<QPair<int, bool>> alarms;
+    const TSmIO *mask = Point(LarmMaskTitle());
+    if (!mask->ControllerKnown || !mask->ChangePending())
+        return alarms;
+    for (int bit = 0; bit < 8; ++bit)
+        if (((mask->Value() ^ mask->ControllerValue) >> bit & 1) != 0)
+            alarms.append({bit, (mask->Value() >> bit & 1) != 0});
+    return alarms;
+}
+
 void TVisit::SetConnected(bool on)
 {
     connected_ = on;
@@ -276,6 +330,8 @@ void TVisit::record(const TPassReport &report, const QString &notOpened)
     forEachOpen([&](TOpenCommand &command) {
         TCommandReport &summary = command.report;
         summary.Answered = summary.Answered || answered;
+        if (answered && !port_.ComName().startsWith(QLatin1String("/dev/pts/")))
+            summary.AnsweredOn = port_.ComName();
         // A pass with nothing to send has nothing to report.
         if (nothing && notOpened.isEmpty())
             return;

@@ -30,6 +30,9 @@ struct TCommandReport
     TPassEnd End = TPassEnd::Completed;
     // The controller answered anything at all.
     bool Answered = false;
+    // The port it answered on, worth offering next time; empty for a
+    // pseudo-terminal, which goes away with the program behind it.
+    QString AnsweredOn;
     qsizetype Read = 0; // points read with their value
     // Every point written, once, as it last fared: a write the controller
     // took but a later reading did not find counts as not taken, one it did
@@ -80,6 +83,15 @@ QString ChangedAndRestoredNote();
 
 // A change the controller took that the store does not hold: nothing more is sent.
 using EJournalError = EStoreError;
+
+// Whether a value shown is the controller's.
+enum class TValueState {
+    None,        // never known
+    Confirmed,   // the controller's latest word
+    Stale,       // read earlier; the last pass did not get to it
+    Waiting,     // a change of the user's, not sent yet
+    Unconfirmed, // sent, or given, without the controller confirming it
+};
 
 // What a visit asks whoever drives it: the window answers with its
 // dialogs, torvix-cli with its options. Unasked, the careful answer holds.
@@ -159,6 +171,23 @@ public:
     bool SendFrame(const QByteArray &frame);
 
     // The controller's state, as the commands and the window show it.
+    TValueState ValueState(const TSmIO &point) const;
+    // The value held is one the controller gave (its latest word).
+    bool FromController(const TSmIO &point) const { return point.FromController; }
+    // The alarm mask shown is one the controller confirmed, or one changed
+    // by clicks from such a mask, and no later read has put it in doubt:
+    // only then may a click change a bit.
+    bool AlarmMaskKnown() const;
+    // The mask as confirmed, read earlier, and not by the last pass.
+    bool AlarmMaskStale() const;
+    // The mask waits with a file's value (not the LEDs'): where it came from.
+    QString AlarmMaskFromFile() const;
+    // A click on an alarm LED, taken only while the mask is known; false when refused.
+    bool ClickAlarmBit(TSmBit &bit, TMouseButton button, TShiftState shift);
+    // The alarms whose bit a waiting mask changes, each with whether it stops the burner now.
+    QList<QPair<int, bool>> ChangedAlarms() const;
+    // The source of a change clicked on the alarm LEDs.
+    static QString LedSource() { return QStringLiteral("lysdiod"); }
     // The values the controller confirmed, for a file.
     TConfirmedValues ConfirmedValues() { return ::ConfirmedValues(list_); }
     QString ControllerVersion() { return ::ControllerVersion(list_); }
