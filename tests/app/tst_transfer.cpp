@@ -60,7 +60,12 @@ private slots:
         QTest::mouseClick(rig->form->ui->ButtonUpdateAll, Qt::LeftButton);
 
         QVERIFY(rig->shown.isEmpty());
-        QCOMPARE(rig->sim->receivedFrames().join(), readFrames(0, 25));
+        QCOMPARE(rig->sim->receivedFrames().join(), readFrames(0, PointCount));
+        // The simulator has every point of the table, and no other answered.
+        const QList<QByteArray> replies = rig->sim->sentReplies();
+        QCOMPARE(replies.size(), PointCount);
+        for (int i = 0; i < PointCount; ++i)
+            QCOMPARE(replies.at(i).mid(0, 2), QByteArray(" ") + PointRows[i].MsgCode);
         // The focus did not slip into a value box while the buttons were off.
         QCOMPARE(QApplication::focusWidget(), rig->form->ui->ButtonUpdateAll);
         for (TSmIO *point : rig->points())
@@ -88,7 +93,7 @@ private slots:
         // The chosen port holds for the run.
         rig->readAll();
         QCOMPARE(rig->preselected.size(), 1);
-        QCOMPARE(rig->sim->receivedFrames().size(), 50);
+        QCOMPARE(rig->sim->receivedFrames().size(), 2 * PointCount);
     }
 
     void rawThirtyShowsSeconds()
@@ -137,7 +142,7 @@ private slots:
         QVERIFY(!t1->UpdateRequest);
         QCOMPARE(t1->Value(), 0);
         QCOMPARE(rig->form->ui->Edit7->text(), QStringLiteral("***"));
-        QCOMPARE(rig->sim->receivedFrames().size(), 25);
+        QCOMPARE(rig->sim->receivedFrames().size(), PointCount);
     }
 
     // A reply that cannot be converted ends the pass cleanly, then shows the error.
@@ -161,11 +166,11 @@ private slots:
         const QList<TSmIO *> all = rig->points();
         QVERIFY(!all.at(1)->UpdateRequest);
         QVERIFY(all.at(2)->UpdateRequest); // T2B, being served
-        QVERIFY(all.at(24)->UpdateRequest);
+        QVERIFY(all.constLast()->UpdateRequest);
         // The list is free again: another thread can lock it.
         bool locked = false;
         std::thread other([&] {
-            locked = rig->form->IOList->Items.LockList().size() == 25;
+            locked = rig->form->IOList->Items.LockList().size() == PointCount;
             rig->form->IOList->Items.UnlockList();
         });
         other.join();
@@ -176,7 +181,7 @@ private slots:
         rig->form->ComPort1->SetComName(rig->sim->devicePath());
         rig->readAll();
         QCOMPARE(rig->shown.size(), 1);
-        QCOMPARE(rig->sim->receivedFrames().size(), 25);
+        QCOMPARE(rig->sim->receivedFrames().size(), PointCount);
     }
 
     // A read that answers the mask drops a click's pending write: the LEDs
@@ -486,14 +491,14 @@ private slots:
         QVERIFY(rig->shown.isEmpty());
         QCOMPARE(rig->writes(), QList<QByteArray>{" WM0098\r"});
         const QList<QByteArray> pass = rig->sim->receivedFrames().mid(before);
-        QCOMPARE(pass.size(), 26);
-        QCOMPARE(pass.mid(0, 25).join(), readFrames(0, 25));
+        QCOMPARE(pass.size(), PointCount + 1);
+        QCOMPARE(pass.mid(0, PointCount).join(), readFrames(0, PointCount));
         for (TSmIO *point : rig->points())
             QVERIFY(!point->UpdateRequest && !point->WriteRequest);
 
         rig->chooseFile(rig->writeFile("[Parametrar]\nT1=11\n"));
         rig->form->LaddaParametrar1Click(rig->form->ui->LaddaParametrar1);
-        QCOMPARE(rig->sim->receivedFrames().mid(before + 26), QList<QByteArray>{" WM00A7\r"});
+        QCOMPARE(rig->sim->receivedFrames().mid(before + PointCount + 1), QList<QByteArray>{" WM00A7\r"});
     }
 
     // A file that cannot be meant as written changes nothing and sends nothing.
