@@ -285,7 +285,7 @@ private slots:
     // Boxes that a pass did not get to are greyed until they are read again.
     void staleValuesMarked()
     {
-        QVERIFY(rig->startSimulator({QStringLiteral("--stop-after"), QStringLiteral("34")}));
+        QVERIFY(rig->startSimulator({QStringLiteral("--stop-after"), QString::number(PointCount + 9)}));
         rig->readAll();
         for (TSmIO *point : rig->points())
             if (rig->form->Box(point))
