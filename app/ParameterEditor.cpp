@@ -553,8 +553,9 @@ void TParameterEditor::refresh()
     const TParameterFileResult checked = current().Check(path_.isEmpty() ? QStringLiteral("ny.Txt") : path_);
     QString state;
     if (checked.Ok() && checked.UnknownKeys.isEmpty())
-        state = QStringLiteral("Ladda Parametrar godtar filen: %1 av 24 nycklar är med och skickas, de andra inte.")
-                    .arg(checked.Values.size());
+        state = QStringLiteral("Ladda Parametrar godtar filen: %1 av %2 nycklar är med och skickas, de andra inte.")
+                    .arg(checked.Values.size())
+                    .arg(KeyCount);
     else if (checked.Ok())
         state = QStringLiteral("Filen har nycklar som Torvix inte känner till. Byt namn på dem eller ta bort dem: "
                                "annars frågar Torvix innan filen skickas, och torvix-cli write godtar den inte.");

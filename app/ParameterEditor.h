@@ -19,7 +19,7 @@ class QScrollArea;
 class QWidget;
 class TSaveDialog;
 
-// One parameter file, edited without a controller: the 24 keys under the
+// One parameter file, edited without a controller: every key under the
 // window's labels, each checked as it is typed with the import's own check;
 // saving keeps the rest of the file as it was. Sending is the main window's
 // comparison: the editor hands over what it shows, and has no road of its

@@ -2,6 +2,7 @@
 
 #include "Application.h"
 #include "Led.h"
+#include "PointTable.h"
 #include "SmIO.h"
 
 #include <QFocusEvent>
@@ -48,38 +49,8 @@ private:
 
 const char *BoxName(const QString &pointTitle)
 {
-    static const struct
-    {
-        const char *title;
-        const char *box;
-    } boxes[] = {{"T1", "Edit7"},
-                 {"T2", "Edit8"},
-                 {"T2B", "Edit9"},
-                 {"T3", "Edit10"},
-                 {"T4", "Edit11"},
-                 {"T6", "Edit13"},
-                 {"T7", "Edit14"},
-                 {"T8", "Edit15"},
-                 {"VMax", "Edit16"},
-                 {"VTill", "Edit17"},
-                 {"EEN_FelInnanLarm", "EditFelInnanLarm"},
-                 {"EETempSet", "EditTempSetpoint"},
-                 {"EEPulsKvotMax", "EditPulskvotMax"},
-                 {"EEPulsKvotMin", "EditPulskvotMin"},
-                 {"EEReduceringstid", "EditReduceringsTid"},
-                 {"EEReduceringsprocent", "EditReduceringsProcent"},
-                 {"EEDriftTid", "EditDriftTid"},
-                 {"EEDriftGrans", "EditDriftGrans"},
-                 {"K-Värde Nämnare", "EditPN"},
-                 {"K-Värde Täljare", "EditPT"},
-                 {"Integrator", "EditIntegrator"},
-                 {"Version", "EditVersion"},
-                 {"EELarmTemp", "EditLarmTemp"},
-                 {"EEMaxtid", "EditMaxTid"}};
-    for (const auto &entry : boxes)
-        if (pointTitle == QString::fromUtf8(entry.title))
-            return entry.box;
-    return nullptr;
+    const TPointRow *row = PointRowOf(pointTitle);
+    return row ? row->Box : nullptr;
 }
 
 const std::array<const char *, 8> &LarmLedNames()

@@ -15,8 +15,8 @@ class TSmIO;
 void BindBox(TSmIO &point, QLineEdit &box);
 void BindLed(TSmBit &bit, TLed &led);
 
-// The window's value box of a point by the name its form gives it, or
-// nullptr for the alarm mask, which the LEDs show.
+// The window's value box of a point by the name its form gives it (from the
+// point table), or nullptr for the alarm mask, which the LEDs show.
 const char *BoxName(const QString &pointTitle);
 // The LEDs of the alarm bits 0 to 7, by their names in the form.
 const std::array<const char *, 8> &LarmLedNames();

@@ -56,7 +56,7 @@ struct TKeyComparison
     bool Differs() const;
 };
 
-// The 24 keys in key order.
+// Every key, in key order.
 QList<TKeyComparison> CompareWithFile(TSmIOList &list, const QList<TParameterValue> &fileValues);
 
 // The file's values that the controller is not known to hold, in key

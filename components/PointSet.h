@@ -14,7 +14,7 @@ struct TPointSet
     QList<TSmBit *> LarmBits; // bits 0 to 7 of "LarmMask"
 };
 
-// Makes the 25 points with owner as their owner, adds each to the list (whose
-// change handler should already be in place) and gives "LarmMask" its eight
-// bits. Whoever shows them binds its controls afterwards.
+// Makes the table's points with owner as their owner, adds each to the list
+// (whose change handler should already be in place) and gives "LarmMask" its
+// eight bits. Whoever shows them binds its controls afterwards.
 TPointSet CreatePoints(QObject *owner, TSmIOList &list);

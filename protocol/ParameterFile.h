@@ -31,7 +31,7 @@ struct TParameterProblem {
     QString Describe() const;
 };
 
-// A key of section "Parametrar" that is none of the 24.
+// A key of section "Parametrar" that is none of the known keys.
 struct TUnknownKey {
     QString Key;        // as written in the file
     QString Suggestion; // the known key it most likely stands for, or empty
@@ -66,9 +66,9 @@ struct TParameterFileResult {
     QList<TParameterValue> Values;
     QList<TParameterProblem> Problems;
     QList<TParameterConflict> Conflicts;
-    // Keys the section has that are none of the 24, each once. They do not
-    // make a file refused: whoever uses it must first say yes to leaving
-    // them out.
+    // Keys the section has that are none of the known keys, each once.
+    // They do not make a file refused: whoever uses it must first say yes
+    // to leaving them out.
     QList<TUnknownKey> UnknownKeys;
 
     bool Ok() const { return Refusal == TFileRefusal::None; }

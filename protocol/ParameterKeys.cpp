@@ -23,14 +23,14 @@ struct TKeyTable
     TKeyTable(const TKeyTable &) = delete;
     TKeyTable &operator=(const TKeyTable &) = delete;
 
-    std::array<QString, 24> keys;
-    std::array<QString, 24> titles;
-    std::array<TParameterKey, 24> table{};
+    std::array<QString, KeyCount> keys;
+    std::array<QString, KeyCount> titles;
+    std::array<TParameterKey, KeyCount> table{};
 };
 
 } // namespace
 
-const std::array<TParameterKey, 24> &ParameterKeys()
+const std::array<TParameterKey, KeyCount> &ParameterKeys()
 {
     static const TKeyTable made;
     return made.table;

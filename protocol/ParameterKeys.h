@@ -26,8 +26,8 @@ struct TParameterKey {
 
 extern const QString ParameterSection;
 
-// The 24 keys in the order they are read.
-const std::array<TParameterKey, 24> &ParameterKeys();
+// Every key, in the order they are read.
+const std::array<TParameterKey, KeyCount> &ParameterKeys();
 
 // The key that feeds a point, or none ("Version" has none).
 const TParameterKey *ParameterKeyOf(const QString &pointTitle);

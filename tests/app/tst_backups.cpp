@@ -81,10 +81,10 @@ private slots:
         import("[Parametrar]\nTempSet=75\n");
         QVERIFY2(rig->shown.isEmpty(), rig->shown.isEmpty() ? "" : qPrintable(rig->shown.at(0).text));
         const QList<QByteArray> frames = rig->sim->receivedFrames();
-        QCOMPARE(frames.size(), 26);
-        for (const QByteArray &frame : frames.mid(0, 25))
+        QCOMPARE(frames.size(), PointCount + 1);
+        for (const QByteArray &frame : frames.mid(0, PointCount))
             QVERIFY(frame.startsWith(" R"));
-        QCOMPARE(frames.at(25), QByteArray(" WU004B\r"));
+        QCOMPARE(frames.at(PointCount), QByteArray(" WU004B\r"));
 
         const QList<TBackup> copies = ListBackups();
         QCOMPARE(copies.size(), 1);
@@ -92,7 +92,7 @@ private slots:
         QCOMPARE(copies.at(0).Version, QStringLiteral("Kalo40-v2.3"));
         const TParameterFileResult copy = ReadParameterFile(copies.at(0).Path);
         QVERIFY(copy.Ok());
-        QCOMPARE(copy.Values.size(), 24);
+        QCOMPARE(copy.Values.size(), KeyCount);
         QVERIFY(FileBytes(copies.at(0).Path).contains("\r\nTempSet=72\r\n"));
         // Named after the command's result, which it does not hide.
         const QString status = rig->form->StatusText->text();
@@ -105,11 +105,11 @@ private slots:
         // after a reading that tells the controller is still the one copied.
         QTest::mouseClick(rig->form->ui->Led37, Qt::LeftButton);
         rig->form->ui->SkickaAndringar1->trigger();
-        const QList<QByteArray> later = rig->sim->receivedFrames().mid(26);
-        QCOMPARE(later.size(), 25 + 2);
-        for (const QByteArray &frame : later.mid(0, 25))
+        const QList<QByteArray> later = rig->sim->receivedFrames().mid(PointCount + 1);
+        QCOMPARE(later.size(), PointCount + 2);
+        for (const QByteArray &frame : later.mid(0, PointCount))
             QVERIFY(frame.startsWith(" R"));
-        QCOMPARE(later.mid(25), (QList<QByteArray>{" WgBF\r", " Rg\r"}));
+        QCOMPARE(later.mid(PointCount), (QList<QByteArray>{" WgBF\r", " Rg\r"}));
         QCOMPARE(ListBackups().size(), 1);
     }
 
@@ -119,7 +119,7 @@ private slots:
     {
         QTest::addColumn<QStringList>("options");
         QTest::addColumn<QString>("why");
-        QTest::newRow("no answer") << QStringList{QStringLiteral("--stop-after"), QStringLiteral("25")}
+        QTest::newRow("no answer") << QStringList{QStringLiteral("--stop-after"), QString::number(PointCount)}
                                    << QStringLiteral("Inget svar kom på läsbegäran för T1 inom en sekund.");
         QTest::newRow("no value") << QStringList{QStringLiteral("--cr-only"), QStringLiteral("h")}
                                   << QStringLiteral("Styrsystemet svarade utan värde för LarmTemp.");
@@ -267,7 +267,7 @@ private slots:
     void lostLineThenAnotherController()
     {
         Adapter adapter;
-        QVERIFY(adapter.Plug({QStringLiteral("--hang-up-after"), QStringLiteral("26")}));
+        QVERIFY(adapter.Plug({QStringLiteral("--hang-up-after"), QString::number(PointCount + 1)}));
         rig->form->ComPort1->SetComName(adapter.Path());
         import("[Parametrar]\nTempSet=75\nPT=5\n");
         QCOMPARE(rig->shown.size(), 1);
@@ -461,8 +461,8 @@ private slots:
         QCOMPARE(check, QStringLiteral("3 av 3 värden är skickade och bekräftade av styrsystemet."));
         // The comparison's read, then only the three keys that differ, checked.
         const QList<QByteArray> frames = rig->sim->receivedFrames().mid(before);
-        QCOMPARE(frames.size(), 25 + 6);
-        QCOMPARE(frames.mid(25), (QList<QByteArray>{" WM0098\r", " WU0046\r", " Wg3F\r", " RM\r", " RU\r", " Rg\r"}));
+        QCOMPARE(frames.size(), PointCount + 6);
+        QCOMPARE(frames.mid(PointCount), (QList<QByteArray>{" WM0098\r", " WU0046\r", " Wg3F\r", " RM\r", " RU\r", " Rg\r"}));
         QVERIFY(rig->shown.isEmpty());
 
         const QList<TChange> changes = ReadChanges().Changes;

@@ -621,7 +621,8 @@ private slots:
         QVERIFY(startSimulator(*form));
         form->ButtonUpdateAllClick(form->ui->ButtonUpdateAll);
         QVERIFY(shown.isEmpty());
-        const QRegularExpression read(QStringLiteral("^25 värden lästa från styrsystemet kl\\. \\d\\d:\\d\\d\\.$"));
+        const QRegularExpression read(
+            QStringLiteral("^%1 värden lästa från styrsystemet kl\\. \\d\\d:\\d\\d\\.$").arg(PointCount));
         QVERIFY2(read.match(form->StatusText->text()).hasMatch(), qPrintable(form->StatusText->text()));
         QVERIFY(!form->ui->LedConnected->GetOn());
 
@@ -638,8 +639,9 @@ private slots:
         form->ui->Button1->click();
         QVERIFY2(shown.isEmpty(), shown.isEmpty() ? "" : qPrintable(shown.first()));
         const QRegularExpression written(
-            QStringLiteral("^24 värden skrivna till styrsystemet kl\\. \\d\\d:\\d\\d\\. Säkerhetskopia före "
-                           "skrivningen: kopia-[-0-9]+\\.Txt\\.$"));
+            QStringLiteral("^%1 värden skrivna till styrsystemet kl\\. \\d\\d:\\d\\d\\. Säkerhetskopia före "
+                           "skrivningen: kopia-[-0-9]+\\.Txt\\.$")
+                .arg(KeyCount));
         QVERIFY2(written.match(form->StatusText->text()).hasMatch(), qPrintable(form->StatusText->text()));
     }
     // Sending changes writes and reads them back: one command, one report.
@@ -666,7 +668,8 @@ private slots:
         form->ButtonUpdateAllClick(form->ui->ButtonUpdateAll);
         QCOMPARE(shown.size(), 1);
         const QRegularExpression partial(QStringLiteral("^Ingen kontakt med styrsystemet kl\\. \\d\\d:\\d\\d; 1 värde läst "
-                                                        "från styrsystemet innan det avbröts \\(24 inte lästa\\)\\.$"));
+                                                        "från styrsystemet innan det avbröts \\(%1 inte lästa\\)\\.$")
+                                             .arg(PointCount - 1));
         QVERIFY2(partial.match(form->StatusText->text()).hasMatch(), qPrintable(form->StatusText->text()));
     }
     // A failed first try says so: the first steps are no longer news.
@@ -679,7 +682,8 @@ private slots:
         form->ButtonUpdateAllClick(form->ui->ButtonUpdateAll);
         QCOMPARE(shown.size(), 1);
         const QRegularExpression none(QStringLiteral("^Ingen kontakt med styrsystemet kl\\. \\d\\d:\\d\\d; inget läst "
-                                                     "eller skrivet \\(25 inte lästa\\)\\.$"));
+                                                     "eller skrivet \\(%1 inte lästa\\)\\.$")
+                                          .arg(PointCount));
         QVERIFY2(none.match(form->StatusText->text()).hasMatch(), qPrintable(form->StatusText->text()));
     }
 
@@ -890,18 +894,18 @@ private slots:
 
         form->ButtonUpdateAllClick(form->ui->ButtonUpdateAll);
         QVERIFY(shown.isEmpty());
-        QVERIFY(sim->waitForHandled(25));
+        QVERIFY(sim->waitForHandled(PointCount));
         const QList<QByteArray> received = sim->receivedFrames();
         const QList<QByteArray> replies = sim->sentReplies();
-        QCOMPARE(received.size(), 25);
-        QCOMPARE(replies.size(), 25);
+        QCOMPARE(received.size(), PointCount);
+        QCOMPARE(replies.size(), PointCount);
 
         // Sent and received in turn, as they went over the line.
         const QStringList lines = viewLines(*view);
-        QCOMPARE(lines.size(), 50);
-        QCOMPARE(form->TrafficLog->Count(), 50);
+        QCOMPARE(lines.size(), 2 * PointCount);
+        QCOMPARE(form->TrafficLog->Count(), 2 * PointCount);
         const QRegularExpression shape(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d\\.\\d\\d\\d  (Skickat |Mottaget)  \"[^\"]*\" *  [0-9A-F ]+$"));
-        for (qsizetype i = 0; i < 25; ++i) {
+        for (qsizetype i = 0; i < PointCount; ++i) {
             const TTrafficEntry &sent = form->TrafficLog->Entry(2 * i);
             const TTrafficEntry &reply = form->TrafficLog->Entry(2 * i + 1);
             QCOMPARE(sent.Direction, TTrafficDirection::Sent);
@@ -928,7 +932,7 @@ private slots:
         QVERIFY(saved.open(QIODevice::ReadOnly | QIODevice::Text));
         const QStringList savedLines = QString::fromUtf8(saved.readAll()).split(u'\n', Qt::SkipEmptyParts);
         QVERIFY(savedLines.first().startsWith(QStringLiteral("Torvix " TORVIX_VERSION ", trafik på serielinjen")));
-        QCOMPARE(savedLines.mid(savedLines.size() - 50), lines);
+        QCOMPARE(savedLines.mid(savedLines.size() - 2 * PointCount), lines);
         QCOMPARE(TSettings::LastFolder(QStringLiteral("trafik")), files.path());
     }
     void trafficViewFollowsOnlyWhileShown()
@@ -939,15 +943,15 @@ private slots:
         form->ButtonUpdateAllClick(form->ui->ButtonUpdateAll);
         form->ui->VisaTrafik1->trigger();
         TFormTraffic *view = form->FormTraffic;
-        QCOMPARE(viewLines(*view).size(), 50);
+        QCOMPARE(viewLines(*view).size(), 2 * PointCount);
         QVERIFY(form->TrafficLog->Watched());
         view->close();
         QVERIFY(!form->TrafficLog->Watched());
         form->ButtonUpdateAllClick(form->ui->ButtonUpdateAll);
-        QCOMPARE(form->TrafficLog->Count(), 100);
+        QCOMPARE(form->TrafficLog->Count(), 4 * PointCount);
         form->ui->VisaTrafik1->trigger();
         QCOMPARE(form->FormTraffic, view);
-        QCOMPARE(viewLines(*view).size(), 100);
+        QCOMPARE(viewLines(*view).size(), 4 * PointCount);
     }
     void trafficSaveFails()
     {

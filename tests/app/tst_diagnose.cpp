@@ -213,7 +213,7 @@ private slots:
         QCOMPARE(searched, QStringList{answering.devicePath()});
         QCOMPARE(rig.form->ComPort1->ComName(), answering.devicePath());
         rig.readAll();
-        QCOMPARE(answering.receivedFrames().size(), 1 + 25);
+        QCOMPARE(answering.receivedFrames().size(), 1 + PointCount);
         QCOMPARE(rig.shown.size(), 1);
     }
 

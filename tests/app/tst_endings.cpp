@@ -46,6 +46,12 @@ private slots:
 
         const QList<QByteArray> none;
         const QString noContact = QStringLiteral("Ingen kontakt med styrsystemet!.");
+        const QString noneRead =
+            QStringLiteral("^Ingen kontakt med styrsystemet kl. HH:MM; inget läst eller skrivet \\(%1 inte lästa\\).$")
+                .arg(PointCount);
+        const QString elevenRead = QStringLiteral("^Ingen kontakt med styrsystemet kl. HH:MM; 11 värden lästa från "
+                                                  "styrsystemet innan det avbröts \\(%1 inte lästa\\).$")
+                                       .arg(PointCount - 11);
 
         QTest::newRow("complete") << QStringList() << QStringList{"read", "import"} << ThreeWrites
                                   << "^3 värden skrivna till styrsystemet kl. HH:MM.$" << QStringList() << "72"
@@ -60,11 +66,12 @@ private slots:
             << QByteArray("TempSet=70");
         QTest::newRow("chooser cancelled after the file")
             << QStringList() << QStringList{"forget port", "cancel", "import"} << none
-            << "^Avbrutet kl. HH:MM: ingen serieport vald; inget läst eller skrivet \\(22 inte lästa, 3 inte "
-               "skickade\\).$"
+            << QStringLiteral("^Avbrutet kl. HH:MM: ingen serieport vald; inget läst eller skrivet \\(%1 inte lästa, 3 "
+                              "inte skickade\\).$")
+                   .arg(PointCount - 3)
             << QStringList{"ComNumber", "Inga värden är lästa"} << "72" << Waiting << QByteArray();
         QTest::newRow("line lost before the writes")
-            << QStringList{"--hang-up-after", "50"} << QStringList{"read", "import"} << QList<QByteArray>{" WM00B7\r"}
+            << QStringList{"--hang-up-after", QString::number(2 * PointCount)} << QStringList{"read", "import"} << QList<QByteArray>{" WM00B7\r"}
             << "^Ingen kontakt med styrsystemet kl. HH:MM; inget läst eller skrivet \\(1 obekräftat, 2 inte "
                "skickade\\).$"
             << QStringList{noContact + "\n\rKontrollera kabeln och att rätt serieport används.\n\nFörbindelsen "
@@ -74,7 +81,7 @@ private slots:
                            "Parameterfilen är sparad"}
             << "72" << Waiting << QByteArray("TempSet=70");
         QTest::newRow("line lost between the writes")
-            << QStringList{"--hang-up-after", "51"} << QStringList{"read", "import"} << ThreeWrites.mid(0, 2)
+            << QStringList{"--hang-up-after", QString::number(2 * PointCount + 1)} << QStringList{"read", "import"} << ThreeWrites.mid(0, 2)
             << "^Ingen kontakt med styrsystemet kl. HH:MM; 1 värde skrivet till styrsystemet innan det avbröts \\(1 "
                "obekräftat, 1 inte skickat\\).$"
             << QStringList{"skrivningen av Önskad Temp (TempSet) väntades.\n\nStyrsystemet har inte bekräftat "
@@ -83,8 +90,8 @@ private slots:
                            "Parameterfilen är sparad"}
             << "72" << Waiting << QByteArray();
         QTest::newRow("line lost after the writes")
-            << QStringList{"--hang-up-after", "53"} << QStringList{"read", "import", "read"} << ThreeWrites
-            << "^Ingen kontakt med styrsystemet kl. HH:MM; inget läst eller skrivet \\(25 inte lästa\\).$"
+            << QStringList{"--hang-up-after", QString::number(2 * PointCount + 3)} << QStringList{"read", "import", "read"} << ThreeWrites
+            << noneRead
             << QStringList{noContact} << "72" << Stale
             << QByteArray("TempSet=72");
         QTest::newRow("write not taken")
@@ -104,8 +111,7 @@ private slots:
             << "72" << Unconfirmed << QByteArray();
         QTest::newRow("partial reply")
             << QStringList{"--no-end", "U"} << QStringList{"read"} << none
-            << "^Ingen kontakt med styrsystemet kl. HH:MM; 11 värden lästa från styrsystemet innan det avbröts "
-               "\\(14 inte lästa\\).$"
+            << elevenRead
             << QStringList{noContact + "\n\rKontrollera kabeln och att rätt serieport används.\n\nSvaret på "
                                        "läsbegäran för Önskad Temp (TempSet) var \" U0046\" utan radslut inom en "
                                        "sekund.",
@@ -113,8 +119,9 @@ private slots:
             << "***" << Plain << QByteArray();
         QTest::newRow("bad hex")
             << QStringList{"--bad-hex", "U"} << QStringList{"read"} << none
-            << "^Fel i svaret från styrsystemet kl. HH:MM; 11 värden lästa från styrsystemet innan det avbröts "
-               "\\(14 inte lästa\\).$"
+            << QStringLiteral("^Fel i svaret från styrsystemet kl. HH:MM; 11 värden lästa från styrsystemet innan det "
+                              "avbröts \\(%1 inte lästa\\).$")
+                   .arg(PointCount - 11)
             << QStringList{"visar vilket, och vad som bör göras.\n\nSvaret på läsbegäran för Önskad Temp (TempSet) "
                            "var \" U00G1<CR>\".",
                            "DriftGrans, TempSet, PT"}
@@ -127,8 +134,8 @@ private slots:
             << "***" << Plain << QByteArray();
         // A failure after a success: the status bar never keeps the success.
         QTest::newRow("read, then no contact")
-            << QStringList{"--stop-after", "25"} << QStringList{"read", "read"} << none
-            << "^Ingen kontakt med styrsystemet kl. HH:MM; inget läst eller skrivet \\(25 inte lästa\\).$"
+            << QStringList{"--stop-after", QString::number(PointCount)} << QStringList{"read", "read"} << none
+            << noneRead
             << QStringList{noContact} << "70" << Stale << QByteArray("TempSet=70");
     }
     void endings()
@@ -237,7 +244,7 @@ private slots:
                  qPrintable(form.PendingText->text()));
 
         form.ui->SkickaAndringar1->trigger();
-        QCOMPARE(rig.sim->receivedFrames().mid(50), (QList<QByteArray>{" WU0048\r", " RU\r"}));
+        QCOMPARE(rig.sim->receivedFrames().mid(2 * PointCount), (QList<QByteArray>{" WU0048\r", " RU\r"}));
         QVERIFY(rig.shown.isEmpty());
         QCOMPARE(form.ui->EditTempSetpoint->property("valueState").toInt(), int(Plain));
         QVERIFY(!form.ui->EditTempSetpoint->font().italic());
@@ -253,7 +260,7 @@ private slots:
     void staleMaskIsTold()
     {
         FormRig rig;
-        QVERIFY(rig.startSimulator({QStringLiteral("--stop-after"), QStringLiteral("25")}));
+        QVERIFY(rig.startSimulator({QStringLiteral("--stop-after"), QString::number(PointCount)}));
         TFormMain &form = *rig.form;
         rig.readAll();
         QVERIFY(rig.shown.isEmpty());
@@ -397,13 +404,13 @@ private slots:
                                                        QStringLiteral("Släng ändringen"), QStringLiteral("Avbryt")}));
         QVERIFY(!dialogOpened);
         QVERIFY(form.isVisible());
-        QCOMPARE(rig.sim->receivedFrames().size(), 25);
+        QCOMPARE(rig.sim->receivedFrames().size(), PointCount);
         QVERIFY(form.Point(QStringLiteral("LarmMask"))->ChangePending());
 
         // Sent first, then the command goes on.
         rig.answer = QStringLiteral("Skicka ändringen");
         run();
-        QCOMPARE(rig.sim->receivedFrames().mid(50, 2), (QList<QByteArray>{" WgBF\r", " Rg\r"}));
+        QCOMPARE(rig.sim->receivedFrames().mid(2 * PointCount, 2), (QList<QByteArray>{" WgBF\r", " Rg\r"}));
         QVERIFY(!form.Point(QStringLiteral("LarmMask"))->WriteRequest);
         const bool closes = command == QLatin1String("Avsluta") || command == QLatin1String("close");
         QCOMPARE(form.isVisible(), !closes);
@@ -421,11 +428,11 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::addColumn<QList<QByteArray>>("writes");
         QTest::addColumn<bool>("stillPending");
-        QTest::newRow("no contact") << QStringList{"--stop-after", "25"} << true
+        QTest::newRow("no contact") << QStringList{"--stop-after", QString::number(PointCount)} << true
                                     << "Ingen kontakt med styrsystemet" << QList<QByteArray>() << true;
         // The write was taken; the reading after it never came.
         QTest::newRow("no contact after the write")
-            << QStringList{"--stop-after", "51"} << true << "Ingen kontakt med styrsystemet"
+            << QStringList{"--stop-after", QString::number(2 * PointCount + 1)} << true << "Ingen kontakt med styrsystemet"
             << QList<QByteArray>{" WgBF\r"} << false;
         QTest::newRow("no port chosen") << QStringList() << false << "ComNumber" << QList<QByteArray>() << true;
         QTest::newRow("answered, then not kept")
@@ -467,7 +474,7 @@ private slots:
     void compareNeedsAFreshRead()
     {
         FormRig rig;
-        QVERIFY(rig.startSimulator({QStringLiteral("--stop-after"), QStringLiteral("25")}));
+        QVERIFY(rig.startSimulator({QStringLiteral("--stop-after"), QString::number(PointCount)}));
         TFormMain &form = *rig.form;
         rig.readAll();
         bool compared = false;
@@ -494,7 +501,7 @@ private slots:
         rig.readAll();
         QTest::mouseClick(form.ui->Led37, Qt::LeftButton);
         form.ui->SkickaAndringar1->trigger();
-        QCOMPARE(rig.sim->receivedFrames().mid(50), (QList<QByteArray>{" WgBF\r", " Rg\r"}));
+        QCOMPARE(rig.sim->receivedFrames().mid(2 * PointCount), (QList<QByteArray>{" WgBF\r", " Rg\r"}));
         TSmIO *mask = form.Point(QStringLiteral("LarmMask"));
         QVERIFY(!mask->UpdateRequest);
         QVERIFY(!mask->ChangePending());

@@ -137,7 +137,7 @@ private slots:
         QCOMPARE(rig->asked.size(), 1);
         QVERIFY2(rig->asked.at(0).text.contains(QStringLiteral("EEMaxtid \u2013 menade du MaxTid?")), qPrintable(rig->asked.at(0).text));
         QVERIFY(rig->asked.at(0).text.endsWith(QStringLiteral("Vill du jämföra styrsystemet med filens kända värde ändå?")));
-        QCOMPARE(rig->sim->receivedFrames().size(), answer == 0 ? 25 : 0);
+        QCOMPARE(rig->sim->receivedFrames().size(), answer == 0 ? PointCount : 0);
         QCOMPARE(rows > 0, answer == 0);
         QVERIFY(rig->writes().isEmpty());
     }
@@ -152,7 +152,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(form));
 
         QTest::keyClick(form, Qt::Key_F5);
-        QCOMPARE(rig->sim->receivedFrames().size(), 25);
+        QCOMPARE(rig->sim->receivedFrames().size(), PointCount);
         QCOMPARE(form->ui->EditTempSetpoint->text(), QStringLiteral("70"));
 
         rig->chooseFile(rig->writeFile("[Parametrar]\nTempSet=71\n"));
@@ -443,7 +443,7 @@ private slots:
         QHash<QString, qint32> controller;
         for (const TParameterValue &value : ConfirmedValues(*rig->form->IOList).Values)
             controller.insert(value.Key, value.Value);
-        QCOMPARE(controller.size(), 24);
+        QCOMPARE(controller.size(), KeyCount);
         QCOMPARE(imported(*editor), controller);
 
         type(editor->ValueBox(QStringLiteral("TempSet")), QStringLiteral("71"));
@@ -485,7 +485,7 @@ private slots:
         ui.LasStyrsystem1->trigger();
         QVERIFY(!enabledDuringPass);
         QVERIFY(ui.LasStyrsystem1->isEnabled());
-        QCOMPARE(rig->sim->receivedFrames().size(), 25);
+        QCOMPARE(rig->sim->receivedFrames().size(), PointCount);
     }
 };
 

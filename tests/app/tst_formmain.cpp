@@ -12,6 +12,7 @@
 #include <QWindow>
 #include <QLabel>
 #include <QFocusEvent>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QScreen>
 #include <QScrollBar>
@@ -130,7 +131,7 @@ private slots:
             TThreadList<TSmIO>::Locked locked(form->IOList->Items);
             items = *locked;
         }
-        QCOMPARE(items.size(), 25);
+        QCOMPARE(items.size(), PointCount);
         TSmIO *point = items.at(index);
         QCOMPARE(point, form->Points.at(index));
         QCOMPARE(point->parent(), form.get());
@@ -177,9 +178,79 @@ private slots:
             QCOMPARE(point->Scale, key.Scale);
             titles.insert(point->Title);
         }
-        QCOMPARE(titles.size(), 24);
+        QCOMPARE(titles.size(), KeyCount);
         QVERIFY(!titles.contains(QStringLiteral("Version")));
-        QCOMPARE(PointTable().size(), size_t(25));
+        QCOMPARE(form->Points.size(), PointCount);
+    }
+
+    // Every list of the points holds each once and no other, whether made
+    // from the point table or, as the form, drawn by hand: a row added to one
+    // and not to another shows here. The simulator's points are the table's.
+    void listsMatchThePointTable_data()
+    {
+        QTest::addColumn<QString>("list");
+        for (const char *list : {"boxes", "row labels", "units", "groups", "captions", "keys"})
+            QTest::newRow(list) << QString::fromLatin1(list);
+    }
+    void listsMatchThePointTable()
+    {
+        QFETCH(QString, list);
+        // What the table says and what the list has, one text per point.
+        QStringList expected, listed;
+        const auto groupTitle = [](int group) { return QString::fromUtf8(ParameterGroups()[size_t(group)].Title); };
+        for (const TPointRow &row : PointTable()) {
+            const QString box = QString::fromLatin1(row.Box);
+            if (list == QLatin1String("keys") && row.Key)
+                expected << QString::fromLatin1(row.Key);
+            if (!row.Box)
+                continue;
+            if (list == QLatin1String("boxes"))
+                expected << box;
+            else if (list == QLatin1String("row labels"))
+                expected << box + u' ' + QString::fromUtf8(row.Label);
+            else if (list == QLatin1String("units"))
+                expected << box + u' ' + QString::fromUtf8(row.Unit);
+            else if (list == QLatin1String("groups") && row.Group != NoGroup)
+                expected << box + u' ' + groupTitle(row.Group);
+            else if (list == QLatin1String("captions") && row.Group != NoGroup)
+                expected << groupTitle(row.Group) + u' ' + QString::number(row.Place) + u' '
+                                + QString::fromUtf8(row.Title);
+        }
+        for (QLineEdit *edit : form->findChildren<QLineEdit *>()) {
+            const QString box = edit->objectName();
+            const TPointRow *row = nullptr;
+            for (const TPointRow &r : PointTable())
+                if (r.Box && box == QLatin1String(r.Box))
+                    row = &r;
+            if (list == QLatin1String("boxes"))
+                listed << box;
+            QString unit;
+            for (QLabel *label : edit->parentWidget()->findChildren<QLabel *>(Qt::FindDirectChildrenOnly)) {
+                if (list == QLatin1String("row labels") && label->buddy() == edit)
+                    listed << box + u' ' + label->text();
+                if (label->x() > edit->x() && qAbs(label->y() - edit->y()) <= 4)
+                    unit = label->text();
+            }
+            if (list == QLatin1String("units"))
+                listed << box + u' ' + unit;
+            auto *group = qobject_cast<QGroupBox *>(edit->parentWidget());
+            if (list == QLatin1String("groups") && group && (!row || row->Group != NoGroup))
+                listed << box + u' ' + group->title();
+        }
+        if (list == QLatin1String("captions"))
+            for (const TCaptionGroup &group : ParameterGroups())
+                for (qsizetype place = 0; place < group.Rows.size(); ++place)
+                    listed << QString::fromUtf8(group.Title) + u' ' + QString::number(place) + u' '
+                                  + QString::fromUtf8(group.Rows.at(place).Title);
+        if (list == QLatin1String("keys"))
+            for (const TParameterKey &key : ParameterKeys())
+                listed << key.Key.toString();
+        QStringList missing;
+        for (const QString &text : std::as_const(expected))
+            if (!listed.removeOne(text))
+                missing << text;
+        QCOMPARE(missing, QStringList());
+        QCOMPARE(listed, QStringList()); // what no row of the table has
     }
 
     void larmMaskBits()
@@ -212,7 +283,7 @@ private slots:
         QCOMPARE(form->windowTitle(), QStringLiteral("Torvix för Kalo40"));
         QCOMPARE(form->windowHandle()->title(), QStringLiteral("Torvix för Kalo40"));
         const QList<QLineEdit *> edits = form->findChildren<QLineEdit *>();
-        QCOMPARE(edits.size(), 24);
+        QCOMPARE(edits.size(), BoxCount);
         for (QLineEdit *edit : edits) {
             QCOMPARE(edit->text(), QStringLiteral("***"));
             QVERIFY(edit->isReadOnly());

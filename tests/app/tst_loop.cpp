@@ -130,7 +130,7 @@ private slots:
                 expected << QByteArray(" W") + code + reply.mid(2);
         }
         const QList<QByteArray> writes = rig->writes();
-        QCOMPARE(writes.size(), 24);
+        QCOMPARE(writes.size(), KeyCount);
         QCOMPARE(QSet<QByteArray>(writes.cbegin(), writes.cend()), QSet<QByteArray>(expected.cbegin(), expected.cend()));
     }
 
@@ -206,7 +206,7 @@ private slots:
     void compareSendCutShort()
     {
         // The comparison's reading, the copy's, the first write, then the line goes.
-        QVERIFY(rig->startSimulator({QStringLiteral("--hang-up-after"), QStringLiteral("51")}));
+        QVERIFY(rig->startSimulator({QStringLiteral("--hang-up-after"), QString::number(2 * PointCount + 1)}));
         QStringList checks;
         compare("[Parametrar]\nT1=12\nTempSet=75\nLarmMask=0x0F\n", [&](TCompareDialog &dialog) {
             QTest::mouseClick(dialog.SendButton(), Qt::LeftButton);
@@ -255,7 +255,7 @@ private slots:
         compare("[Parametrar]\nT1=10\nTempSet=71\nLarmMask=0x0F\nMaxTid=240\n", [&](TCompareDialog &dialog) {
             reads = int(rig->sim->receivedFrames().size());
             QTableWidget *table = dialog.Table();
-            QCOMPARE(table->rowCount(), 24);
+            QCOMPARE(table->rowCount(), KeyCount);
             const int t1 = rowOf(dialog, QStringLiteral("T1"));
             const int tempSet = rowOf(dialog, QStringLiteral("TempSet"));
             const int mask = rowOf(dialog, QStringLiteral("LarmMask"));
@@ -290,10 +290,10 @@ private slots:
             QVERIFY(table->columnWidth(TCompareDialog::CheckColumn) >= table->fontMetrics().horizontalAdvance(check));
             QVERIFY(table->horizontalHeader()->length() <= table->viewport()->width() + 1);
         });
-        QCOMPARE(reads, 25);
+        QCOMPARE(reads, PointCount);
         // The copy's read of every point, then the two keys and their check.
-        QCOMPARE(framesAfter(reads).mid(0, 25), rig->sim->receivedFrames().mid(0, 25));
-        QCOMPARE(framesAfter(reads + 25), (QList<QByteArray>{" WU0047\r", " Wg0F\r", " RU\r", " Rg\r"}));
+        QCOMPARE(framesAfter(reads).mid(0, PointCount), rig->sim->receivedFrames().mid(0, PointCount));
+        QCOMPARE(framesAfter(reads + PointCount), (QList<QByteArray>{" WU0047\r", " Wg0F\r", " RU\r", " Rg\r"}));
         QCOMPARE(rig->shown.size(), message.isEmpty() ? 0 : 1);
         if (!message.isEmpty())
             QCOMPARE(rig->shown.at(0).text, message);
@@ -319,7 +319,7 @@ private slots:
     void compareThenLoseTheLineDuringTheSend()
     {
         // The comparison's read and the copy's read answered, then the write not.
-        QVERIFY(rig->startSimulator({QStringLiteral("--hang-up-after"), QStringLiteral("50")}));
+        QVERIFY(rig->startSimulator({QStringLiteral("--hang-up-after"), QString::number(2 * PointCount)}));
         compare("[Parametrar]\nTempSet=71\n", [](TCompareDialog &dialog) {
             QTest::mouseClick(dialog.SendButton(), Qt::LeftButton);
             const int row = rowOf(dialog, QStringLiteral("TempSet"));
@@ -338,7 +338,7 @@ private slots:
         compare("[Parametrar]\nTempSet=71\n", [](TCompareDialog &dialog) {
             QTest::mouseClick(dialog.CloseButton(), Qt::LeftButton);
         });
-        QCOMPARE(rig->sim->receivedFrames().size(), 25);
+        QCOMPARE(rig->sim->receivedFrames().size(), PointCount);
         QVERIFY(rig->writes().isEmpty());
         for (TSmIO *point : rig->points())
             QVERIFY(!point->WriteRequest);
@@ -384,7 +384,7 @@ private slots:
         QVERIFY(!form.ui->GroupBox9->toolTip().isEmpty());
 
         form.ui->SkickaAndringar1->trigger();
-        QCOMPARE(framesAfter(50), (QList<QByteArray>{" WgBE\r", " Rg\r"}));
+        QCOMPARE(framesAfter(2 * PointCount), (QList<QByteArray>{" WgBE\r", " Rg\r"}));
         QVERIFY(!form.ui->SkickaAndringar1->isEnabled());
         QCOMPARE(form.ui->GroupBox9->title(), QStringLiteral("Larmhantering"));
         if (message.isEmpty()) {
@@ -417,7 +417,7 @@ private slots:
         QCOMPARE(rig->asked.size(), 1);
         QVERIFY(!rig->form->ui->SkickaAndringar1->isEnabled());
         QCOMPARE(rig->form->ui->GroupBox9->title(), QStringLiteral("Larmhantering"));
-        QCOMPARE(rig->sim->receivedFrames().size(), 50);
+        QCOMPARE(rig->sim->receivedFrames().size(), 2 * PointCount);
         QVERIFY(rig->writes().isEmpty());
     }
 };

@@ -376,7 +376,7 @@ private slots:
     {
         QFETCH(int, page);
         QFETCH(int, resolution);
-        QVERIFY(rig->startSimulator({QStringLiteral("--stop-after"), QStringLiteral("25")}));
+        QVERIFY(rig->startSimulator({QStringLiteral("--stop-after"), QString::number(PointCount)}));
         rig->readAll();
         rig->readAll(); // no contact: every value is marked as read before
         QCOMPARE(rig->shown.size(), 1);

@@ -66,7 +66,7 @@ private slots:
         // What an import writes.
         QTest::newRow("one key after a read") << none << readImport << T1Only << T1Write << none << false;
         QTest::newRow("one key, never read") << none << QStringList{"import"} << T1Only << T1Write << none << false;
-        QTest::newRow("all 24 keys") << none << readImport << AllKeys << AllWrites << none << false;
+        QTest::newRow("all keys") << none << readImport << AllKeys << AllWrites << none << false;
         // A click waiting to be sent is sent first, thrown away, or kept.
         QTest::newRow("a click is sent before an import")
             << none << QStringList{"read", "left 7", "answer Skicka ändringen", "import"} << T1Only
@@ -183,8 +183,8 @@ private slots:
         if (!expected.isEmpty()) {
             const QList<QByteArray> frames = rig.sim->receivedFrames();
             const qsizetype first = frames.indexOf(expected.first());
-            QVERIFY(first >= 25);
-            for (qsizetype i = first - 25; i < first; ++i)
+            QVERIFY(first >= PointCount);
+            for (qsizetype i = first - PointCount; i < first; ++i)
                 QVERIFY(frames.at(i).startsWith(" R"));
         }
         QCOMPARE(rig.shown.size(), messages.size());

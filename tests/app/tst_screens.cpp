@@ -125,7 +125,7 @@ private slots:
         QWidget *viewport = scrollArea()->viewport();
         form->ui->EditDriftTid->setFocus(Qt::TabFocusReason);
         QWidget *focused = form->ui->EditDriftTid;
-        for (int i = 0; i < 24; ++i) {
+        for (int i = 0; i < BoxCount; ++i) {
             QTest::keyClick(focused, Qt::Key_Tab);
             focused = QApplication::focusWidget();
             QVERIFY(focused);

@@ -61,7 +61,12 @@ private slots:
         QTest::mouseClick(rig->form->ui->ButtonUpdateAll, Qt::LeftButton);
 
         QVERIFY(rig->shown.isEmpty());
-        QCOMPARE(rig->sim->receivedFrames().join(), readFrames(0, 25));
+        QCOMPARE(rig->sim->receivedFrames().join(), readFrames(0, PointCount));
+        // The simulator has every point of the table, and no other answered.
+        const QList<QByteArray> replies = rig->sim->sentReplies();
+        QCOMPARE(replies.size(), PointCount);
+        for (int i = 0; i < PointCount; ++i)
+            QCOMPARE(replies.at(i).mid(0, 2), QByteArray(" ") + PointRows[i].MsgCode);
         // The focus did not slip into a value box while the buttons were off.
         QCOMPARE(QApplication::focusWidget(), rig->form->ui->ButtonUpdateAll);
         for (TSmIO *point : rig->points())
@@ -89,7 +94,7 @@ private slots:
         // The chosen port holds for the run.
         rig->readAll();
         QCOMPARE(rig->preselected.size(), 1);
-        QCOMPARE(rig->sim->receivedFrames().size(), 50);
+        QCOMPARE(rig->sim->receivedFrames().size(), 2 * PointCount);
     }
 
     void rawThirtyShowsSeconds()
@@ -138,7 +143,7 @@ private slots:
         QVERIFY(!t1->UpdateRequest);
         QCOMPARE(t1->Value(), 0);
         QCOMPARE(rig->form->ui->Edit7->text(), QStringLiteral("***"));
-        QCOMPARE(rig->sim->receivedFrames().size(), 25);
+        QCOMPARE(rig->sim->receivedFrames().size(), PointCount);
     }
 
     // A reply that cannot be converted ends the pass cleanly, then shows the error.
@@ -162,11 +167,11 @@ private slots:
         const QList<TSmIO *> all = rig->points();
         QVERIFY(!all.at(1)->UpdateRequest);
         QVERIFY(all.at(2)->UpdateRequest); // T2B, being served
-        QVERIFY(all.at(24)->UpdateRequest);
+        QVERIFY(all.constLast()->UpdateRequest);
         // The list is free again: another thread can lock it.
         bool locked = false;
         std::thread other([&] {
-            locked = rig->form->IOList->Items.LockList().size() == 25;
+            locked = rig->form->IOList->Items.LockList().size() == PointCount;
             rig->form->IOList->Items.UnlockList();
         });
         other.join();
@@ -177,7 +182,7 @@ private slots:
         rig->form->ComPort1->SetComName(rig->sim->devicePath());
         rig->readAll();
         QCOMPARE(rig->shown.size(), 1);
-        QCOMPARE(rig->sim->receivedFrames().size(), 25);
+        QCOMPARE(rig->sim->receivedFrames().size(), PointCount);
     }
 
     // A read that answers the mask drops a click's pending write: the LEDs
@@ -281,7 +286,7 @@ private slots:
     // Boxes that a pass did not get to are greyed until they are read again.
     void staleValuesMarked()
     {
-        QVERIFY(rig->startSimulator({QStringLiteral("--stop-after"), QStringLiteral("34")}));
+        QVERIFY(rig->startSimulator({QStringLiteral("--stop-after"), QString::number(PointCount + 9)}));
         rig->readAll();
         for (TSmIO *point : rig->points())
             if (rig->form->Box(point))
@@ -488,8 +493,8 @@ private slots:
         QVERIFY(rig->shown.isEmpty());
         QCOMPARE(rig->writes(), QList<QByteArray>{" WM0098\r"});
         const QList<QByteArray> pass = rig->sim->receivedFrames().mid(before);
-        QCOMPARE(pass.size(), 26);
-        QCOMPARE(pass.mid(0, 25).join(), readFrames(0, 25));
+        QCOMPARE(pass.size(), PointCount + 1);
+        QCOMPARE(pass.mid(0, PointCount).join(), readFrames(0, PointCount));
         for (TSmIO *point : rig->points())
             QVERIFY(!point->UpdateRequest && !point->WriteRequest);
 
@@ -498,10 +503,10 @@ private slots:
         const qsizetype copies = ListBackups().size();
         rig->chooseFile(rig->writeFile("[Parametrar]\nT1=11\n"));
         rig->form->LaddaParametrar1Click(rig->form->ui->LaddaParametrar1);
-        const QList<QByteArray> second = rig->sim->receivedFrames().mid(before + 26);
-        QCOMPARE(second.size(), 26);
-        QCOMPARE(second.mid(0, 25).join(), readFrames(0, 25));
-        QCOMPARE(second.at(25), QByteArray(" WM00A7\r"));
+        const QList<QByteArray> second = rig->sim->receivedFrames().mid(before + PointCount + 1);
+        QCOMPARE(second.size(), PointCount + 1);
+        QCOMPARE(second.mid(0, PointCount).join(), readFrames(0, PointCount));
+        QCOMPARE(second.at(PointCount), QByteArray(" WM00A7\r"));
         QCOMPARE(ListBackups().size(), copies);
     }
 

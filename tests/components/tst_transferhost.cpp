@@ -3,6 +3,7 @@
 #include "DeadlineWake.h"
 #include "RecordingHost.h"
 #include "SimulatorProcess.h"
+#include "PointTable.h"
 #include "SmIOList.h"
 #include "Transfer.h"
 
@@ -43,7 +44,13 @@ struct Rig
     std::unique_ptr<SimulatorProcess> sim;
 };
 
-const QByteArray ReadCodes = "MNQOP5STR9KU123478bcdVghi";
+// Every point's code, in the table's order.
+const QByteArray ReadCodes = [] {
+    QByteArray codes;
+    for (const TPointRow &row : PointRows)
+        codes += row.MsgCode;
+    return codes;
+}();
 
 using Traffic = QList<QPair<TTrafficDirection, QByteArray>>;
 

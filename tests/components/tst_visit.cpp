@@ -206,7 +206,7 @@ private slots:
         int unread = 0;
         for (const TSmIO *point : points.Points)
             unread += point->UpdateRequest ? 1 : 0;
-        QCOMPARE(unread, 25 - 5 - 1);
+        QCOMPARE(unread, PointCount - 5 - 1);
     }
 
     // A change whose value nobody knew before is journaled as such.
@@ -359,14 +359,14 @@ private slots:
         QVERIFY(!controller.Visit().SendValues(values({"TempSet=75"}), QStringLiteral("a.Txt"), false).Copy.Path.isEmpty());
         QVERIFY(controller.Visit().SendValues(values({"TempSet=76"}), QStringLiteral("a.Txt"), false).Copy.Path.isEmpty());
         // The second write reads first: still the same controller, no second copy.
-        QCOMPARE(adapter.Sim().receivedFrames().size(), 25 + 1 + 25 + 1);
+        QCOMPARE(adapter.Sim().receivedFrames().size(), 2 * (PointCount + 1));
 
         QVERIFY(adapter.Plug({QStringLiteral("--version-text"), QStringLiteral("Kalo40-v9.9")}));
         // A reading shows another controller: its first write gets a copy first.
         controller.Visit().ReadAll();
         const TCommandReport second = controller.Visit().SendValues(values({"TempSet=66"}), QStringLiteral("b.Txt"), false);
         QVERIFY(!second.Copy.Path.isEmpty());
-        QCOMPARE(adapter.Sim().receivedFrames().size(), 25 + 25 + 1);
+        QCOMPARE(adapter.Sim().receivedFrames().size(), 2 * PointCount + 1);
         const QList<TBackup> copies = ListBackups();
         QCOMPARE(copies.size(), 2);
         QCOMPARE(copies.at(0).Version, QStringLiteral("Kalo40-v9.9"));
@@ -393,7 +393,7 @@ private slots:
         QFETCH(QList<QByteArray>, writes);
         Adapter adapter;
         // Hangs up at the second write, after the copy's reading and the first.
-        QVERIFY(adapter.Plug({QStringLiteral("--hang-up-after"), QStringLiteral("26")}));
+        QVERIFY(adapter.Plug({QStringLiteral("--hang-up-after"), QString::number(PointCount + 1)}));
         TConnection controller(adapter.Path());
         int asked = 0;
         controller.Answers().OtherController = [&](const QList<TSmIO *> &waiting) {
@@ -410,8 +410,8 @@ private slots:
         QCOMPARE(asked, answer < 0 ? 0 : 1);
         // Whatever is sent, a fresh reading and a copy come first.
         const QList<QByteArray> frames = adapter.Sim().receivedFrames();
-        QVERIFY(frames.size() >= 25);
-        for (const QByteArray &frame : frames.mid(0, 25))
+        QVERIFY(frames.size() >= PointCount);
+        for (const QByteArray &frame : frames.mid(0, PointCount))
             QVERIFY(frame.startsWith(" R"));
         QCOMPARE(WritesOf(adapter.Sim()), writes);
         QCOMPARE(sent.OtherController, answer == 0);
@@ -446,8 +446,8 @@ private slots:
         const TCommandReport sent = controller.Visit().SendPending();
         QCOMPARE(asked, answer < 0 ? 0 : 1);
         const QList<QByteArray> frames = adapter.Sim().receivedFrames();
-        QVERIFY(frames.size() >= 25);
-        for (const QByteArray &frame : frames.mid(0, 25))
+        QVERIFY(frames.size() >= PointCount);
+        for (const QByteArray &frame : frames.mid(0, PointCount))
             QVERIFY(frame.startsWith(" R"));
         QCOMPARE(WritesOf(adapter.Sim()), writes);
         QCOMPARE(sent.OtherController, answer == 0);

@@ -136,7 +136,7 @@ private:
     QList<QMetaObject::Connection> connections_;
 };
 
-// A read of all 25 points over one port, as the window's command makes it.
+// A read of all the points over one port, as the window's command makes it.
 struct ReadAll
 {
     explicit ReadAll(const QString &device)
@@ -246,7 +246,7 @@ private slots:
         QCOMPARE(ReadReply(port), QByteArray(" N01CA\r"));
     }
 
-    // The window's command: all 25 points in one pass, in list order.
+    // The window's command: all the points in one pass, in list order.
     void readAll_data()
     {
         QTest::addColumn<bool>("eventLoop");
@@ -282,7 +282,7 @@ private slots:
         }
         QVERIFY2(pending.isEmpty(), qPrintable(pending.join(u' ')));
         QCOMPARE(result, TPassResult::Completed);
-        QCOMPARE(requests.size(), 25);
+        QCOMPARE(requests.size(), PointCount);
         QCOMPARE(ReceivedFrames(answeringLog).mid(before), requests);
     }
 

@@ -154,7 +154,7 @@ private slots:
         const TParameterFileResult result = ReadParameterFile(write(text));
         QCOMPARE(result.Refusal, TFileRefusal::BadValues);
         QVERIFY(result.Values.isEmpty());
-        QCOMPARE(result.Problems.size(), 24);
+        QCOMPARE(result.Problems.size(), KeyCount);
         for (const TParameterProblem &problem : result.Problems)
             QCOMPARE(problem.Hint, QStringLiteral("värdet saknas"));
     }
@@ -844,7 +844,7 @@ private slots:
         QLocale::setDefault(QLocale(sv));
         const TParameterFileResult result = ReadParameterFile(QStringLiteral(TORVIX_EXAMPLE_FILE));
         QVERIFY2(result.Ok(), qPrintable(ParameterFileMessage(result)));
-        QCOMPARE(result.Values.size(), 24);
+        QCOMPARE(result.Values.size(), KeyCount);
     }
 };
 

@@ -58,12 +58,12 @@ private slots:
         const Run read = cli({QStringLiteral("read"), first.devicePath(), QStringLiteral("-o"), backup});
         QCOMPARE(read.code, 0);
         QVERIFY(read.out.isEmpty());
-        QCOMPARE(first.receivedFrames().size(), 25);
+        QCOMPARE(first.receivedFrames().size(), PointCount);
         QLocale::setDefault(QLocale(QStringLiteral("sv_SE")));
         const TParameterFileResult file = ReadParameterFile(backup);
         QLocale::setDefault(QLocale::c());
         QVERIFY(file.Ok());
-        QCOMPARE(file.Values.size(), 24);
+        QCOMPARE(file.Values.size(), KeyCount);
 
         // The same to standard output, byte for byte but for the time.
         const Run toStdout = cli({QStringLiteral("read"), first.devicePath()});
@@ -85,7 +85,7 @@ private slots:
                                                                 "TempSet: styrsystemet 70, filen 72\n"));
         const Run restore = cli({QStringLiteral("write"), second.devicePath(), backup, QStringLiteral("--verify")});
         QCOMPARE(restore.code, 0);
-        QCOMPARE(WritesOf(second).size(), 24);
+        QCOMPARE(WritesOf(second).size(), KeyCount);
         QVERIFY(WritesOf(second).contains(" WU0048\r"));
         QVERIFY(WritesOf(second).contains(" WR46CD\r"));
         const Run after = cli({QStringLiteral("diff"), second.devicePath(), backup});
@@ -103,7 +103,7 @@ private slots:
         QCOMPARE(root.value(QStringLiteral("version")).toString(), QStringLiteral("Kalo40-v2.3"));
         QCOMPARE(root.value(QStringLiteral("port")).toString(), sim.devicePath());
         const QJsonArray points = root.value(QStringLiteral("points")).toArray();
-        QCOMPARE(points.size(), 25);
+        QCOMPARE(points.size(), PointCount);
         const QJsonObject t1 = points.at(0).toObject();
         QCOMPARE(t1.value(QStringLiteral("title")).toString(), QStringLiteral("T1"));
         QCOMPARE(t1.value(QStringLiteral("key")).toString(), QStringLiteral("T1"));
@@ -121,10 +121,10 @@ private slots:
         const Run run = cli({QStringLiteral("write"), sim.devicePath(), path, QStringLiteral("--verify")});
         QCOMPARE(run.code, 0);
         const QList<QByteArray> frames = sim.receivedFrames();
-        QCOMPARE(frames.size(), 29);
-        for (const QByteArray &frame : frames.mid(0, 25))
+        QCOMPARE(frames.size(), PointCount + 4);
+        for (const QByteArray &frame : frames.mid(0, PointCount))
             QVERIFY(frame.startsWith(" R"));
-        QCOMPARE(frames.mid(25), (QList<QByteArray>{" WU0047\r", " Wg0F\r", " RU\r", " Rg\r"}));
+        QCOMPARE(frames.mid(PointCount), (QList<QByteArray>{" WU0047\r", " Wg0F\r", " RU\r", " Rg\r"}));
         QVERIFY(run.out.startsWith("Säkerhetskopia: "));
         QCOMPARE(QString::fromUtf8(run.out).section(u'\n', 1),
                  QStringLiteral("TempSet: 70 → 71 (taget)\nLarmMask: 63 → 15 (taget)\n"));
@@ -170,7 +170,7 @@ private slots:
                "(taget)\n"
             << QString() << 3 << false;
         QTest::newRow("line lost between the writes")
-            << QStringList{"--hang-up-after", "26"} << QStringList{"write", "PORT", "FILE", "--quiet"} << 2
+            << QStringList{"--hang-up-after", QString::number(PointCount + 1)} << QStringList{"write", "PORT", "FILE", "--quiet"} << 2
             << "T1: 9,97 → 12 (taget)\nTempSet: 70 → 72 (inget svar, kan ha nått styrsystemet)\nLarmMask: 63 → 63 "
                "(inte skickat)\n"
             << "Förbindelsen bröts medan svaret på skrivningen av TempSet väntades." << 2 << true;
@@ -307,7 +307,7 @@ private slots:
         QCOMPARE(run.code, code);
         QVERIFY2(error.isEmpty() ? run.err.isEmpty() : run.err.contains(error), qPrintable(run.err));
         QCOMPARE(run.err.count(u'\n'), error.isEmpty() ? 0 : 1);
-        // write reads all 25 for its copy first, diff reads them: only the
+        // write reads them all for its copy first, diff reads them: only the
         // writes, or diff's first read, are named here.
         const QList<QByteArray> received = sim.receivedFrames();
         if (arguments.at(0) == QLatin1String("write"))
@@ -421,13 +421,13 @@ private slots:
         const Run run = cli({QStringLiteral("file"), QStringLiteral("new"), QStringLiteral("-o"), made,
                              QStringLiteral("--from"), sim.devicePath()});
         QCOMPARE(run.code, 0);
-        QCOMPARE(sim.receivedFrames().size(), 25);
+        QCOMPARE(sim.receivedFrames().size(), PointCount);
         QVERIFY(WritesOf(sim).isEmpty());
         const Run shown = cli({QStringLiteral("file"), QStringLiteral("show"), made, QStringLiteral("--json")});
         QCOMPARE(shown.code, 0);
         const QJsonObject json = QJsonDocument::fromJson(shown.out).object();
         QCOMPARE(json.value(QStringLiteral("accepted")).toBool(), true);
-        QCOMPARE(json.value(QStringLiteral("keys")).toArray().size(), 24);
+        QCOMPARE(json.value(QStringLiteral("keys")).toArray().size(), KeyCount);
         const QJsonObject first = json.value(QStringLiteral("keys")).toArray().at(0).toObject();
         QCOMPARE(first.value(QStringLiteral("key")).toString(), QStringLiteral("T1"));
         QCOMPARE(first.value(QStringLiteral("step")).toString(), QStringLiteral("0,065536 s"));
@@ -453,7 +453,7 @@ private slots:
         QFile file(trace);
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
-        QCOMPARE(lines.size(), 51);
+        QCOMPARE(lines.size(), 1 + 2 * PointCount);
         QVERIFY2(lines.at(0).startsWith(QStringLiteral("Torvix ")) && lines.at(0).contains(sim.devicePath()),
                  qPrintable(lines.at(0)));
         const QRegularExpression sent(QStringLiteral(R"(^\d\d:\d\d:\d\d\.\d{3}  Skickat   " RM<CR>" +20 52 4D 0D$)"));
@@ -702,8 +702,8 @@ private slots:
                              QStringLiteral("Storgatan 1")});
         QCOMPARE(run.code, 4);
         const QList<QByteArray> frames = sim.receivedFrames();
-        QCOMPARE(frames.size(), 28);
-        for (const QByteArray &frame : frames.mid(0, 25))
+        QCOMPARE(frames.size(), PointCount + 3);
+        for (const QByteArray &frame : frames.mid(0, PointCount))
             QVERIFY(frame.startsWith(" R"));
 
         const Run backups = cli({QStringLiteral("backups")});
@@ -752,7 +752,7 @@ private slots:
         const Run restore = cli({QStringLiteral("write"), sim.devicePath(), copy, QStringLiteral("--quiet")});
         QCOMPARE(restore.code, 0);
         QCOMPARE(WritesOf(sim).mid(3), (QList<QByteArray>{" WM0098\r", " Wg3F\r"}));
-        QCOMPARE(sim.receivedFrames().size(), before + 27);
+        QCOMPARE(sim.receivedFrames().size(), before + PointCount + 2);
         const Run again = cli({QStringLiteral("diff"), sim.devicePath(), copy});
         QCOMPARE(again.code, 0);
         const QStringList journal = QString::fromUtf8(cli({QStringLiteral("log")}).out).split(u'\n', Qt::SkipEmptyParts);
@@ -801,7 +801,7 @@ private slots:
         const TParameterFileResult file = ReadParameterFile(output);
         QLocale::setDefault(QLocale::c());
         QVERIFY(file.Ok());
-        QCOMPARE(file.Values.size(), 24);
+        QCOMPARE(file.Values.size(), KeyCount);
         QFile saved(output);
         QVERIFY(saved.open(QIODevice::ReadOnly));
         const QByteArray bytes = saved.readAll();
@@ -833,9 +833,9 @@ private slots:
         place.dataHome = dataHome();
         QProcess process;
         StartCli(process, {QStringLiteral("write"), sim.devicePath(), path}, place);
-        // The copy's 25 reads, then the first write.
-        QVERIFY(sim.waitForReceived(26));
-        QCOMPARE(sim.receivedFrames().at(25), QByteArray(" WM00B7\r"));
+        // The copy's reads, then the first write.
+        QVERIFY(sim.waitForReceived(PointCount + 1));
+        QCOMPARE(sim.receivedFrames().at(PointCount), QByteArray(" WM00B7\r"));
         // Never 0, which would signal the test's own process group.
         QVERIFY(process.processId() > 0);
         QCOMPARE(::kill(pid_t(process.processId()), signalNumber), 0);
@@ -854,11 +854,11 @@ private slots:
         port.SetOpen(true);
         port.PutString(" RV\r");
         port.ProcessCommunications();
-        QVERIFY(sim.waitForHandled(27));
+        QVERIFY(sim.waitForHandled(PointCount + 2));
         const QList<QByteArray> frames = sim.receivedFrames();
-        QCOMPARE(frames.size(), 27);
-        QCOMPARE(frames.at(26), QByteArray(" RV\r"));
-        QCOMPARE(sim.sentReplies().at(25), QByteArray(" M00B7\r"));
+        QCOMPARE(frames.size(), PointCount + 2);
+        QCOMPARE(frames.at(PointCount + 1), QByteArray(" RV\r"));
+        QCOMPARE(sim.sentReplies().at(PointCount), QByteArray(" M00B7\r"));
 
         const QStringList journal = QString::fromUtf8(cli({QStringLiteral("log")}).out).split(u'\n', Qt::SkipEmptyParts);
         QCOMPARE(journal.size(), 2);
@@ -1005,7 +1005,7 @@ private slots:
         QCOMPARE(run.code, 0);
         // Nothing on standard error that is not the program's own.
         QCOMPARE(run.err, QString());
-        QCOMPARE(sim.receivedFrames().size(), 25);
+        QCOMPARE(sim.receivedFrames().size(), PointCount);
         QProcess text;
         text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
         QVERIFY(text.waitForFinished(30000));

@@ -194,7 +194,7 @@ private slots:
     void lostLineThenAnotherController()
     {
         Adapter adapter;
-        QVERIFY(adapter.Plug({QStringLiteral("--hang-up-after"), QStringLiteral("26")}));
+        QVERIFY(adapter.Plug({QStringLiteral("--hang-up-after"), QString::number(PointCount + 1)}));
         const QString first = file(QStringLiteral("första.Txt"), "[Parametrar]\nPT=5\nTempSet=75\n");
         const CliRun lost = RunCli({QStringLiteral("write"), adapter.Path(), first}, place);
         QCOMPARE(lost.code, 2);
@@ -209,10 +209,10 @@ private slots:
         const QString second = file(QStringLiteral("andra.Txt"), "[Parametrar]\nT1=12\n");
         QCOMPARE(RunCli({QStringLiteral("write"), adapter.Path(), second}, place).code, 0);
         const QList<QByteArray> frames = adapter.Sim().receivedFrames();
-        QCOMPARE(frames.size(), 26);
-        for (const QByteArray &frame : frames.mid(0, 25))
+        QCOMPARE(frames.size(), PointCount + 1);
+        for (const QByteArray &frame : frames.mid(0, PointCount))
             QVERIFY(frame.startsWith(" R"));
-        QCOMPARE(frames.at(25), QByteArray(" WM00B7\r"));
+        QCOMPARE(frames.at(PointCount), QByteArray(" WM00B7\r"));
         const QList<TBackup> copies = ListBackups();
         QCOMPARE(copies.size(), 2);
         QCOMPARE(copies.at(0).Version, QStringLiteral("Kalo40-v9.9"));

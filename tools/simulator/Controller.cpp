@@ -1,5 +1,7 @@
 #include "Controller.h"
 
+#include "PointTable.h"
+
 #include <cctype>
 
 // Line noise holds neither a space nor a carriage return, or it would be a
@@ -8,35 +10,15 @@ const QByteArray Controller::Noise = QByteArray("AB\xC4\x07", 4);
 
 Controller::Controller()
 {
-    // Factory settings; times count periods of 0.065536 s.
-    points_ = {
-        {'M', Kind::Word, 152, {}},  // T1, 10 s
-        {'N', Kind::Word, 458, {}},  // T2, 30 s
-        {'Q', Kind::Word, 229, {}},  // T2B, 15 s
-        {'O', Kind::Word, 916, {}},  // T3, 60 s
-        {'P', Kind::Word, 305, {}},  // T4, 20 s
-        {'5', Kind::Word, 153, {}},  // T6, period 10 s
-        {'S', Kind::Word, 76, {}},   // T7, 5 s
-        {'T', Kind::Word, 458, {}},  // T8, 30 s
-        {'R', Kind::Word, 4578, {}}, // VMax, 300 s
-        {'9', Kind::Word, 1831, {}}, // VTill, 120 s
-        {'K', Kind::Byte, 3, {}},    // start attempts before alarm
-        {'U', Kind::Word, 70, {}},   // set-point temperature
-        {'1', Kind::Byte, 80, {}},   // pulse ratio max
-        {'2', Kind::Byte, 10, {}},   // pulse ratio min
-        {'3', Kind::Word, 2747, {}}, // reduction time, 180 s
-        {'4', Kind::Byte, 50, {}},   // reduction percentage
-        {'7', Kind::Word, 1250, {}}, // operating time
-        {'8', Kind::Word, 65, {}},   // operating limit
-        {'b', Kind::Byte, 4, {}},    // K denominator
-        {'c', Kind::Byte, 3, {}},    // K numerator
-        {'d', Kind::Word, 120, {}},  // integrator time
-        // A space would restart the reply on the program's side.
-        {'V', Kind::Text, 0, QByteArray("Kalo40-v2.3")},
-        {'g', Kind::Byte, 0x3F, {}}, // alarms that stop the burner
-        {'h', Kind::Word, 95, {}},   // alarm temperature
-        {'i', Kind::Word, 240, {}},  // maximum run time
-    };
+    // The program's own points, as a controller leaves the factory.
+    for (const TPointRow &row : PointRows) {
+        if (row.Type == sString) {
+            // A space would restart the reply on the program's side.
+            points_.append({row.MsgCode, Kind::Text, 0, QByteArray("Kalo40-v2.3")});
+        } else {
+            points_.append({row.MsgCode, row.Type == sByte ? Kind::Byte : Kind::Word, row.Factory, {}});
+        }
+    }
 }
 
 Controller::Point *Controller::findPoint(char code)

@@ -5,8 +5,9 @@
 #include <QSet>
 #include <QtGlobal>
 
-// The controller's side of the line: its 25 points and how it answers a
-// frame, with the faults a test may ask for. Knows nothing of devices.
+// The controller's side of the line: the program's points and how it
+// answers a frame, with the faults a test may ask for. Knows nothing of
+// devices.
 class Controller
 {
 public:
