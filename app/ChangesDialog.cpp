@@ -67,7 +67,8 @@ TChangesDialog::TChangesDialog(const QList<TChange> &changes, const std::functio
     }
     auto *intro = new QLabel(changes.isEmpty()
                                  ? QStringLiteral("Inga ändringar är gjorda med Torvix ännu.")
-                                 : QStringLiteral("Varje värde som styrsystemet har tagit emot, senaste först. "
+                                 : QStringLiteral("Varje ändring som styrsystemet har bekräftat, också en som syntes vid en avläsning, "
+                                                  "senaste först. "
                                                   "Historiken finns i %1, en kopia att öppna i ett kalkylprogram i %2.")
                                        .arg(QDir::toNativeSeparators(TStore::Path()),
                                             QDir::toNativeSeparators(TStore::ExportPath())),

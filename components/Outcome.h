@@ -2,8 +2,10 @@
 
 #include <QString>
 
-// How an operation that can fail ended: why it failed, or nothing. The
-// components report their failures this way; only the port throws.
+// How a step that can fail ended (a file written, a copy kept, the store
+// opened): why it failed, or nothing. The port and the conversion of a
+// reply throw instead, and the store throws EStoreError inside the visit;
+// a use case of the visit reports a TCommandReport (Visit.h).
 struct TOutcome
 {
     QString Error;
