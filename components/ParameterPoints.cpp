@@ -25,11 +25,9 @@ QList<TSmIO *> ApplyParameterValues(TSmIOList &list, const QList<TParameterValue
         // A pending read would go first and bring back the old value.
         point->UpdateRequest = false;
         QueueWrite(*point);
-        point->ChangeSource = source;
         // Sent even where the point held it already: asked as the file says.
         const TParameterValue &value = *named.value(point->Title);
-        point->ChangeAsked = value.Text.trimmed();
-        point->ChangeAskedRaw = value.Value;
+        point->NoteChange(source, value.Text, value.Value);
         queued.append(point);
     }
     return queued;
@@ -41,9 +39,9 @@ TConfirmedValues ConfirmedValues(TSmIOList &list)
     for (const TParameterKey &key : ParameterKeys()) {
         const QString title = key.PointTitle.toString();
         const TSmIO *point = list.Find(title);
-        if (point && point->ControllerKnown && !ParameterText(key, point->ControllerValue).isEmpty()) {
-            confirmed.Values.append({key.Key.toString(), title, point->ControllerValue});
-            if (!point->FromController)
+        if (point && point->ControllerKnown() && !ParameterText(key, point->ControllerValue()).isEmpty()) {
+            confirmed.Values.append({key.Key.toString(), title, point->ControllerValue()});
+            if (!point->FromController())
                 confirmed.Unconfirmed.append(key.Key.toString());
         } else {
             confirmed.LeftOut.append(key.Key.toString());
@@ -71,13 +69,11 @@ QList<TSmIO *> DiscardChanges(TSmIOList &list)
             continue;
         point->WriteRequest = false;
         point->WriteMsg.clear();
-        point->ChangeSource.clear();
-        point->ChangeAsked.clear();
-        if (point->ControllerKnown) {
-            point->UpdateWithNoEvent(point->ControllerValue);
+        point->ClearChange();
+        if (point->ControllerKnown()) {
+            point->UpdateWithNoEvent(point->ControllerValue());
         } else {
-            point->HasValue = false;
-            point->FromController = false;
+            point->ForgetValue();
             unknown.append(point);
         }
     }
@@ -87,7 +83,7 @@ QList<TSmIO *> DiscardChanges(TSmIOList &list)
 QString ControllerVersion(TSmIOList &list)
 {
     const TSmIO *version = list.Find(VersionTitle());
-    return version && version->FromController ? version->TextValue : QString();
+    return version && version->FromController() ? version->TextValue : QString();
 }
 
 QStringList SavedFileComments(const QString &port, const QString &version)
@@ -99,12 +95,12 @@ QStringList SavedFileComments(const QString &port, const QString &version)
 
 bool TKeyComparison::Known() const
 {
-    return Point && Point->ControllerKnown;
+    return Point && Point->ControllerKnown();
 }
 
 qint32 TKeyComparison::ControllerValue() const
 {
-    return Point ? Point->ControllerValue : 0;
+    return Point ? Point->ControllerValue() : 0;
 }
 
 bool TKeyComparison::Differs() const

@@ -31,7 +31,7 @@ TProbeOutcome ProbeController(const QString &device)
         return outcome;
     }
     // Some device answered, but only a reply with the version's code is the controller's.
-    if (!version->FromController) {
+    if (!version->FromController()) {
         outcome.Detail = foreign;
         return outcome;
     }

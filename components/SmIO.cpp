@@ -121,13 +121,13 @@ void TSmIO::SetValue(qint32 value)
 {
     const qint32 old = value_;
     value_ = value & 0xFFFF;
-    HasValue = true;
+    hasValue_ = true;
     // The box shows the value as given; only the stored value is cut to 16 bits.
     display(value, false);
     forEachBit([value](TSmBit *bit) { bit->SetValue(bitOf(value, bit->Bit)); });
     if (value_ != old) {
         // Changed back to what the controller holds, it is no change at all.
-        FromController = ControllerKnown && value_ == ControllerValue;
+        fromController_ = controllerKnown_ && value_ == controllerValue_;
         OnIOChange(this);
     }
 }
@@ -135,35 +135,49 @@ void TSmIO::SetValue(qint32 value)
 void TSmIO::SetValueFrom(qint32 value, const QString &source, const QString &asked)
 {
     // In place before the change handler runs, which may want it.
-    const QString before = ChangeSource;
-    const QString askedBefore = ChangeAsked;
-    const qint32 askedRawBefore = ChangeAskedRaw;
+    const QString before = changeSource_;
+    const QString askedBefore = changeAsked_;
+    const qint32 askedRawBefore = changeAskedRaw_;
     const qint32 old = value_;
-    ChangeSource = source;
-    ChangeAsked = asked.trimmed();
-    ChangeAskedRaw = value;
+    NoteChange(source, asked, value);
     SetValue(value);
-    if (value_ == old) {
-        ChangeSource = before;
-        ChangeAsked = askedBefore;
-        ChangeAskedRaw = askedRawBefore;
-    }
+    if (value_ == old)
+        NoteChange(before, askedBefore, askedRawBefore);
+}
+
+void TSmIO::NoteChange(const QString &source, const QString &asked, qint32 askedRaw)
+{
+    changeSource_ = source;
+    changeAsked_ = asked.trimmed();
+    changeAskedRaw_ = askedRaw;
+}
+
+void TSmIO::ForgetControllerValue()
+{
+    controllerKnown_ = false;
+    fromController_ = false;
+}
+
+void TSmIO::ForgetValue()
+{
+    hasValue_ = false;
+    fromController_ = false;
 }
 
 void TSmIO::NoteControllerValue(qint32 value)
 {
-    ControllerValue = value;
-    ControllerKnown = true;
-    FromController = value_ == value;
+    controllerValue_ = value;
+    controllerKnown_ = true;
+    fromController_ = value_ == value;
 }
 
 void TSmIO::UpdateWithNoEvent(qint32 value)
 {
     value_ = value;
-    HasValue = true;
-    FromController = true;
-    ControllerValue = value;
-    ControllerKnown = true;
+    hasValue_ = true;
+    fromController_ = true;
+    controllerValue_ = value;
+    controllerKnown_ = true;
     display(value, true);
     forEachBit([value](TSmBit *bit) { bit->UpdateWithNoEvent(bitOf(value, bit->Bit)); });
 }
@@ -194,7 +208,7 @@ void TSmIO::EditExit(const QString &text)
 {
     // A box that never showed a value (the placeholder "***") has nothing to
     // read back; only a value once known can be taken from it.
-    if (!HasValue || (Type != sByte && Type != sWord && Type != SignsWord))
+    if (!hasValue_ || (Type != sByte && Type != sWord && Type != SignsWord))
         return;
     const long double number = StrToFloat(text);
     if (Scale == 0.0) {

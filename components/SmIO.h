@@ -82,29 +82,33 @@ public:
     bool AutoScan = false;
     bool UpdateRequest = false;
     QString TextValue;
-    // Set once the point holds a known value: one read from the controller
-    // or one given for it. A value never known must not be written.
-    bool HasValue = false;
+    // The point holds a known value: one read from the controller or one
+    // given for it. A value never known must not be written.
+    bool HasValue() const { return hasValue_; }
     // The value held is the one the controller confirmed last.
-    bool FromController = false;
+    bool FromController() const { return fromController_; }
     // The value the controller confirmed last (a read, or a write answered
     // with that value), valid while ControllerKnown. A write that went out
     // without such an answer leaves it unknown: the controller may hold either.
-    qint32 ControllerValue = 0;
-    bool ControllerKnown = false;
+    qint32 ControllerValue() const { return controllerValue_; }
+    bool ControllerKnown() const { return controllerKnown_; }
+    // A write went out without an answer that carried its value.
+    void ForgetControllerValue();
+    // A change thrown away where the controller's value was never known: no value held.
+    void ForgetValue();
     // Where the change waiting to be sent came from (a file's name, typed,
-    // an LED): set by whoever made it, for the record of what changed.
-    QString ChangeSource;
-    // The value as the user wrote it (a file's text, what was typed), for
-    // the raw value it became: a time asked as 30 s is stored as 29,95 s,
-    // and the record says both. Empty when nobody wrote one.
-    QString ChangeAsked;
-    qint32 ChangeAskedRaw = 0;
+    // an LED), for the record of what changed; and the value as the user
+    // wrote it (a file's text, what was typed) for the raw value it became:
+    // a time asked as 30 s is stored as 29,95 s, and the record says both.
+    const QString &ChangeSource() const { return changeSource_; }
+    const QString &ChangeAsked() const { return changeAsked_; }
     // What the user wrote for raw, where it was written for that value.
-    QString AskedFor(qint32 raw) const { return raw == ChangeAskedRaw ? ChangeAsked : QString(); }
+    QString AskedFor(qint32 raw) const { return raw == changeAskedRaw_ ? changeAsked_ : QString(); }
+    void NoteChange(const QString &source, const QString &asked = QString(), qint32 askedRaw = 0);
+    void ClearChange() { NoteChange(QString()); }
     // A change of the user's that waits to be sent: a pending write of a
     // value the controller is not known to hold.
-    bool ChangePending() const { return WriteRequest && !FromController; }
+    bool ChangePending() const { return WriteRequest && !fromController_; }
     // A value the controller gave for a point that holds a change of the
     // user's still waiting to be sent: kept as the controller's, but the
     // change stays shown and pending.
@@ -132,4 +136,11 @@ private:
     void forEachBit(Apply apply);
 
     qint32 value_ = 0;
+    bool hasValue_ = false;
+    bool fromController_ = false;
+    qint32 controllerValue_ = 0;
+    bool controllerKnown_ = false;
+    QString changeSource_;
+    QString changeAsked_;
+    qint32 changeAskedRaw_ = 0;
 };

@@ -96,9 +96,9 @@ bool TTransfer::serve(TSmIO &point, const QByteArray &frame, bool write)
     TWriteOutcome outcome;
     outcome.Point = &point;
     outcome.Sent = point.Value();
-    outcome.BeforeKnown = point.ControllerKnown;
-    outcome.Before = point.ControllerValue;
-    outcome.Source = point.ChangeSource;
+    outcome.BeforeKnown = point.ControllerKnown();
+    outcome.Before = point.ControllerValue();
+    outcome.Source = point.ChangeSource();
     outcome.Asked = point.AskedFor(outcome.Sent);
     // While the frame is out the point's write is not pending: a read's
     // answer replaces it, a write's answer settles it. Without an answer it
@@ -132,8 +132,7 @@ bool TTransfer::serve(TSmIO &point, const QByteArray &frame, bool write)
         report_.Detail = failureDetail(point, write);
         // The write may have reached the controller, its answer lost.
         if (write) {
-            point.ControllerKnown = false;
-            point.FromController = false;
+            point.ForgetControllerValue();
             outcome.State = TWriteState::Unanswered;
             report_.Writes.append(outcome);
         }
@@ -145,24 +144,22 @@ bool TTransfer::serve(TSmIO &point, const QByteArray &frame, bool write)
         point.UpdateRequest = false;
         (carried ? report_.Read : report_.ReadNoValue).append(&point);
         // The change the read replaced goes; what shows is the controller's.
-        if (hadWrite && !carried && !point.WriteRequest && point.ControllerKnown)
-            point.UpdateWithNoEvent(point.ControllerValue);
+        if (hadWrite && !carried && !point.WriteRequest && point.ControllerKnown())
+            point.UpdateWithNoEvent(point.ControllerValue());
         if (OnAnswer)
             OnAnswer({&point, false, carried, nullptr});
         return true;
     }
     if (carried) {
-        outcome.Held = point.ControllerValue;
+        outcome.Held = point.ControllerValue();
         outcome.State = outcome.Held == outcome.Sent ? TWriteState::Taken : TWriteState::NotTaken;
     } else {
         // Answered, but whether it took the value nobody knows.
         outcome.State = TWriteState::Unconfirmed;
-        point.ControllerKnown = false;
-        point.FromController = false;
+        point.ForgetControllerValue();
     }
     if (!point.WriteRequest) {
-        point.ChangeSource.clear();
-        point.ChangeAsked.clear();
+        point.ClearChange();
     }
     report_.Writes.append(outcome);
     if (OnAnswer)
@@ -182,9 +179,9 @@ void TTransfer::closeReport()
             TWriteOutcome outcome;
             outcome.Point = point;
             outcome.Sent = point->Value();
-            outcome.BeforeKnown = point->ControllerKnown;
-            outcome.Before = point->ControllerValue;
-            outcome.Source = point->ChangeSource;
+            outcome.BeforeKnown = point->ControllerKnown();
+            outcome.Before = point->ControllerValue();
+            outcome.Source = point->ChangeSource();
             outcome.Asked = point->AskedFor(outcome.Sent);
             report_.Writes.append(outcome);
         }

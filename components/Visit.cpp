@@ -97,9 +97,9 @@ bool TVisit::SendFrame(const QByteArray &frame)
 
 TValueState TVisit::ValueState(const TSmIO &point) const
 {
-    if (!point.HasValue)
+    if (!point.HasValue())
         return TValueState::None;
-    if (!point.FromController)
+    if (!point.FromController())
         return point.WriteRequest ? TValueState::Waiting : TValueState::Unconfirmed;
     return point.UpdateRequest ? TValueState::Stale : TValueState::Confirmed;
 }
@@ -107,20 +107,20 @@ TValueState TVisit::ValueState(const TSmIO &point) const
 bool TVisit::AlarmMaskKnown() const
 {
     const TSmIO *mask = Point(LarmMaskTitle());
-    return mask->ControllerKnown && !mask->UpdateRequest
-           && (mask->FromController || (mask->WriteRequest && mask->ChangeSource == LedSource()));
+    return mask->ControllerKnown() && !mask->UpdateRequest
+           && (mask->FromController() || (mask->WriteRequest && mask->ChangeSource() == LedSource()));
 }
 
 bool TVisit::AlarmMaskStale() const
 {
     const TSmIO *mask = Point(LarmMaskTitle());
-    return mask->HasValue && mask->FromController && mask->UpdateRequest;
+    return mask->HasValue() && mask->FromController() && mask->UpdateRequest;
 }
 
 QString TVisit::AlarmMaskFromFile() const
 {
     const TSmIO *mask = Point(LarmMaskTitle());
-    return mask->ChangePending() && mask->ChangeSource != LedSource() ? mask->ChangeSource : QString();
+    return mask->ChangePending() && mask->ChangeSource() != LedSource() ? mask->ChangeSource() : QString();
 }
 
 bool TVisit::ClickAlarmBit(TSmBit &bit, TMouseButton button, TShiftState shift)
@@ -129,11 +129,12 @@ bool TVisit::ClickAlarmBit(TSmBit &bit, TMouseButton button, TShiftState shift)
     if (!AlarmMaskKnown())
         return false;
     TSmIO *mask = Point(LarmMaskTitle());
-    const QString before = mask->ChangeSource;
-    mask->ChangeSource = LedSource();
+    const QString before = mask->ChangeSource();
+    const QString asked = mask->ChangeAsked();
+    mask->NoteChange(LedSource());
     bit.LedOnMouseDown(nullptr, button, shift, 0, 0);
     if (!mask->WriteRequest)
-        mask->ChangeSource = before;
+        mask->NoteChange(before, asked, mask->Value());
     return true;
 }
 
@@ -141,10 +142,10 @@ QList<QPair<int, bool>> TVisit::ChangedAlarms() const
 {
     QList<QPair<int, bool>> alarms;
     const TSmIO *mask = Point(LarmMaskTitle());
-    if (!mask->ControllerKnown || !mask->ChangePending())
+    if (!mask->ControllerKnown() || !mask->ChangePending())
         return alarms;
     for (int bit = 0; bit < 8; ++bit)
-        if (((mask->Value() ^ mask->ControllerValue) >> bit & 1) != 0)
+        if (((mask->Value() ^ mask->ControllerValue()) >> bit & 1) != 0)
             alarms.append({bit, (mask->Value() >> bit & 1) != 0});
     return alarms;
 }
@@ -240,8 +241,8 @@ TCommandReport TVisit::finished(const TOpenCommand &command) const
     report.Writes.clear();
     // The controller's latest word decides: a later reading, or the write's own answer.
     for (TWriteOutcome write : command.writes) {
-        if (write.State != TWriteState::NotSent && write.Point->ControllerKnown) {
-            write.Held = write.Point->ControllerValue;
+        if (write.State != TWriteState::NotSent && write.Point->ControllerKnown()) {
+            write.Held = write.Point->ControllerValue();
             write.State = write.Held == write.Sent ? TWriteState::Taken : TWriteState::NotTaken;
         }
         report.Writes.append(write);

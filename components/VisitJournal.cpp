@@ -157,14 +157,14 @@ void TVisit::answered(const TAnswer &answer)
 void TVisit::settleRead(TSmIO &point)
 {
     // Most readings concern no change of the visit's: nothing to look up.
-    if (!point.ControllerKnown || (awaiting_.isEmpty() && journaled_.isEmpty()) || !ParameterKeyOf(point.Title))
+    if (!point.ControllerKnown() || (awaiting_.isEmpty() && journaled_.isEmpty()) || !ParameterKeyOf(point.Title))
         return;
     const QString key = PointKeyName(point);
-    const QString now = shown(point, point.ControllerValue);
+    const QString now = shown(point, point.ControllerValue());
     if (awaiting_.contains(&point)) {
         const TAwaiting waiting = awaiting_.take(&point);
         const TWriteOutcome &write = waiting.write;
-        if (point.ControllerValue == write.Sent) {
+        if (point.ControllerValue() == write.Sent) {
             if (!write.BeforeKnown || write.Before != write.Sent) {
                 TChange change = changeOf(point, write.BeforeKnown ? shown(point, write.Before) : QStringLiteral("okänt"),
                                           now, write.Source);

@@ -28,8 +28,8 @@ TControllerState TControllerState::Of(TSmIOList &list)
     state.Version = StoredText(ControllerVersion(list));
     for (const TParameterKey &key : ParameterKeys()) {
         const TSmIO *point = list.Find(key.PointTitle.toString());
-        if (point && point->ControllerKnown)
-            state.Values.insert(key.Key.toString(), point->ControllerValue);
+        if (point && point->ControllerKnown())
+            state.Values.insert(key.Key.toString(), point->ControllerValue());
     }
     return state;
 }

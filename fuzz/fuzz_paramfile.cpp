@@ -206,7 +206,7 @@ struct PointState
 
 PointState stateOf(const TSmIO &p)
 {
-    return {p.Value(), p.HasValue, p.UpdateRequest, p.WriteRequest, p.WriteMsg};
+    return {p.Value(), p.HasValue(), p.UpdateRequest, p.WriteRequest, p.WriteMsg};
 }
 
 // The window's change handler: a change queues the point's write.
@@ -420,7 +420,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         }
         named << point;
         FUZZ_CHECK(*value >= 0 && *value <= topOf(point->Type), point->Title);
-        FUZZ_CHECK(point->Value() == *value && point->HasValue, point->Title);
+        FUZZ_CHECK(point->Value() == *value && point->HasValue(), point->Title);
         FUZZ_CHECK(!point->UpdateRequest && point->WriteRequest, point->Title);
         FUZZ_CHECK(point->WriteMsg == WriteCommand(point->MsgCode, point->Type, *value), point->Title);
     }

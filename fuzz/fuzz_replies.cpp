@@ -65,7 +65,7 @@ PointState stateOf(TSmIO &point)
 {
     const auto box = boxes.find(&point);
     PointState s{point.Value(), box != boxes.end() ? box->second : QString(), point.TextValue,
-                 point.HasValue, point.UpdateRequest, point.WriteRequest, point.WriteMsg, {}, {}};
+                 point.HasValue(), point.UpdateRequest, point.WriteRequest, point.WriteMsg, {}, {}};
     if (point.Bits) {
         TThreadList<TSmBit>::Locked bits(*point.Bits);
         for (TSmBit *bit : *bits) {
@@ -167,7 +167,7 @@ void decode(TSmIOList &list, const QList<TSmIO *> &points, const QByteArray &rep
         case sByte:
         case sWord:
         case SignsWord:
-            FUZZ_CHECK(point.Value() == expected && point.HasValue,
+            FUZZ_CHECK(point.Value() == expected && point.HasValue(),
                        QStringLiteral("%1 = %2 from \"%3\"").arg(point.Title).arg(point.Value()).arg(Escaped(reply)));
             FUZZ_CHECK(point.Value() >= 0 && point.Value() <= 0xFFFF, point.Title);
             checkShown(point, expected);
@@ -183,7 +183,7 @@ void decode(TSmIOList &list, const QList<TSmIO *> &points, const QByteArray &rep
             break;
         case sString:
             FUZZ_CHECK(point.TextValue == FromWin1252(reply.mid(1)), point.Title);
-            FUZZ_CHECK(point.Value() == 0 && point.HasValue, point.Title);
+            FUZZ_CHECK(point.Value() == 0 && point.HasValue(), point.Title);
             FUZZ_CHECK(boxes[&point] == point.TextValue, point.Title);
             break;
         case sBit:

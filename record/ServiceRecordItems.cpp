@@ -11,12 +11,12 @@ namespace {
 // The controller's own value: a change not sent yet is not how the burner is set.
 QString shown(const TSmIO &point)
 {
-    return ShownText(point.Type, point.Scale, point.ControllerValue);
+    return ShownText(point.Type, point.Scale, point.ControllerValue());
 }
 
 QString pointValue(TSmIO *point, bool &stale)
 {
-    if (!point || !point->ControllerKnown)
+    if (!point || !point->ControllerKnown())
         return TServiceRecord::NotRead();
     // Read earlier in the visit, but the last reading did not get to it.
     if (point->UpdateRequest) {
@@ -140,7 +140,7 @@ QList<TServiceRecord::Item> TServiceRecord::Items(TSmIOList &list) const
     out.append({Item::Title, QStringLiteral("Serviceprotokoll"), {}, {}});
 
     TSmIO *version = list.Find(VersionTitle());
-    const QString versionText = version && version->FromController ? version->TextValue : TServiceRecord::NotRead();
+    const QString versionText = version && version->FromController() ? version->TextValue : TServiceRecord::NotRead();
     out.append({Item::Meta, QStringLiteral("Datum"), record.When.toString(QStringLiteral("yyyy-MM-dd HH:mm")), {}});
     out.append({Item::Meta, QStringLiteral("Styrsystem"), QStringLiteral("Kalo40, programversion ") + versionText, {}});
     out.append({Item::Meta, QStringLiteral("Serieport"), record.Port, {}});
@@ -169,7 +169,7 @@ QList<TServiceRecord::Item> TServiceRecord::Items(TSmIOList &list) const
 
     out.append({Item::Heading, QStringLiteral("Larmhantering: stanna vid larm"), {}, {}});
     TSmIO *mask = list.Find(LarmMaskTitle());
-    const bool maskRead = mask && mask->ControllerKnown;
+    const bool maskRead = mask && mask->ControllerKnown();
     if (!maskRead)
         notRead.append(QStringLiteral("Larmhantering"));
     if (mask && mask->ChangePending())
@@ -179,7 +179,7 @@ QList<TServiceRecord::Item> TServiceRecord::Items(TSmIOList &list) const
     for (int bit = 0; bit < 8; ++bit) {
         QString value = TServiceRecord::NotRead();
         if (maskRead) {
-            value = stops((mask->ControllerValue >> bit) & 1);
+            value = stops((mask->ControllerValue() >> bit) & 1);
             if (mask->UpdateRequest)
                 value += QStringLiteral(" *");
         }

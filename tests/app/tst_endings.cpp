@@ -234,7 +234,7 @@ private slots:
         form.ui->EditTempSetpoint->setFocus();
         QTest::keyClick(form.ui->EditTempSetpoint, Qt::Key_Enter);
         QVERIFY(tempSet->ChangePending());
-        QCOMPARE(tempSet->ChangeSource, TSmIO::TypedSource());
+        QCOMPARE(tempSet->ChangeSource(), TSmIO::TypedSource());
         QCOMPARE(form.ui->EditTempSetpoint->property("valueState").toInt(), int(Waiting));
         QCOMPARE(form.ui->Reglerparametrar->title(), QStringLiteral("Reglerparametrar *"));
         QVERIFY(form.ui->Reglerparametrar->font().bold());
@@ -250,7 +250,7 @@ private slots:
         QVERIFY(!form.ui->EditTempSetpoint->font().italic());
         QCOMPARE(form.ui->Reglerparametrar->title(), QStringLiteral("Reglerparametrar"));
         QVERIFY(!form.PendingText->isVisible());
-        QVERIFY(tempSet->FromController);
+        QVERIFY(tempSet->FromController());
     }
 
     // After a read that failed the LEDs keep their colours, and say in their

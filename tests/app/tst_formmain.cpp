@@ -479,7 +479,7 @@ private slots:
         QTest::mouseClick(form->ui->Led30, Qt::LeftButton);
         QVERIFY(!form->ui->Led30->GetOn());
         QCOMPARE(mask->Value(), 0);
-        QVERIFY(!mask->HasValue);
+        QVERIFY(!mask->HasValue());
         QVERIFY(!mask->WriteRequest);
         QCOMPARE(form->ui->StatusBar1->currentMessage(), TFormMain::LarmMaskUnknownMessage());
         // Read, but the last read did not get to the mask: still unknown.

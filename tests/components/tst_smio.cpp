@@ -405,33 +405,33 @@ private slots:
         TSmIOList list(nullptr);
         TSmIO mask(nullptr, QStringLiteral("LarmMask"), 'g', sByte, Out);
         list.AddIO(&mask);
-        QVERIFY(!mask.ControllerKnown);
+        QVERIFY(!mask.ControllerKnown());
         list.UnpackMsg("g003F");
-        QVERIFY(mask.ControllerKnown && mask.FromController);
-        QCOMPARE(mask.ControllerValue, 0x3F);
+        QVERIFY(mask.ControllerKnown() && mask.FromController());
+        QCOMPARE(mask.ControllerValue(), 0x3F);
 
         mask.SetValueFrom(0x3E, QStringLiteral("lysdiod"));
-        QVERIFY(!mask.FromController);
-        QCOMPARE(mask.ChangeSource, QStringLiteral("lysdiod"));
+        QVERIFY(!mask.FromController());
+        QCOMPARE(mask.ChangeSource(), QStringLiteral("lysdiod"));
         mask.WriteRequest = true;
         QVERIFY(mask.ChangePending());
 
         list.UnpackMsg("g0037");
         QCOMPARE(mask.Value(), 0x3E);
-        QCOMPARE(mask.ControllerValue, 0x37);
+        QCOMPARE(mask.ControllerValue(), 0x37);
         QVERIFY(mask.ChangePending());
 
         mask.SetValue(0x37);
-        QVERIFY(mask.FromController);
+        QVERIFY(mask.FromController());
         QVERIFY(!mask.ChangePending());
         // The same value again keeps the source of the change that is there.
         mask.SetValueFrom(0x37, QStringLiteral("fil.Txt"));
-        QCOMPARE(mask.ChangeSource, QStringLiteral("lysdiod"));
+        QCOMPARE(mask.ChangeSource(), QStringLiteral("lysdiod"));
 
         mask.WriteRequest = false;
         list.UnpackMsg("g0001");
         QCOMPARE(mask.Value(), 1);
-        QVERIFY(mask.FromController);
+        QVERIFY(mask.FromController());
     }
 
     // A reading that finds the waiting value confirms it; after a write the
@@ -445,16 +445,16 @@ private slots:
         list.UnpackMsg("g003F");
         mask.SetValue(0x3E);
         // As a write answered without its value leaves it.
-        mask.ControllerKnown = false;
+        mask.ForgetControllerValue();
         mask.SetValue(0x3F);
-        QCOMPARE(mask.ControllerValue, 0x3F);
-        QVERIFY(!mask.FromController);
+        QCOMPARE(mask.ControllerValue(), 0x3F);
+        QVERIFY(!mask.FromController());
 
         list.UnpackMsg("g003F");
         mask.SetValue(0x3E);
         mask.WriteRequest = true;
         list.UnpackMsg("g003E");
-        QVERIFY(mask.FromController);
+        QVERIFY(mask.FromController());
         QVERIFY(!mask.ChangePending());
     }
 

@@ -208,7 +208,7 @@ private slots:
             QCOMPARE(report.Writes.size(), 1);
             QCOMPARE(report.Writes.at(0).State, TWriteState::Taken);
             // Nothing read MaxTid: the stray reply's value went nowhere.
-            QVERIFY(!maxTid->ControllerKnown);
+            QVERIFY(!maxTid->ControllerKnown());
             QCOMPARE(maxTid->Value(), 0);
         } else {
             // Every point has its own value, none its neighbour's.

@@ -142,7 +142,7 @@ private slots:
         const TPassReport &report = controller.Session().Transfer().Report();
         QCOMPARE(report.Writes.size(), 1);
         QCOMPARE(report.Writes.at(0).State, TWriteState::Unanswered);
-        QVERIFY(!tempSet->ControllerKnown);
+        QVERIFY(!tempSet->ControllerKnown());
     }
 
     // A reading that finds no value for a point holding a change drops the
@@ -224,7 +224,7 @@ private slots:
             controller.Visit().SendValues(values({"TempSet=72"}), QStringLiteral("a.Txt"), false);
             controller.Visit().SendValues(values({"TempSet=75"}), QStringLiteral("b.Txt"), false);
         }
-        QVERIFY(!tempSet->ControllerKnown);
+        QVERIFY(!tempSet->ControllerKnown());
         QVERIFY(ReadChanges().Changes.isEmpty());
         controller.Visit().Read({tempSet});
         QCOMPARE(named(ReadChanges().Changes), QStringList{"TempSet: okänt → 75 (b.Txt)"});
