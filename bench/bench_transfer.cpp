@@ -235,8 +235,9 @@ class WindowHost : public Host
 public:
     WindowHost()
     {
-        SetMessageSink([this](TMessageKind kind, const QString &) {
-            if (kind == TMessageKind::Error) {
+        SetMessageSink([this](TMessageKind kind, const QString &text) {
+            // The no-contact message has an error's icon, but is the pass's own end.
+            if (kind == TMessageKind::Error && !text.startsWith(TTransfer::NoContactMessage())) {
                 ++errors;
                 return;
             }
