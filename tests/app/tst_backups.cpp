@@ -37,11 +37,13 @@ class TestBackups : public QObject
     }
 
     // A service record saved as a PDF, as its reader sees it.
-    QString record(const QString &name)
+    QString record(const QString &name, const QString &site = QString())
     {
         const QString path = rig->dir.filePath(name);
-        rig->form->RecordDialogHook = [](TServiceRecordDialog &dialog) {
+        rig->form->RecordDialogHook = [site](TServiceRecordDialog &dialog) {
             dialog.InstallerEdit()->setText(QStringLiteral("Anna Andersson"));
+            if (!site.isEmpty())
+                dialog.SiteEdit()->setText(site);
             return int(TServiceRecordDialog::SavePdf);
         };
         rig->form->RecordDialog->ExecuteHook = [path](TFileDialog &dialog) {
@@ -150,6 +152,60 @@ private slots:
         QCOMPARE(rig->form->ui->EditTempSetpoint->text(), QStringLiteral("75"));
     }
 
+    // A copy that cannot be saved (its folder a link) stops the write, and
+    // with it the read that asked for the changes to be sent first: nothing
+    // goes out, nothing is written through the link, the change still waits.
+    void copyCannotBeSaved()
+    {
+        QVERIFY(rig->startSimulator());
+        rig->readAll();
+        const QString elsewhere = rig->dir.filePath(QStringLiteral("annanstans"));
+        QVERIFY(QDir().mkpath(elsewhere));
+        QVERIFY(QDir().mkpath(TSettings::DataFolder()));
+        QVERIFY(QFile::link(elsewhere, BackupFolder()));
+        QTest::mouseClick(rig->form->ui->Led30, Qt::RightButton);
+        rig->answer = QStringLiteral("Skicka ändringen");
+        QTest::mouseClick(rig->form->ui->ButtonUpdateAll, Qt::LeftButton);
+        QCOMPARE(rig->asked.size(), 1);
+        QVERIFY(rig->writes().isEmpty());
+        // The first read, then the copy's; no read after it.
+        QCOMPARE(rig->sim->receivedFrames().size(), 25 + 25);
+        QCOMPARE(rig->shown.size(), 1);
+        QVERIFY2(rig->shown.at(0).text.startsWith(QStringLiteral("Ingen säkerhetskopia kunde göras av styrsystemets "
+                                                                 "värden, så ingenting har skickats.")),
+                 qPrintable(rig->shown.at(0).text));
+        QVERIFY2(rig->shown.at(0).text.endsWith(QStringLiteral("det är en länk")), qPrintable(rig->shown.at(0).text));
+        QVERIFY(QDir(elsewhere).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+        QVERIFY(rig->form->Point(QStringLiteral("LarmMask"))->ChangePending());
+        QFile::remove(BackupFolder());
+    }
+
+    // Another port may be another burner: its first write gets a reading and
+    // a copy of its own, made on that port.
+    void anotherPortGetsACopy()
+    {
+        QVERIFY(rig->startSimulator());
+        import("[Parametrar]\nTempSet=75\n");
+        QCOMPARE(ListBackups().size(), 1);
+        SimulatorProcess other;
+        QVERIFY(other.start());
+        rig->form->ComPort1->PortPrompt = [&other](QString &chosen) {
+            chosen = other.devicePath();
+            return true;
+        };
+        rig->form->ui->BytSerieport1->trigger();
+        import("[Parametrar]\nT1=12\n");
+        QVERIFY2(rig->shown.isEmpty(), rig->shown.isEmpty() ? "" : qPrintable(rig->shown.at(0).text));
+        const QList<QByteArray> frames = other.receivedFrames();
+        QCOMPARE(frames.size(), 26);
+        for (const QByteArray &frame : frames.mid(0, 25))
+            QVERIFY(frame.startsWith(" R"));
+        QCOMPARE(frames.at(25), QByteArray(" WM00B7\r"));
+        const QList<TBackup> copies = ListBackups();
+        QCOMPARE(copies.size(), 2);
+        QCOMPARE(copies.at(0).Port, other.devicePath());
+    }
+
     // The journal holds exactly what the controller took: a value it kept
     // is no change, and the source of each is named.
     void journalHoldsConfirmedChanges()
@@ -215,13 +271,20 @@ private slots:
         QVERIFY(record(QStringLiteral("före.pdf")).contains(QStringLiteral("Ändringar Inga värden ändrades i "
                                                                           "styrsystemet vid detta besök.")));
         import("[Parametrar]\nTempSet=75\nPeriodtid=12,5\n");
-        const QString after = record(QStringLiteral("efter.pdf"));
+        const QString after = record(QStringLiteral("efter.pdf"), QStringLiteral("Storgatan 1"));
         // What the file asked beside what the controller stores, where they differ.
         QVERIFY2(after.contains(QStringLiteral("Period: 12,5 s begärt, 12,46 s lagrat, var 10,03 s, kl. ")),
                  qPrintable(after));
         QVERIFY2(after.contains(QStringLiteral("Önskad Temp: 70 → 75 °C, kl. ")), qPrintable(after));
         QVERIFY2(after.contains(QStringLiteral(" (Periodtid)")) && after.contains(QStringLiteral(" (TempSet)")),
                  qPrintable(after));
+        // The site and installer the record names are the visit's in its story.
+        const QList<TChange> changes = ReadChanges().Changes;
+        QCOMPARE(changes.size(), 2);
+        for (const TChange &change : changes) {
+            QCOMPARE(change.Site, QStringLiteral("Storgatan 1"));
+            QCOMPARE(change.Installer, QStringLiteral("Anna Andersson"));
+        }
     }
 
     // The record made at the second customer, reached through the same
@@ -291,6 +354,27 @@ private slots:
         rig->form->ui->SkickaAndringar1->trigger();
         QCOMPARE(WritesOf(adapter.Sim()), QList<QByteArray>{" Wc05\r"});
         QVERIFY(!pt->ChangePending());
+        QCOMPARE(ListBackups().size(), 2);
+    }
+
+    // After the line was lost another burner answers; a file the user opens
+    // for it now is meant for it: its values go out without the question
+    // about the changes made for the one before.
+    void lostLineThenAFileForTheOther()
+    {
+        Adapter adapter;
+        QVERIFY(adapter.Plug({QStringLiteral("--hang-up-after"), QStringLiteral("26")}));
+        rig->form->ComPort1->SetComName(adapter.Path());
+        import("[Parametrar]\nTempSet=75\nPT=5\n");
+        QVERIFY(rig->form->Point(QStringLiteral("K-Värde Täljare"))->ChangePending());
+
+        QVERIFY(adapter.Plug({QStringLiteral("--version-text"), QStringLiteral("Kalo40-v9.9")}));
+        rig->answer = QStringLiteral("Släng ändringen");
+        import("[Parametrar]\nPT=6\n");
+        QCOMPARE(rig->asked.size(), 1);
+        QVERIFY2(rig->asked.at(0).text.startsWith(QStringLiteral("En ändring är inte skickad")),
+                 qPrintable(rig->asked.at(0).text));
+        QCOMPARE(WritesOf(adapter.Sim()), QList<QByteArray>{" Wc06\r"});
         QCOMPARE(ListBackups().size(), 2);
     }
 

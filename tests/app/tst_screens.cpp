@@ -246,6 +246,53 @@ private slots:
         }
     }
 
+    // The traffic window shown again after it grew larger than the screen's
+    // free area (a larger screen, or more room, left it so): it fits once more.
+    void trafficFitsWhenShownAgain()
+    {
+        form->ui->VisaTrafik1->trigger();
+        QWidget *traffic = form->FormTraffic;
+        QVERIFY(traffic);
+        QVERIFY(QTest::qWaitForWindowExposed(traffic));
+        traffic->close();
+        const QRect available = traffic->screen()->availableGeometry();
+        traffic->resize(available.size() + QSize(300, 200));
+        form->ui->VisaTrafik1->trigger();
+        QVERIFY(QTest::qWaitForWindowExposed(traffic));
+        const QRect frame = traffic->frameGeometry();
+        traffic->close();
+        QVERIFY2(available.contains(frame), qPrintable(QStringLiteral("%1 x %2 at %3, %4 on %5 x %6")
+                                                           .arg(frame.width())
+                                                           .arg(frame.height())
+                                                           .arg(frame.x())
+                                                           .arg(frame.y())
+                                                           .arg(available.width())
+                                                           .arg(available.height())));
+    }
+
+    // A passing message too long for the status bar is cut short, and its
+    // tooltip holds the whole; one that fits, or none, has no tooltip.
+    void passingMessageTooltip_data()
+    {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("cut");
+        QTest::newRow("fits") << QStringLiteral("Parametrarna är sparade.") << false;
+        QTest::newRow("too long")
+            << QStringLiteral("Parametrarna är sparade i %1.")
+                   .arg(QStringLiteral("/home/installatör/Dokument/kunder/Storgatan 1 i Umeå").repeated(8))
+            << true;
+    }
+    void passingMessageTooltip()
+    {
+        QFETCH(QString, message);
+        QFETCH(bool, cut);
+        QStatusBar *bar = form->ui->StatusBar1;
+        bar->showMessage(message);
+        QCOMPARE(bar->toolTip(), cut ? message : QString());
+        bar->clearMessage();
+        QCOMPARE(bar->toolTip(), QString());
+    }
+
     // As drawn in the window, no alarm label's text is cut or reaches its
     // LED. (How each LED keeps its edges at any scale is tst_led's.)
     void labelsClearOfTheirLeds()

@@ -31,6 +31,7 @@ struct Facts
     bool someCut = false;
     bool stray = false;
     bool lineLost = false;
+    QString advice = QString(); // a piece of the advice; empty: not looked at
 };
 
 // How many bytes wait on the line to be read, without reading them.
@@ -63,10 +64,15 @@ private slots:
         using F = TLineFinding;
         QTest::newRow("answers") << QStringList{} << F::Answers << Facts{10, 10, 0};
         QTest::newRow("switched off") << QStringList{"--silent"} << F::NoReply << Facts{2, 0, 0};
-        QTest::newRow("loop-back plug") << QStringList{"--echo", "--silent"} << F::Echo << Facts{2, 0, 2};
-        QTest::newRow("half-duplex adapter") << QStringList{"--echo"} << F::Echo << Facts{10, 10, 10};
+        QTest::newRow("loop-back plug") << QStringList{"--echo", "--silent"} << F::Echo
+                                        << Facts{2, 0, 2, false, false, false, false, "Ta bort loopback-kontakten"};
+        QTest::newRow("half-duplex adapter") << QStringList{"--echo"} << F::Echo
+                                             << Facts{10, 10, 10, false, false, false, false, "Torvix läser ekot som ett svar"};
         QTest::newRow("modem on the port") << QStringList{"--foreign", "4552524F520D0A"} << F::ForeignBytes
                                            << Facts{2, 0, 0, false, false, true};
+        // A reply left on the line before the check, then nothing: bytes came, no answer.
+        QTest::newRow("talks only before it is asked") << QStringList{"--stale", "M", "--silent"} << F::ForeignBytes
+                                                       << Facts{2, 0, 0, false, false, true};
         QTest::newRow("wrong speed") << QStringList{"--foreign", "F880001EE0FE"} << F::ForeignBytes
                                      << Facts{2, 0, 0, false, false, true};
         QTest::newRow("answers lost") << QStringList{"--drop-every", "3"} << F::MarginalLine << Facts{-1, -1, 0};
@@ -108,6 +114,8 @@ private slots:
         QCOMPARE(check.Cut > 0, facts.someCut);
         QCOMPARE(check.StrayBytes > 0, facts.stray);
         QCOMPARE(check.LineLost, facts.lineLost);
+        if (!facts.advice.isEmpty())
+            QVERIFY2(check.Advice.join(u'\n').contains(facts.advice), qPrintable(seen));
         if (finding == TLineFinding::MarginalLine) {
             // Each of these leaves something short of a whole answer in its second.
             QVERIFY2(check.AnsweredWhole < requests || check.StrayBytes > 0 || check.Slow > 0, qPrintable(seen));

@@ -231,6 +231,52 @@ private slots:
         QCOMPARE(ReadChanges().Changes.at(0).Note, ConfirmedByReadingNote());
     }
 
+    // A write answered with its value when nobody knew the value before it
+    // (the write before went unconfirmed) changed it from an unknown value,
+    // even where the answer is the value last known.
+    void answeredWhenNobodyKnew_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QStringList>("journal");
+        QTest::newRow("another value") << "TempSet=75" << QStringList{"TempSet: okänt → 75 (b.Txt)"};
+        QTest::newRow("the value last known") << "TempSet=70" << QStringList{"TempSet: okänt → 70 (b.Txt)"};
+    }
+    void answeredWhenNobodyKnew()
+    {
+        QFETCH(QString, value);
+        QFETCH(QStringList, journal);
+        Adapter adapter;
+        QVERIFY(adapter.Plug({QStringLiteral("--cr-only-write"), QStringLiteral("U")}));
+        TConnection controller(adapter.Path());
+        controller.Visit().SendValues(values({"TempSet=72"}), QStringLiteral("a.Txt"), false);
+        QVERIFY(!controller.Point(QStringLiteral("EETempSet"))->ControllerKnown());
+        // The same burner, answering its writes whole again.
+        QVERIFY(adapter.Plug());
+        controller.Visit().SendValues(values({value}), QStringLiteral("b.Txt"), false);
+        QCOMPARE(WritesOf(adapter.Sim()).size(), 1);
+        QCOMPARE(named(ReadChanges().Changes), journal);
+    }
+
+    // A write whose answer could not be read may have reached the
+    // controller. Sent again and taken, it is one change, not two, once a
+    // reading has had its say.
+    void sentAgainAfterAnUnreadableAnswer()
+    {
+        Adapter adapter;
+        QVERIFY(adapter.Plug());
+        TConnection controller(adapter.Path());
+        controller.Visit().SendValues(values({"T1=183"}), QStringLiteral("fil.Txt"), false);
+        // The same burner each time, holding what it took.
+        const QStringList sameBurner{QStringLiteral("--value"), QStringLiteral("M=00B7")};
+        QVERIFY(adapter.Plug(sameBurner + QStringList{QStringLiteral("--bad-hex"), QStringLiteral("U")}));
+        QVERIFY_THROWS_EXCEPTION(Exception, controller.Visit().SendValues(values({"TempSet=75"}), QStringLiteral("fil.Txt"), false));
+        QCOMPARE(WritesOf(adapter.Sim()), QList<QByteArray>{" WU004B\r"});
+        QVERIFY(adapter.Plug(sameBurner));
+        controller.Visit().SendValues(values({"TempSet=75"}), QStringLiteral("fil.Txt"), false);
+        controller.Visit().ReadAll();
+        QCOMPARE(named(ReadChanges().Changes), (QStringList{"T1: 9,97 → 12 (fil.Txt)", "TempSet: 70 → 75 (fil.Txt)"}));
+    }
+
     // Which visit a change belongs to: one controller, as long as it
     // answers, across midnight; not another controller on the same adapter,
     // nor the same one after a long pause or at another site.
@@ -250,6 +296,10 @@ private slots:
         QTest::newRow("a long pause in one run")
             << QStringList{"clock 07:00", "plug", "write TempSet=75", "clock 15:30", "write T1=183"}
             << QStringList{"T1: 9,97 → 12 (fil.Txt)"};
+        QTest::newRow("a long visit without a long pause")
+            << QStringList{"clock 07:00", "plug", "write TempSet=75", "clock 12:00", "write T1=183", "clock 16:00",
+                           "write PT=5", "copies 1"}
+            << QStringList{"TempSet: 70 → 75 (fil.Txt)", "T1: 9,97 → 12 (fil.Txt)", "PT: 3 → 5 (fil.Txt)"};
         QTest::newRow("a long pause")
             << QStringList{"clock 07:00", "plug", "write TempSet=75", "restart", "clock 15:30", "write T1=183"}
             << QStringList{"T1: 9,97 → 12 (fil.Txt)"};
@@ -315,6 +365,9 @@ private slots:
             } else if (what == u"site") {
                 site = rest;
                 controller->Visit().SetSite(site);
+            } else if (what == u"copies") {
+                // One copy a visit: a command within the hours after the last reads no second one.
+                QCOMPARE(ListBackups().size(), rest.toInt());
             } else {
                 QFAIL(qPrintable(step));
             }

@@ -1,6 +1,7 @@
 #include "Frames.h"
 #include "PointTable.h"
 
+#include <QLocale>
 #include <QtTest>
 
 class TestFrames : public QObject
@@ -8,6 +9,8 @@ class TestFrames : public QObject
     Q_OBJECT
 
 private slots:
+    // Numbers in the C locale's form, whatever the system's language.
+    void initTestCase() { QLocale::setDefault(QLocale::c()); }
     void readRequest() { QCOMPARE(ReadRequest('M'), QByteArray::fromHex("20524D0D")); }
 
     void writeCommand_data()

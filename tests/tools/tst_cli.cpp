@@ -190,6 +190,9 @@ private slots:
         QTest::newRow("read, partial reply")
             << QStringList{"--no-end", "U"} << QStringList{"read", "PORT"} << 2 << QString()
             << "Svaret på läsbegäran för TempSet var \" U0046\" utan radslut inom en sekund." << 0 << true;
+        QTest::newRow("read, its file cannot be written")
+            << QStringList() << QStringList{"read", "PORT", "-o", "NOWHERE"} << 1 << QString() << "kan inte skrivas"
+            << 0 << false;
         QTest::newRow("read as JSON, a value missing")
             << QStringList{"--cr-only", "V"} << QStringList{"read", "PORT", "--json"} << 2 << "*"
             << "Styrsystemet svarade utan värde för Version" << 0 << false;
@@ -215,6 +218,8 @@ private slots:
                 argument = path;
             else if (argument == QLatin1String("OUT"))
                 argument = output;
+            else if (argument == QLatin1String("NOWHERE"))
+                argument = dir.filePath(QStringLiteral("saknas/ut.Txt"));
         }
         const Run run = cli(arguments);
         QCOMPARE(run.code, code);
@@ -234,7 +239,7 @@ private slots:
         QCOMPARE(WritesOf(sim).size(), writes);
 
         // What a read could not get is missing from what it wrote, never made up.
-        if (arguments.contains(QStringLiteral("-o"))) {
+        if (arguments.contains(output)) {
             QFile file(output);
             QVERIFY(file.open(QIODevice::ReadOnly));
             const QByteArray bytes = file.readAll();
@@ -409,6 +414,24 @@ private slots:
             QLocale::setDefault(QLocale::c());
             QVERIFY(made.Ok());
         }
+    }
+
+    // A disk that takes only part of a file (full, or a limit on a file's
+    // size): the file stays as it was, nothing half-written is left beside
+    // it, and the command says the file could not be written.
+    void setOnAFullDisk()
+    {
+        const QByteArray before = "[Parametrar]\r\n; " + QByteArray(600, 'x') + "\r\nTempSet=70\r\n";
+        const QString path = write(QStringLiteral("lång.Txt"), before);
+        CliPlace place;
+        place.dataHome = dataHome();
+        place.under = QStringList{QStringLiteral("sh"), QStringLiteral("-c"),
+                                  QStringLiteral("trap '' XFSZ; exec prlimit --fsize=300 \"$@\""), QStringLiteral("sh")};
+        const Run run = RunCli({QStringLiteral("file"), QStringLiteral("set"), path, QStringLiteral("TempSet=71")}, place);
+        QCOMPARE(run.code, 1);
+        QVERIFY2(run.err.startsWith(QStringLiteral("torvix-cli: %1 kan inte skrivas: ").arg(path)), qPrintable(run.err));
+        QCOMPARE(FileBytes(path), before);
+        QCOMPARE(QDir(dir.path()).entryList({QStringLiteral("lång.Txt?*")}, QDir::Files | QDir::Hidden), QStringList());
     }
 
     // file new --from reads the controller and writes what read writes:
@@ -762,18 +785,53 @@ private slots:
                  qPrintable(journal.at(4)));
     }
 
-    // No whole copy, no write: a point answered without its value.
+    // No whole copy, no write: a point answered without its value, a
+    // controller that falls silent during the copy's reading (the line's
+    // cause: diagnose is named), or a copies folder that is a link (nothing
+    // is written through it, and the copy is what failed).
+    void noCopyNoWrite_data()
+    {
+        QTest::addColumn<QStringList>("simulator");
+        QTest::addColumn<bool>("linkedFolder");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("why");
+        QTest::addColumn<bool>("lineHint");
+        QTest::newRow("a value missing") << QStringList{"--cr-only", "h"} << false << 2
+                                         << "Styrsystemet svarade utan värde för LarmTemp." << false;
+        QTest::newRow("silent during the copy") << QStringList{"--stop-after", "5"} << false << 2
+                                                << "Inget svar kom på läsbegäran för" << true;
+        QTest::newRow("the copies folder a link") << QStringList() << true << 5 << "det är en länk" << false;
+    }
     void noCopyNoWrite()
     {
-        SimulatorProcess sim({QStringLiteral("--cr-only"), QStringLiteral("h")});
+        QFETCH(QStringList, simulator);
+        QFETCH(bool, linkedFolder);
+        QFETCH(int, code);
+        QFETCH(QString, why);
+        QFETCH(bool, lineHint);
+        SimulatorProcess sim(simulator);
         QVERIFY(sim.start());
+        // A data folder of its own: the link must not reach the other tests.
+        CliPlace place;
+        place.dataHome = dir.filePath(QStringLiteral("utan-kopia"));
+        const QString folder = place.dataHome + QStringLiteral("/Torvix");
+        QDir(folder).removeRecursively();
+        const QString elsewhere = dir.filePath(QStringLiteral("annanstans"));
+        QVERIFY(QDir().mkpath(elsewhere));
+        QVERIFY(QDir().mkpath(folder));
+        if (linkedFolder)
+            QVERIFY(QFile::link(elsewhere, folder + QStringLiteral("/säkerhetskopior")));
         const QString path = write(QStringLiteral("en.Txt"), "[Parametrar]\nTempSet=75\n");
-        const Run run = cli({QStringLiteral("write"), sim.devicePath(), path});
-        QCOMPARE(run.code, 2);
-        QVERIFY2(run.err.contains(QStringLiteral("Ingen säkerhetskopia kunde göras, så ingenting har skickats. "
-                                                 "Styrsystemet svarade utan värde för LarmTemp.")),
+        const Run run = RunCli({QStringLiteral("write"), sim.devicePath(), path}, place);
+        QFile::remove(folder + QStringLiteral("/säkerhetskopior"));
+        QCOMPARE(run.code, code);
+        QVERIFY2(run.err.startsWith(QStringLiteral("torvix-cli: Ingen säkerhetskopia kunde göras, så ingenting har "
+                                                   "skickats. ")),
                  qPrintable(run.err));
+        QVERIFY2(run.err.contains(why), qPrintable(run.err));
+        QCOMPARE(run.err.contains(QStringLiteral("torvix-cli diagnose")), lineHint);
         QVERIFY(WritesOf(sim).isEmpty());
+        QVERIFY(QDir(elsewhere).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
     }
 
     // A read killed in the middle of its pass leaves the answer to its

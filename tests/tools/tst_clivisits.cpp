@@ -100,6 +100,11 @@ private slots:
                            "write 0 T1=12", "clock 2026-12-16 00:03:00"}
             << "Önskad Temp: 70 → 75 °C, kl. 23:59 (TempSet) T1: 9,97 → 12 s, kl. 00:02"
             << QStringList{"TempSet: 70 → 75 (fil.Txt)", "T1: 9,97 → 12 (fil.Txt)"};
+        QTest::newRow("a long visit without a long pause")
+            << QStringList{"clock 2026-12-15 07:00:00", "plug", "write 0 TempSet=75", "clock 2026-12-15 12:00:00",
+                           "write 0 T1=12", "clock 2026-12-15 16:00:00", "write 0 PT=5", "clock 2026-12-15 16:01:00"}
+            << "TempSet (Önskad Temp): 70 → 75, kl. 07:00 T1: 9,97 → 12, kl. 12:00 PT (K-Värde Täljare): 3 → 5, kl. 16:00"
+            << QStringList{"TempSet: 70 → 75 (fil.Txt)", "T1: 9,97 → 12 (fil.Txt)", "PT: 3 → 5 (fil.Txt)"};
         QTest::newRow("answered with the value sent, kept the old one")
             << QStringList{"plug --echo-only U", "write 4 TempSet=72 --verify"}
             << "Önskad Temp: ändrad och återställd till 70 °C, kl. HH:MM (TempSet)"
@@ -303,17 +308,21 @@ private slots:
         QTest::newRow("no permission") << "permission" << "kan inte skrivas";
         QTest::newRow("disk full") << "full" << "Disken är full";
         QTest::newRow("removed during the write") << "removed" << "har tagits bort";
+        QTest::newRow("removed during a read") << "removed while reading" << "har tagits bort";
         QTest::newRow("damaged") << "damaged" << "skadad";
+        QTest::newRow("the disk cannot sync") << "unsynced" << "Disken svarade med ett fel";
     }
     void storeCannotBeKept()
     {
         QFETCH(QString, kind);
         QFETCH(QString, cause);
-        SimulatorProcess sim({QStringLiteral("--reply-delay"), kind == u"removed" ? QStringLiteral("100") : QStringLiteral("0")});
+        const bool removed = kind.startsWith(QStringLiteral("removed"));
+        SimulatorProcess sim({QStringLiteral("--reply-delay"), removed ? QStringLiteral("100") : QStringLiteral("0")});
         QVERIFY(sim.start());
         CliPlace at = place;
         QVERIFY(QDir().mkpath(dataFolder()));
         const QString outside = dir.filePath(QStringLiteral("annan.db"));
+        TSqlite keeper;
         if (kind == u"folder") {
             QVERIFY(QDir().mkpath(storePath()));
         } else if (kind == u"link") {
@@ -330,6 +339,15 @@ private slots:
                                    QStringLiteral("mount -t tmpfs -o size=64k tmpfs \"$0\" || exit 9; "
                                                   "cat /dev/zero > \"$0/fyllnad\" 2>/dev/null; exec \"$@\""),
                                    small};
+        } else if (kind == u"unsynced") {
+            // A store in use (another Torvix keeps it open, and with it the
+            // log of its latest commits), on a disk whose syncs fail from now on.
+            QCOMPARE(RunCli({QStringLiteral("read"), sim.devicePath()}, at).code, 0);
+            keeper.Open(storePath());
+            keeper.Value("SELECT count(*) FROM visits");
+            QCOMPARE(RunCli({QStringLiteral("read"), sim.devicePath()}, at).code, 0);
+            at.extra.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(TORVIX_FAILSYNC));
+            at.extra.insert(QStringLiteral("TORVIX_FAIL_SYNC"), QStringLiteral("historik.db"));
         } else if (kind == u"permission") {
             if (geteuid() == 0) {
                 // Root may write anywhere: the command runs as nobody, on a
@@ -349,10 +367,14 @@ private slots:
         }
         const QString values = file(QStringLiteral("fem.Txt"), "[Parametrar]\nT1=12\nT2=31\nT3=61\nT4=21\nTempSet=75\n");
         QProcess process;
-        StartCli(process, {QStringLiteral("write"), sim.devicePath(), values}, at);
+        // A read keeps the story of what it finds: the visit it belongs to.
+        const bool reading = kind == u"removed while reading";
+        StartCli(process, reading ? QStringList{QStringLiteral("read"), sim.devicePath()}
+                                  : QStringList{QStringLiteral("write"), sim.devicePath(), values},
+                 at);
         qsizetype writesBefore = 0;
-        if (kind == u"removed") {
-            QTRY_VERIFY_WITH_TIMEOUT(WritesOf(sim).size() >= 2, 60000);
+        if (removed) {
+            QTRY_VERIFY_WITH_TIMEOUT((reading ? sim.receivedFrames().size() : WritesOf(sim).size()) >= 2, 60000);
             QVERIFY(QDir(dataFolder()).removeRecursively());
             writesBefore = WritesOf(sim).size();
         }
