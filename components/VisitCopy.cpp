@@ -139,10 +139,16 @@ bool TVisit::ensureCopy()
     const TBackup &copy = saved.Copy;
     try {
         store_.AddCopy(copy.Path, visit_.ControllerId, visit_.Id, Clock());
+        // The copy and the visit on the disk before the first write goes out,
+        // however long the command that writes runs after it.
+        visit_.Controller = known_;
+        visit_.Port = port_.ComName();
+        store_.EndCommand(visit_, Clock(), true);
     } catch (const EStoreError &error) {
         forEachOpen([](TOpenCommand &command) { command.report.CopyNotSaved = true; });
         failed(QStringLiteral("Kopian %1 kan inte antecknas i besökets historik, så ingenting har skickats:\n%2")
                    .arg(QDir::toNativeSeparators(copy.Path), error.Message()));
+        return false;
     }
     wroteStory_ = true;
     copyValid_ = true;

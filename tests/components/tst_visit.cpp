@@ -248,6 +248,8 @@ private slots:
         Adapter adapter;
         QVERIFY(adapter.Plug({QStringLiteral("--cr-only-write"), QStringLiteral("U")}));
         TConnection controller(adapter.Path());
+        // One command: no reading between the two writes.
+        const TVisit::TCommand command(controller.Visit());
         controller.Visit().SendValues(values({"TempSet=72"}), QStringLiteral("a.Txt"), false);
         QVERIFY(!controller.Point(QStringLiteral("EETempSet"))->ControllerKnown());
         // The same burner, answering its writes whole again.
@@ -265,12 +267,17 @@ private slots:
         Adapter adapter;
         QVERIFY(adapter.Plug());
         TConnection controller(adapter.Path());
-        controller.Visit().SendValues(values({"T1=183"}), QStringLiteral("fil.Txt"), false);
         // The same burner each time, holding what it took.
         const QStringList sameBurner{QStringLiteral("--value"), QStringLiteral("M=00B7")};
-        QVERIFY(adapter.Plug(sameBurner + QStringList{QStringLiteral("--bad-hex"), QStringLiteral("U")}));
-        QVERIFY_THROWS_EXCEPTION(Exception, controller.Visit().SendValues(values({"TempSet=75"}), QStringLiteral("fil.Txt"), false));
-        QCOMPARE(WritesOf(adapter.Sim()), QList<QByteArray>{" WU004B\r"});
+        {
+            // One command, so that the second write goes without a reading
+            // of its own (which the unreadable answers would stop).
+            const TVisit::TCommand command(controller.Visit());
+            controller.Visit().SendValues(values({"T1=183"}), QStringLiteral("fil.Txt"), false);
+            QVERIFY(adapter.Plug(sameBurner + QStringList{QStringLiteral("--bad-hex"), QStringLiteral("U")}));
+            QVERIFY_THROWS_EXCEPTION(Exception, controller.Visit().SendValues(values({"TempSet=75"}), QStringLiteral("fil.Txt"), false));
+            QCOMPARE(WritesOf(adapter.Sim()), QList<QByteArray>{" WU004B\r"});
+        }
         QVERIFY(adapter.Plug(sameBurner));
         controller.Visit().SendValues(values({"TempSet=75"}), QStringLiteral("fil.Txt"), false);
         controller.Visit().ReadAll();

@@ -103,7 +103,7 @@ private slots:
         QTest::newRow("a long visit without a long pause")
             << QStringList{"clock 2026-12-15 07:00:00", "plug", "write 0 TempSet=75", "clock 2026-12-15 12:00:00",
                            "write 0 T1=12", "clock 2026-12-15 16:00:00", "write 0 PT=5", "clock 2026-12-15 16:01:00"}
-            << "TempSet (Önskad Temp): 70 → 75, kl. 07:00 T1: 9,97 → 12, kl. 12:00 PT (K-Värde Täljare): 3 → 5, kl. 16:00"
+            << "Önskad Temp: 70 → 75 °C, kl. 07:00 (TempSet) T1: 9,97 → 12 s, kl. 12:00 K-Värde Täljare: 3 → 5, kl. 16:00 (PT)"
             << QStringList{"TempSet: 70 → 75 (fil.Txt)", "T1: 9,97 → 12 (fil.Txt)", "PT: 3 → 5 (fil.Txt)"};
         QTest::newRow("answered with the value sent, kept the old one")
             << QStringList{"plug --echo-only U", "write 4 TempSet=72 --verify"}

@@ -121,13 +121,22 @@ void CliSession::warn(const TCommandReport &report)
 
 CliSession::Whole::~Whole()
 {
-    // Unwinding, the command ends by itself and reports nothing.
-    if (std::uncaught_exceptions() > 0)
+    // Unwinding, the command ends by itself and reports nothing: the
+    // exception says what went wrong.
+    if (ended_ || std::uncaught_exceptions() > 0)
         return;
+    const TCommandReport report = command_.Finish();
+    session_.warn(report);
+}
+
+void CliSession::Whole::End()
+{
+    ended_ = true;
     TCommandReport report = command_.Finish();
     // The runs inside have printed the store's note already.
     report.StoreNote.clear();
     session_.warn(report);
+    Check(report);
 }
 
 void CliSession::ReadAll()

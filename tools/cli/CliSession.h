@@ -82,10 +82,15 @@ public:
         ~Whole();
         Whole(const Whole &) = delete;
         Whole &operator=(const Whole &) = delete;
+        // Ends it: its warnings printed, and a story that could not be
+        // kept at its end (the store's last sync) ends the command with
+        // its own code.
+        void End();
 
     private:
         CliSession &session_;
         TVisit::TCommand command_;
+        bool ended_ = false;
     };
 
     // Reads every point; a read that did not end well ends the command.

@@ -210,11 +210,12 @@ QString writeLine(const TWriteOutcome &write)
 
 } // namespace
 
-int CommandWrite(CliSession &session, const QString &path, bool verify, bool quiet, const QString &site,
-                 bool ignoreUnknown, bool otherController)
+namespace {
+
+int writeFile(CliSession &session, const QString &path, bool verify, bool quiet, const QString &site,
+              bool ignoreUnknown, bool otherController)
 {
     const TParameterFileResult file = checkedFile(path, ignoreUnknown);
-    const CliSession::Whole whole(session);
     // The controller's values first, kept as a copy: nothing is written to a
     // controller of which there is no copy, and the lines say what each key was.
     session.Visit().SetSite(site);
@@ -263,6 +264,19 @@ int CommandWrite(CliSession &session, const QString &path, bool verify, bool qui
     if (verify)
         reportDifferences(session.Visit().Compare(file.Values), QStringLiteral("skickat"));
     return report.AllTaken() ? Success : Differences;
+}
+
+} // namespace
+
+int CommandWrite(CliSession &session, const QString &path, bool verify, bool quiet, const QString &site,
+                 bool ignoreUnknown, bool otherController)
+{
+    // One command from the copy's reading to the last write: the controller
+    // is read once, and the story's last sync is part of the command.
+    CliSession::Whole whole(session);
+    const int code = writeFile(session, path, verify, quiet, site, ignoreUnknown, otherController);
+    whole.End();
+    return code;
 }
 
 int CommandBackups()
