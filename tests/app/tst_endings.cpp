@@ -318,7 +318,8 @@ private slots:
         rig.answer = QStringLiteral("Släng ändringen");
         rig.readAll();
         QCOMPARE(rig.asked.size(), 1);
-        QVERIFY2(rig.asked.at(0).text.contains(QStringLiteral("Stanna vid larm (LarmMask): Förregling stoppar inte")),
+        // Only the alarm that was clicked, not the ones the mask leaves as they were.
+        QVERIFY2(rig.asked.at(0).text.contains(QStringLiteral("Stanna vid larm (LarmMask): Förregling stoppar inte\n")),
                  qPrintable(rig.asked.at(0).text));
         QVERIFY(form.ui->Led30->GetOn());
         QVERIFY(rig.writes().isEmpty());
