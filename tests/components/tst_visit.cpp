@@ -433,86 +433,67 @@ private slots:
         QCOMPARE(copies.at(1).Version, QStringLiteral("Kalo40-v2.3"));
     }
 
-    // Changes left waiting when the line was lost go to the controller that
-    // answers next only when it is the same one, or the user says so.
-    void lostLineThenAnotherController_data()
+    // Changes left waiting when the line was lost, or when the cable was
+    // moved to another burner without a lost line, go to the controller that
+    // answers next only when it is the same one, or the user says so; a
+    // write command reads first, and another burner gets a copy of its own.
+    void anotherControllerAnswers_data()
     {
+        QTest::addColumn<bool>("lost"); // the line lost, else the cable moved
         QTest::addColumn<QStringList>("next");
         QTest::addColumn<int>("answer"); // -1: nobody is asked
         QTest::addColumn<QList<QByteArray>>("writes");
-        QTest::newRow("the same controller again") << QStringList() << -1 << QList<QByteArray>{" WU004B\r"};
-        QTest::newRow("another one, not sent")
-            << QStringList{"--version-text", "Kalo40-v9.9"} << 0 << QList<QByteArray>();
-        QTest::newRow("another one, sent as the user says")
-            << QStringList{"--version-text", "Kalo40-v9.9"} << 1 << QList<QByteArray>{" WU004B\r"};
+        for (const bool lost : {true, false}) {
+            const char *how = lost ? "line lost" : "cable moved";
+            QTest::addRow("%s, the same controller again", how) << lost << QStringList() << -1 << QList<QByteArray>{" WU004B\r"};
+            QTest::addRow("%s, another one, not sent", how)
+                << lost << QStringList{"--version-text", "Kalo40-v9.9"} << 0 << QList<QByteArray>();
+            QTest::addRow("%s, another one, sent as the user says", how)
+                << lost << QStringList{"--version-text", "Kalo40-v9.9"} << 1 << QList<QByteArray>{" WU004B\r"};
+        }
     }
-    void lostLineThenAnotherController()
+    void anotherControllerAnswers()
     {
+        QFETCH(bool, lost);
         QFETCH(QStringList, next);
         QFETCH(int, answer);
         QFETCH(QList<QByteArray>, writes);
         Adapter adapter;
-        // Hangs up at the second write, after the copy's reading and the first.
-        QVERIFY(adapter.Plug({QStringLiteral("--hang-up-after"), QString::number(PointCount + 1)}));
+        // Lost: hangs up at the second write, after the copy's reading and the first.
+        QVERIFY(adapter.Plug(lost ? QStringList{QStringLiteral("--hang-up-after"), QString::number(PointCount + 1)}
+                                  : QStringList()));
         TConnection controller(adapter.Path());
         int asked = 0;
         controller.Answers().OtherController = [&](const QList<TSmIO *> &waiting) {
             ++asked;
             return waiting.size() == 1 && answer == 1;
         };
-        const TCommandReport lost =
-            controller.Visit().SendValues(values({"T1=183", "TempSet=75"}), QStringLiteral("fil.Txt"), false);
-        QCOMPARE(lost.End, TPassEnd::NoContact);
-        QCOMPARE(named(ReadChanges().Changes), QStringList{"T1: 9,97 → 12 (fil.Txt)"});
+        if (lost) {
+            const TCommandReport cut =
+                controller.Visit().SendValues(values({"T1=183", "TempSet=75"}), QStringLiteral("fil.Txt"), false);
+            QCOMPARE(cut.End, TPassEnd::NoContact);
+            QCOMPARE(named(ReadChanges().Changes), QStringList{"T1: 9,97 → 12 (fil.Txt)"});
+        } else {
+            QVERIFY(controller.Visit().SendValues(values({"T1=12"}), QStringLiteral("fil.Txt"), true).AllTaken());
+            TSmIO *tempSet = controller.Point(QStringLiteral("EETempSet"));
+            tempSet->SetValueFrom(75, QStringLiteral("inskrivet"));
+            QueueWrite(*tempSet);
+        }
 
         QVERIFY(adapter.Plug(next));
         const TCommandReport sent = controller.Visit().SendPending();
         QCOMPARE(asked, answer < 0 ? 0 : 1);
-        // Whatever is sent, a fresh reading and a copy come first.
+        // Whatever is sent, a fresh reading comes first.
         const QList<QByteArray> frames = adapter.Sim().receivedFrames();
         QVERIFY(frames.size() >= PointCount);
         for (const QByteArray &frame : frames.mid(0, PointCount))
             QVERIFY(frame.startsWith(" R"));
         QCOMPARE(WritesOf(adapter.Sim()), writes);
         QCOMPARE(sent.OtherController, answer == 0);
-        // A copy of the one that answers now, unless nothing is sent to it.
-        QCOMPARE(ListBackups().size(), answer == 0 ? 1 : 2);
-    }
-
-    // The cable moved to another burner without a lost line: a write command
-    // reads first, and changes made for the burner read before go to another
-    // one only when the user says so, after a copy of it.
-    void cableMovedThenSend_data() { lostLineThenAnotherController_data(); }
-    void cableMovedThenSend()
-    {
-        QFETCH(QStringList, next);
-        QFETCH(int, answer);
-        QFETCH(QList<QByteArray>, writes);
-        Adapter adapter;
-        QVERIFY(adapter.Plug({}));
-        TConnection controller(adapter.Path());
-        int asked = 0;
-        controller.Answers().OtherController = [&](const QList<TSmIO *> &waiting) {
-            ++asked;
-            return waiting.size() == 1 && answer == 1;
-        };
-        const TCommandReport first = controller.Visit().SendValues(values({"T1=12"}), QStringLiteral("fil.Txt"), true);
-        QVERIFY(first.AllTaken());
-        TSmIO *tempSet = controller.Point(QStringLiteral("EETempSet"));
-        tempSet->SetValueFrom(75, QStringLiteral("inskrivet"));
-        QueueWrite(*tempSet);
-
-        QVERIFY(adapter.Plug(next));
-        const TCommandReport sent = controller.Visit().SendPending();
-        QCOMPARE(asked, answer < 0 ? 0 : 1);
-        const QList<QByteArray> frames = adapter.Sim().receivedFrames();
-        QVERIFY(frames.size() >= PointCount);
-        for (const QByteArray &frame : frames.mid(0, PointCount))
-            QVERIFY(frame.startsWith(" R"));
-        QCOMPARE(WritesOf(adapter.Sim()), writes);
-        QCOMPARE(sent.OtherController, answer == 0);
-        // The same burner keeps its one copy; another gets its own before a write.
-        QCOMPARE(ListBackups().size(), answer == 1 ? 2 : 1);
+        // A copy of the one that answers now before anything is sent to it;
+        // the same burner after a moved cable keeps its one copy.
+        const qsizetype copies = answer == 0 || (!lost && answer < 0) ? 1 : 2;
+        QCOMPARE(ListBackups().size(), copies);
     }
 
     // A store that cannot be kept stops the command before anything is
