@@ -61,7 +61,15 @@ class TestCliVisits : public QObject
     {
         const QString pdf = dir.filePath(QStringLiteral("protokoll.pdf"));
         QFile::remove(pdf);
-        const CliRun run = RunCli({QStringLiteral("record"), port, QStringLiteral("-o"), pdf}, at);
+        CliPlace recordAt = at;
+#ifdef TORVIX_SANITIZED
+        // LeakSanitizer's own tracer crashes at the end of this run on some
+        // machines ("Tracer caught signal 11"), a fault of the tool; the
+        // record's runs in tst_cli keep the leak check.
+        recordAt.extra.insert(QStringLiteral("ASAN_OPTIONS"),
+                            QString::fromLocal8Bit(qgetenv("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
+#endif
+        const CliRun run = RunCli({QStringLiteral("record"), port, QStringLiteral("-o"), pdf}, recordAt);
         if (run.code != 0)
             return QStringLiteral("record: %1 %2").arg(run.code).arg(run.err);
         QProcess text;
