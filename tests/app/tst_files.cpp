@@ -11,6 +11,7 @@
 #include "ServiceRecordDialog.h"
 #include "TrafficLog.h"
 
+#include <QLabel>
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
@@ -448,6 +449,11 @@ private slots:
 
         type(editor->ValueBox(QStringLiteral("TempSet")), QStringLiteral("71"));
         type(editor->ValueBox(QStringLiteral("T1")), QStringLiteral("30"));
+        // The editor marks as differing from the controller only what does.
+        int differing = 0;
+        for (const QLabel *label : editor->findChildren<QLabel *>())
+            differing += label->text() == QStringLiteral("≠") ? 1 : 0;
+        QCOMPARE(differing, 2);
         int compared = 0;
         QStringList marked;
         rig->form->CompareDialogHook = [&](TCompareDialog &dialog) {
