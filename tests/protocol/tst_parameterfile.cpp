@@ -709,6 +709,9 @@ private slots:
         QTest::newRow("the key as the file spells it")
             << QByteArray("[parametrar]\r\ntempset=70\r\n") << QStringList{"TempSet=72"}
             << QByteArray("[parametrar]\r\ntempset=72\r\n");
+        QTest::newRow("a new key in a section without values")
+            << QByteArray("[Parametrar]\r\n; tom\r\n[Sist]\r\nx=1\r\n") << QStringList{"T1=12"}
+            << QByteArray("[Parametrar]\r\nT1=12\r\n; tom\r\n[Sist]\r\nx=1\r\n");
         QTest::newRow("a new key after the section's last value")
             << handWritten << QStringList{"MaxTid=200", "T2=1"}
             << QByteArray(handWritten).replace("TempSet=70\r\n", "TempSet=70\r\nMaxTid=200\r\nT2=1\r\n");
