@@ -172,8 +172,6 @@ public:
 
     // The controller's state, as the commands and the window show it.
     TValueState ValueState(const TSmIO &point) const;
-    // The value held is one the controller gave (its latest word).
-    bool FromController(const TSmIO &point) const { return point.FromController(); }
     // The alarm mask shown is one the controller confirmed, or one changed
     // by clicks from such a mask, and no later read has put it in doubt:
     // only then may a click change a bit.

@@ -47,7 +47,7 @@ QStringList missingKeys(CliSession &session)
 {
     QStringList missing;
     for (const TSmIO *point : session.Visit().Points())
-        if (!session.Visit().FromController(*point))
+        if (!point->FromController())
             missing.append(PointKeyName(*point));
     return missing;
 }
@@ -63,7 +63,7 @@ QJsonObject readJson(CliSession &session)
     for (const TSmIO *point : session.Visit().Points()) {
         QJsonObject entry{{QStringLiteral("title"), point->Title},
                           {QStringLiteral("code"), QString(QLatin1Char(point->MsgCode))}};
-        if (!session.Visit().FromController(*point)) {
+        if (!point->FromController()) {
             // Never a value the controller did not send.
             entry.insert(point->Type == sString ? QStringLiteral("text") : QStringLiteral("raw"), QJsonValue::Null);
             entry.insert(QStringLiteral("status"), QStringLiteral("styrsystemet svarade utan värde"));
