@@ -932,7 +932,7 @@ private slots:
         QVERIFY(saved.open(QIODevice::ReadOnly | QIODevice::Text));
         const QStringList savedLines = QString::fromUtf8(saved.readAll()).split(u'\n', Qt::SkipEmptyParts);
         QVERIFY(savedLines.first().startsWith(QStringLiteral("Torvix " TORVIX_VERSION ", trafik på serielinjen")));
-        QCOMPARE(savedLines.mid(savedLines.size() - 2 * PointCount), lines);
+        QCOMPARE(savedLines.mid(savedLines.size() - 2 * qsizetype(PointCount)), lines);
         QCOMPARE(TSettings::LastFolder(QStringLiteral("trafik")), files.path());
     }
     void trafficViewFollowsOnlyWhileShown()

@@ -244,7 +244,7 @@ private slots:
                  qPrintable(form.PendingText->text()));
 
         form.ui->SkickaAndringar1->trigger();
-        QCOMPARE(rig.sim->receivedFrames().mid(2 * PointCount), (QList<QByteArray>{" WU0048\r", " RU\r"}));
+        QCOMPARE(rig.sim->receivedFrames().mid(2 * qsizetype(PointCount)), (QList<QByteArray>{" WU0048\r", " RU\r"}));
         QVERIFY(rig.shown.isEmpty());
         QCOMPARE(form.ui->EditTempSetpoint->property("valueState").toInt(), int(Plain));
         QVERIFY(!form.ui->EditTempSetpoint->font().italic());
@@ -411,7 +411,7 @@ private slots:
         // Sent first, then the command goes on.
         rig.answer = QStringLiteral("Skicka ändringen");
         run();
-        QCOMPARE(rig.sim->receivedFrames().mid(2 * PointCount, 2), (QList<QByteArray>{" WgBF\r", " Rg\r"}));
+        QCOMPARE(rig.sim->receivedFrames().mid(2 * qsizetype(PointCount), 2), (QList<QByteArray>{" WgBF\r", " Rg\r"}));
         QVERIFY(!form.Point(QStringLiteral("LarmMask"))->WriteRequest);
         const bool closes = command == QLatin1String("Avsluta") || command == QLatin1String("close");
         QCOMPARE(form.isVisible(), !closes);
@@ -502,7 +502,7 @@ private slots:
         rig.readAll();
         QTest::mouseClick(form.ui->Led37, Qt::LeftButton);
         form.ui->SkickaAndringar1->trigger();
-        QCOMPARE(rig.sim->receivedFrames().mid(2 * PointCount), (QList<QByteArray>{" WgBF\r", " Rg\r"}));
+        QCOMPARE(rig.sim->receivedFrames().mid(2 * qsizetype(PointCount)), (QList<QByteArray>{" WgBF\r", " Rg\r"}));
         TSmIO *mask = form.Point(QStringLiteral("LarmMask"));
         QVERIFY(!mask->UpdateRequest);
         QVERIFY(!mask->ChangePending());
