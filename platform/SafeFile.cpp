@@ -13,7 +13,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -96,69 +95,6 @@ bool PublishNewFile(const QString &temporary, const QString &path, bool &taken, 
     return false;
 }
 
-TAppendFile::~TAppendFile()
-{
-    Close();
-}
-
-bool TAppendFile::Open(const QString &path, QString &error)
-{
-    Close();
-    error = NotARegularFile(path);
-    if (!error.isEmpty())
-        return false;
-    // The link's own entry, never what it points at.
-    HANDLE file = CreateFileW(native(path).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        error = systemText(GetLastError());
-        return false;
-    }
-    BY_HANDLE_FILE_INFORMATION info = {};
-    if (GetFileType(file) != FILE_TYPE_DISK || !GetFileInformationByHandle(file, &info)
-        || (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY))) {
-        CloseHandle(file);
-        error = QStringLiteral("det är ingen vanlig fil");
-        return false;
-    }
-    handle_ = file;
-    return true;
-}
-
-bool TAppendFile::IsOpen() const
-{
-    return handle_ != nullptr;
-}
-
-bool TAppendFile::Append(const QByteArray &bytes, QString &error)
-{
-    DWORD written = 0;
-    if (!WriteFile(static_cast<HANDLE>(handle_), bytes.constData(), DWORD(bytes.size()), &written, nullptr)) {
-        error = systemText(GetLastError());
-        return false;
-    }
-    if (qsizetype(written) != bytes.size()) {
-        error = QStringLiteral("Alla data kunde inte skrivas (disken full?)");
-        return false;
-    }
-    return true;
-}
-
-bool TAppendFile::Sync(QString &error)
-{
-    if (FlushFileBuffers(static_cast<HANDLE>(handle_)))
-        return true;
-    error = systemText(GetLastError());
-    return false;
-}
-
-void TAppendFile::Close()
-{
-    if (handle_)
-        CloseHandle(static_cast<HANDLE>(handle_));
-    handle_ = nullptr;
-}
-
 #else
 
 namespace {
@@ -188,73 +124,6 @@ bool PublishNewFile(const QString &temporary, const QString &path, bool &taken, 
     }
     ::unlink(from.constData());
     return true;
-}
-
-TAppendFile::~TAppendFile()
-{
-    Close();
-}
-
-bool TAppendFile::Open(const QString &path, QString &error)
-{
-    Close();
-    // O_NOFOLLOW refuses a link, O_NONBLOCK keeps a pipe in its place from
-    // holding the program up; what opens must then be a regular file.
-    const int fd = ::open(QFile::encodeName(path).constData(),
-                          O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-        const int code = errno;
-        error = NotARegularFile(path);
-        if (error.isEmpty())
-            error = systemText(code);
-        return false;
-    }
-    struct stat info = {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        error = QStringLiteral("det är ingen vanlig fil");
-        return false;
-    }
-    fd_ = fd;
-    return true;
-}
-
-bool TAppendFile::IsOpen() const
-{
-    return fd_ >= 0;
-}
-
-bool TAppendFile::Append(const QByteArray &bytes, QString &error)
-{
-    // One write: with O_APPEND the system puts it whole at the end.
-    ssize_t written = -1;
-    do {
-        written = ::write(fd_, bytes.constData(), size_t(bytes.size()));
-    } while (written < 0 && errno == EINTR);
-    if (written < 0) {
-        error = systemText(errno);
-        return false;
-    }
-    if (qsizetype(written) != bytes.size()) {
-        error = QStringLiteral("Alla data kunde inte skrivas (disken full?)");
-        return false;
-    }
-    return true;
-}
-
-bool TAppendFile::Sync(QString &error)
-{
-    if (::fsync(fd_) == 0)
-        return true;
-    error = systemText(errno);
-    return false;
-}
-
-void TAppendFile::Close()
-{
-    if (fd_ >= 0)
-        ::close(fd_);
-    fd_ = -1;
 }
 
 #endif

@@ -19,34 +19,6 @@ bool PublishNewFile(const QString &temporary, const QString &path, bool &taken, 
 // a folder, a device), or an empty text when it holds such a file or nothing.
 QString NotARegularFile(const QString &path);
 
-// A file that lines are only ever added to, each in one write at its end,
-// so that programs appending at once never split each other's lines. It
-// opens only a regular file: a link, a folder or a device in its place is
-// refused, and nothing is written through it.
-class TAppendFile
-{
-public:
-    TAppendFile() = default;
-    ~TAppendFile();
-    TAppendFile(const TAppendFile &) = delete;
-    TAppendFile &operator=(const TAppendFile &) = delete;
-
-    // The file must exist; false with why.
-    bool Open(const QString &path, QString &error);
-    bool IsOpen() const;
-    bool Append(const QByteArray &bytes, QString &error);
-    // On the disk, not only in the system's cache.
-    bool Sync(QString &error);
-    void Close();
-
-private:
-#ifdef Q_OS_WIN
-    void *handle_ = nullptr;
-#else
-    int fd_ = -1;
-#endif
-};
-
 // Removes what a program stopped in the middle of writing left in a folder:
 // files whose names start with prefix and that nobody has written to for a
 // while (a program at work writes them within moments).

@@ -179,20 +179,21 @@ private slots:
     // Bytes that come before anything is sent: a device that talks by itself.
     void unpromptedBytes()
     {
-        SimulatorProcess sim({QStringLiteral("--foreign"), QStringLiteral("2447504747410D0A")});
+        // The answer comes a second after the request, when the port that
+        // asked is closed again: it stays on the line for the check to find.
+        // (An answer that came while that port was open would be its own.)
+        SimulatorProcess sim({QStringLiteral("--foreign"), QStringLiteral("2447504747410D0A"), QStringLiteral("--reply-delay"),
+                              QStringLiteral("1000")});
         QVERIFY(sim.start());
-        // Something to answer before the check listens: it stays on the line.
         {
             TComPort port;
             port.SetComName(sim.devicePath());
             port.SetOpen(true);
             port.PutString(QByteArray("\r"));
             port.ProcessCommunications();
-            QVERIFY(sim.waitForHandled(1));
+            QVERIFY(sim.waitForReceived(1));
             port.SetOpen(false);
         }
-        // The simulator logs its answer before it writes it: on a busy
-        // machine the bytes could still be on their way when the check listens.
         QTRY_VERIFY(waitingBytes(sim.devicePath()) >= 8);
         const TLineCheck check = CheckLine(sim.devicePath());
         QCOMPARE(check.Unprompted, QByteArray("$GPGGA\r\n"));
