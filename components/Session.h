@@ -17,6 +17,7 @@ public:
     TSession(TSmIOList &list, TComPort &port, TTransferHost &host);
 
     TTransfer &Transfer() { return transfer_; }
+    const TTransfer &Transfer() const { return transfer_; }
     TSmIOList &List() { return list_; }
 
     // Runs one pass over whatever is flagged. By default the transfer pass

@@ -58,7 +58,7 @@ TSmIO *TVisit::Point(const QString &title) const
 
 const TPassReport &TVisit::PassReport() const
 {
-    return const_cast<TSession &>(session_).Transfer().Report();
+    return session_.Transfer().Report();
 }
 
 int TVisit::Flagged() const
