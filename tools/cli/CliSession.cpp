@@ -8,8 +8,6 @@
 
 #include <QDateTime>
 
-#include <exception>
-
 QString OneLine(const QString &message)
 {
     QString joined;
@@ -119,19 +117,8 @@ void CliSession::warn(const TCommandReport &report)
         PrintError(QStringLiteral("varning: ") + report.ExportWarning);
 }
 
-CliSession::Whole::~Whole()
-{
-    // Unwinding, the command ends by itself and reports nothing: the
-    // exception says what went wrong.
-    if (ended_ || std::uncaught_exceptions() > 0)
-        return;
-    const TCommandReport report = command_.Finish();
-    session_.warn(report);
-}
-
 void CliSession::Whole::End()
 {
-    ended_ = true;
     TCommandReport report = command_.Finish();
     // The runs inside have printed the store's note already.
     report.StoreNote.clear();

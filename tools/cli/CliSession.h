@@ -79,18 +79,18 @@ public:
     {
     public:
         explicit Whole(CliSession &session) : session_(session), command_(session.Visit()) {}
-        ~Whole();
         Whole(const Whole &) = delete;
         Whole &operator=(const Whole &) = delete;
         // Ends it: its warnings printed, and a story that could not be
         // kept at its end (the store's last sync) ends the command with
-        // its own code.
+        // its own code. Left unended, an exception is on its way, and the
+        // command ends by itself without a report: the exception says what
+        // went wrong.
         void End();
 
     private:
         CliSession &session_;
         TVisit::TCommand command_;
-        bool ended_ = false;
     };
 
     // Reads every point; a read that did not end well ends the command.
