@@ -117,7 +117,7 @@ public:
     TSmIO *Point(const QString &title) const;
     // The box that shows a point, or none ("LarmMask" shows in LEDs).
     QLineEdit *Box(const TSmIO *point) const;
-    bool PassRunning() const { return passDepth_ > 0; }
+    bool PassRunning() const { return visit_->PassRunning(); }
     // The visit the window's commands are part of.
     TVisit &Visit();
     // The LEDs show a mask the controller confirmed, or one the user changed
@@ -236,7 +236,6 @@ private:
 
     std::unique_ptr<TVisit> visit_;
     QHash<const TSmIO *, QLineEdit *> boxes_;
-    int passDepth_ = 0;
     QPointer<QWidget> focusBeforePass_;
     bool closing_ = false;
     QElapsedTimer closedAt_;

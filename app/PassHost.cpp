@@ -54,14 +54,11 @@ void TFormMain::TransferPoints(QObject *)
 void TFormMain::passStarted()
 {
     // One pass at a time: the commands wait while it runs.
-    if (passDepth_++ == 0)
-        setCommandsEnabled(false);
+    setCommandsEnabled(false);
 }
 
 void TFormMain::passFinished()
 {
-    if (--passDepth_ != 0)
-        return;
     setCommandsEnabled(true);
     showPendingChanges();
     showValueStates();

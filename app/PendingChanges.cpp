@@ -77,7 +77,7 @@ void TFormMain::discardChanges()
 
 void TFormMain::showPendingChanges()
 {
-    ui->SkickaAndringar1->setEnabled(visit_->Writing() && passDepth_ == 0);
+    ui->SkickaAndringar1->setEnabled(visit_->Writing() && !visit_->PassRunning());
 
     // Each group shows, in bold with a star, that it holds a change not sent yet.
     const QList<TSmIO *> changes = visit_->PendingChanges();

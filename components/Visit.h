@@ -273,7 +273,8 @@ public:
 
 signals:
     void CommandEnded(const TCommandReport &report);
-    // Around each pass and copy: the window's commands wait meanwhile.
+    // Around each pass and copy, the outermost only when they nest: the
+    // window's commands wait meanwhile.
     void PassStarted();
     void PassFinished();
     // The line is in use; each frame as it goes; every byte each way.
