@@ -453,8 +453,16 @@ private slots:
             dialog.FileName = path;
             return true;
         };
+        // The changes wait while they go out, but "Skicka ändringar" must not
+        // start a second pass inside this one.
+        bool sendOfferedDuringPass = false;
+        connect(&rig->form->Visit(), &TVisit::FrameSent, rig->form.get(), [&](const QByteArray &frame) {
+            if (frame.startsWith(" W"))
+                sendOfferedDuringPass = sendOfferedDuringPass || rig->form->ui->SkickaAndringar1->isEnabled();
+        });
         rig->form->ui->Button1->click();
         QVERIFY2(rig->shown.isEmpty(), rig->shown.isEmpty() ? "" : qPrintable(rig->shown.at(0).text));
+        QVERIFY(!sendOfferedDuringPass);
         QCOMPARE(filterDuringChoice, QStringLiteral("Parameterfil(*.Txt)|*.Txt"));
         QCOMPARE(rig->form->OpenDialog1->Filter, QStringLiteral("Hexfiles (*.Hex)|*.Hex"));
 
